@@ -1,0 +1,60 @@
+// The team ratings file GTPSCF93.DAT: one POSIX handle, 36-byte records addressed by number,
+// and the one program-wide record buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "ratings/team_record.hpp"
+
+namespace gt {
+
+class Forms;
+
+inline constexpr std::string_view kTeamFileName = "GTPSCF93.DAT";
+inline constexpr int TeamListSize = 195;
+
+// The POSIX calls the file layer makes. Tests replace it to inject faults (a full disk, refused
+// access, an I/O error, a short write) without root or a real full disk. Each returns what the
+// POSIX call returns and leaves errno set on failure.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual int Open(const char* path, int flags, mode_t mode);
+    virtual ssize_t PRead(int fd, void* buf, size_t count, off_t offset);
+    virtual ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset);
+    virtual int FileSize(int fd, off_t* size);  // fstat's st_size
+    virtual int Close(int fd);
+};
+
+// The file system the team file uses; the real one unless a test installed another. Returns the
+// previous one.
+FileSystem* SetFileSystem(FileSystem* fs);
+FileSystem& CurrentFileSystem();
+
+// The one program-wide record buffer.
+TeamRecord& TeamBuffer();
+
+// Every failure is a run-time error (gt::RuntimeError).
+void OpenTeamFile();
+std::int32_t TeamFileLength();
+void ReadTeam(std::int32_t n);
+void ReadNextTeam();
+void WriteTeam(std::int32_t n);
+void CloseTeamFile();
+bool TeamFileIsOpen();
+
+// MaxRecord of the Teams screen: the file length / 36.0 through RoundToInt ("Overflow" past
+// 32767).
+std::int16_t TeamRecordCount();
+
+// Opens the file, appends the names of records 1..195 to both lists of a screen, closes it.
+void FillTeamLists(Forms& forms, std::string_view screen, std::string_view firstList,
+                   std::string_view secondList);
+
+// Stores a field text into a rating: TextToNumber then RoundToInt ("Overflow" outside 16 bits).
+std::int16_t RatingFromText(std::string_view text);
+
+}  // namespace gt

@@ -1,0 +1,279 @@
+// The forms toolkit: screens declared as tables of controls, their menus and handlers, and the
+// operations that handlers call. One Forms object runs the whole program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/backend.hpp"
+#include "toolkit/errors.hpp"
+#include "toolkit/events.hpp"
+#include "toolkit/grid.hpp"
+
+namespace gt {
+
+class Forms;
+
+// ---- Declarations -------------------------------------------------------------------------
+
+struct Rect {
+    int row = 0;
+    int col = 0;
+    int height = 1;
+    int width = 1;
+};
+
+enum class ControlKind { Label, TextField, ListBox, Button, Timer };
+enum class Align { Left, Centre };
+enum class Border { None, Single };
+
+inline constexpr int kNoIndex = -1;  // a control that is not an element of a control array
+
+struct ControlDef {
+    std::string_view name;
+    int index = kNoIndex;  // element of a control array, or kNoIndex
+    ControlKind kind = ControlKind::Label;
+    Rect rect;
+    std::uint8_t fore = kBlack;
+    std::uint8_t back = kLightGrey;
+    Align align = Align::Left;
+    Border border = Border::None;
+    bool tabStop = false;
+    int tabIndex = 0;
+    bool enabled = true;
+    bool visible = true;
+    std::string_view text;  // caption, label text or initial field text; "&" marks access keys
+    int intervalMs = 0;     // timers
+    bool multiLine = false;  // text fields
+    bool vScroll = false;    // text fields: a vertical scroll bar in the right inner column
+};
+
+// A menu title or item; an entry with items opens a submenu and carries out no command.
+struct MenuDef {
+    std::string_view name;
+    std::string_view caption;
+    std::vector<MenuDef> items;
+};
+
+enum class FrameStyle {
+    Solid,    // fixed size, frame cells drawn as blanks in the frame colour
+    Sizable,  // single-line frame with control-menu, minimise and maximise boxes
+};
+
+enum class On { Load, Click, Menu, Timer };
+
+// Handlers are plain procedures; `index` is the control-array index for array clicks, else
+// kNoIndex.
+using HandlerFn = void (*)(Forms& forms, int index);
+
+struct HandlerDef {
+    On event = On::Click;
+    std::string_view control;  // control, menu item or timer name; empty for Load
+    std::string_view name;     // where a run-time error is reported, e.g. "cmdArray_Click"
+    HandlerFn fn = nullptr;
+};
+
+struct ScreenDef {
+    std::string_view name;
+    std::string_view module;
+    std::string_view title;
+    Rect window;  // outer rectangle on the 80 x 25 screen
+    FrameStyle frame = FrameStyle::Solid;
+    std::vector<MenuDef> menu;  // menu bar titles; empty: no menu bar
+    std::vector<ControlDef> controls;
+    std::vector<HandlerDef> handlers;
+    bool maximised = false;  // Sizable frames: opened filling the screen
+};
+
+// ---- Loaded state ---------------------------------------------------------------------------
+
+struct Control {
+    const ControlDef* def = nullptr;
+    std::string text;
+    std::uint8_t fore = kBlack;
+    bool enabled = true;
+    bool visible = true;
+    // Lists
+    std::vector<std::string> items;
+    int selected = -1;
+    int top = 0;  // first item on show; for multi-line fields the first visual line on show
+    // Text fields
+    std::size_t caret = 0;
+    int scroll = 0;  // single-line fields: first column on show
+    // Timers
+    int intervalTicks = 0;
+};
+
+enum class ScreenState { NotLoaded, Hidden, Visible };
+
+struct LoadedScreen {
+    const ScreenDef* def = nullptr;
+    std::vector<Control> controls;
+    int focus = -1;  // index into controls, -1: nothing has the focus
+    std::uint64_t ticks = 0;  // clock ticks since loading
+    bool visible = false;
+};
+
+// An open menu: the path of open entries, one index per level (level 0 is the bar).
+struct MenuState {
+    std::vector<int> path;
+    bool dropped = false;  // false: the bar is active (F10) but nothing dropped down
+};
+
+struct MessageBoxState {
+    std::string title;
+    std::vector<std::string> lines;
+    std::function<void()> then;
+};
+
+struct ErrorReport {
+    std::string message;   // e.g. "Overflow"
+    std::string module;    // e.g. "TEAMS"
+    std::string location;  // the handler's name
+    // "Overflow in module TEAMS at address cmdArray_Click"
+    std::string Text() const;
+};
+
+// ---- The toolkit ----------------------------------------------------------------------------
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // The text and CR LF; failures are run-time errors ("Device unavailable", ...).
+    virtual void PrintLine(std::string_view text) = 0;
+};
+
+// Appends to a device or file, opened for each line; "Device unavailable" when it cannot be
+// opened.
+class DevicePrinter : public Printer {
+public:
+    explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
+    void PrintLine(std::string_view text) override;
+
+private:
+    std::string path_;
+};
+
+class Forms {
+public:
+    Forms(std::vector<const ScreenDef*> catalogue, Backend& backend, Printer& printer);
+    ~Forms();
+    Forms(const Forms&) = delete;
+    Forms& operator=(const Forms&) = delete;
+
+    // Called by EndProgram and by the run-time error report before the program ends: closes
+    // the files the screens hold.
+    void OnEnd(std::function<void()> closeFiles) { closeFiles_ = std::move(closeFiles); }
+
+    // ---- Operations for handlers
+    void ShowScreen(std::string_view screen);
+    void HideScreen(std::string_view screen);
+    void UnloadScreen(std::string_view screen);
+    std::string ReadText(std::string_view screen, std::string_view control, int index = kNoIndex);
+    void WriteText(std::string_view screen, std::string_view control, std::string_view text,
+                   int index = kNoIndex);
+    void ListAppend(std::string_view screen, std::string_view list, std::string_view text);
+    int ListSelection(std::string_view screen, std::string_view list);
+    std::string ListItemText(std::string_view screen, std::string_view list, int index);
+    void FocusControl(std::string_view screen, std::string_view control, int index = kNoIndex);
+    void SetForeColour(std::string_view screen, std::string_view control, int colour,
+                       int index = kNoIndex);
+    // Modal: input goes only to the box until it is closed; `then` runs after it closed.
+    void MessageBox(std::string_view text, std::string_view title,
+                    std::function<void()> then = {});
+    void PrintLine(std::string_view text);
+    void Beep();
+    // Closes the files and ends the program at once (unwinds the running handler).
+    [[noreturn]] void EndProgram();
+
+    // ---- Running
+    // Starts the program on its first screen.
+    void Start(std::string_view firstScreen);
+    // The event loop on a real clock: returns the exit status.
+    int Run(Clock& clock);
+    // One input event through the same routing the terminal uses.
+    void Dispatch(const Event& event);
+    // One tick of the system clock: fires the timers that are due, in layout order.
+    void Tick();
+    // True while any loaded screen has an enabled timer.
+    bool HasTimers() const;
+
+    bool Ended() const { return ended_; }
+    int ExitStatus() const { return exitStatus_; }
+
+    // ---- Inspection (tests, benchmarks)
+    ScreenState StateOf(std::string_view screen) const;
+    // The visible screen's name, empty when none is visible.
+    std::string_view VisibleScreen() const;
+    int VisibleCount() const;
+    const Control* FindControl(std::string_view screen, std::string_view control,
+                               int index = kNoIndex) const;
+    std::string FocusedControl(std::string_view screen) const;
+    bool MessageBoxOpen() const { return box_.has_value(); }
+    const std::optional<ErrorReport>& Error() const { return error_; }
+    bool MenuOpen() const { return menu_.has_value(); }
+    int BeepCount() const { return beeps_; }
+    // Renders the current state into a grid (what the next frame shows).
+    const Grid& Render();
+    // How many frames were presented to the backend.
+    std::uint64_t FramesPresented() const { return frames_; }
+
+private:
+    struct Screens;
+    LoadedScreen& Loaded(std::string_view screen);  // loads it if needed
+    LoadedScreen* FindLoaded(std::string_view screen);
+    const LoadedScreen* FindLoaded(std::string_view screen) const;
+    const ScreenDef& Def(std::string_view screen) const;
+    Control& Ctl(LoadedScreen& s, std::string_view control, int index);
+    int ControlIndex(const LoadedScreen& s, std::string_view control, int index) const;
+    LoadedScreen* Visible();
+    void Load(const ScreenDef& def);
+    void RunHandler(LoadedScreen& screen, On event, std::string_view control, int index);
+    void Guard(const ScreenDef& screen, std::string_view location, const std::function<void()>& fn);
+    void Painted(const LoadedScreen& screen);
+    void PaintNow();
+    void FireClick(LoadedScreen& s, int controlIndex);
+
+    // Input routing
+    void OnKey(const KeyEvent& key);
+    void OnMouse(const MouseEvent& mouse);
+    void OnMenuKey(const KeyEvent& key);
+    bool OnAccessKey(char32_t ch);
+    void OnControlKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key);
+    void OnListKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key);
+    void OnTextKey(Control& c, const KeyEvent& key);
+    void MoveFocus(LoadedScreen& s, int direction);
+    std::vector<int> TabOrder(const LoadedScreen& s) const;
+    void SelectItem(LoadedScreen& s, int ci, int item);
+    void CarryOut(const MenuDef& item);
+    const std::vector<MenuDef>* MenuLevel(std::size_t level) const;
+    void CloseBox();
+
+    std::vector<const ScreenDef*> catalogue_;
+    std::map<std::string, std::unique_ptr<LoadedScreen>, std::less<>> loaded_;
+    Backend& backend_;
+    Printer& printer_;
+    std::function<void()> closeFiles_;
+    std::optional<MenuState> menu_;
+    std::optional<MessageBoxState> box_;
+    std::optional<ErrorReport> error_;
+    const ScreenDef* running_ = nullptr;  // screen whose handler is running
+    bool ended_ = false;
+    int exitStatus_ = 0;
+    int beeps_ = 0;
+    std::uint64_t frames_ = 0;
+    bool dirty_ = true;
+    Grid grid_;
+    friend class Renderer;
+};
+
+// Thrown by EndProgram to unwind the running handler; caught only by the dispatcher.
+struct ProgramEnd {};
+
+}  // namespace gt
