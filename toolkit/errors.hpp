@@ -33,12 +33,12 @@ enum class ErrorCode {
 std::string_view ErrorMessage(ErrorCode code);
 
 class RuntimeError : public std::exception {
-public:
+  public:
     explicit RuntimeError(ErrorCode code) : code_(code) {}
     ErrorCode code() const { return code_; }
     const char* what() const noexcept override;
 
-private:
+  private:
     ErrorCode code_;
 };
 

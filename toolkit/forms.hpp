@@ -48,8 +48,8 @@ struct ControlDef {
     int tabIndex = 0;
     bool enabled = true;
     bool visible = true;
-    std::string_view text;  // caption, label text or initial field text; "&" marks access keys
-    int intervalMs = 0;     // timers
+    std::string_view text;   // caption, label text or initial field text; "&" marks access keys
+    int intervalMs = 0;      // timers
     bool multiLine = false;  // text fields
     bool vScroll = false;    // text fields: a vertical scroll bar in the right inner column
 };
@@ -115,7 +115,7 @@ enum class ScreenState { NotLoaded, Hidden, Visible };
 struct LoadedScreen {
     const ScreenDef* def = nullptr;
     std::vector<Control> controls;
-    int focus = -1;  // index into controls, -1: nothing has the focus
+    int focus = -1;           // index into controls, -1: nothing has the focus
     std::uint64_t ticks = 0;  // clock ticks since loading
     bool visible = false;
 };
@@ -143,7 +143,7 @@ struct ErrorReport {
 // ---- The toolkit ----------------------------------------------------------------------------
 
 class Printer {
-public:
+  public:
     virtual ~Printer() = default;
     // The text and CR LF; failures are run-time errors ("Device unavailable", ...).
     virtual void PrintLine(std::string_view text) = 0;
@@ -152,16 +152,16 @@ public:
 // Appends to a device or file, opened for each line; "Device unavailable" when it cannot be
 // opened.
 class DevicePrinter : public Printer {
-public:
+  public:
     explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
     void PrintLine(std::string_view text) override;
 
-private:
+  private:
     std::string path_;
 };
 
 class Forms {
-public:
+  public:
     Forms(std::vector<const ScreenDef*> catalogue, Backend& backend, Printer& printer);
     ~Forms();
     Forms(const Forms&) = delete;
@@ -185,8 +185,7 @@ public:
     void SetForeColour(std::string_view screen, std::string_view control, int colour,
                        int index = kNoIndex);
     // Modal: input goes only to the box until it is closed; `then` runs after it closed.
-    void MessageBox(std::string_view text, std::string_view title,
-                    std::function<void()> then = {});
+    void MessageBox(std::string_view text, std::string_view title, std::function<void()> then = {});
     void PrintLine(std::string_view text);
     void Beep();
     // Closes the files and ends the program at once (unwinds the running handler).
@@ -224,7 +223,7 @@ public:
     // How many frames were presented to the backend.
     std::uint64_t FramesPresented() const { return frames_; }
 
-private:
+  private:
     struct Screens;
     LoadedScreen& Loaded(std::string_view screen);  // loads it if needed
     LoadedScreen* FindLoaded(std::string_view screen);

@@ -47,7 +47,7 @@ struct Cursor {
 };
 
 class Grid {
-public:
+  public:
     Grid() { Clear(); }
 
     void Clear(std::uint8_t fore = kLightGrey, std::uint8_t back = kBlack);
@@ -75,7 +75,7 @@ public:
 
     Cursor cursor;
 
-private:
+  private:
     std::array<Cell, kScreenRows * kScreenCols> cells_{};
 };
 

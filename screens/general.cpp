@@ -1,0 +1,73 @@
+// GENERAL: how to move about the screens with the keyboard and the mouse.
+#include "screens/navigation.hpp"
+#include "screens/screens.hpp"
+
+namespace gt {
+namespace {
+
+constexpr std::string_view kScreen = "General";
+
+constexpr std::string_view kInstructions =
+    "To \"go to\" a field, press the Tab key until the field is highlighted or the cursor blinks "
+    "in it.  Tab moves through the fields of a screen in one direction; Shift+Tab (hold down the "
+    "Shift key and press Tab) moves through them in the other.  When you reach the last field, "
+    "Tab starts again at the first.\r\n"
+    "\r\n"
+    "Some fields can also be reached by clicking them with a mouse, but not the buttons: "
+    "clicking a button activates it at once, so click only when you mean it.  You do not need a "
+    "mouse to use the program at all.  The space bar does what a mouse click does: press it on a "
+    "highlighted button to activate it.  The menus open with F10 or with the Alt key and the "
+    "highlighted letter of a menu title.\r\n"
+    "\r\n"
+    "\r\n"
+    "                        Good luck!  Have fun!";
+
+void Command1_Click(Forms& f, int) {
+    HideAndShow(f, kScreen, "Intro");
+}
+void Command2_Click(Forms& f, int) {
+    f.EndProgram();
+}
+void mnuStart_Click(Forms& f, int) {
+    StartOver(f, kScreen);
+}
+
+}  // namespace
+
+const ScreenDef& GeneralScreen() {
+    static const ScreenDef def{
+        .name = kScreen,
+        .module = "GENERAL",
+        .title = "General Instructions",
+        .window = {3, 7, 21, 71},
+        .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
+        .controls =
+            {
+                {.name = "Label1",
+                 .kind = ControlKind::Label,
+                 .rect = {1, 0, 16, 69},
+                 .text = kInstructions},
+                {.name = "Command1",
+                 .kind = ControlKind::Button,
+                 .rect = {15, 3, 3, 17},
+                 .tabStop = true,
+                 .tabIndex = 0,
+                 .text = "Back to Intro"},
+                {.name = "Command2",
+                 .kind = ControlKind::Button,
+                 .rect = {15, 46, 3, 12},
+                 .tabStop = true,
+                 .tabIndex = 1,
+                 .text = "Quit"},
+            },
+        .handlers =
+            {
+                {On::Click, "Command1", "Command1_Click", Command1_Click},
+                {On::Click, "Command2", "Command2_Click", Command2_Click},
+                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
+            },
+    };
+    return def;
+}
+
+}  // namespace gt

@@ -1,0 +1,73 @@
+// INSTRUCT: the opening instructions, the first screen of the program.
+#include "screens/navigation.hpp"
+#include "screens/screens.hpp"
+
+namespace gt {
+namespace {
+
+constexpr std::string_view kScreen = "Instruct";
+
+constexpr std::string_view kOpeningText =
+    "Gridtip$ comes without a separate written manual.  To be honest, you would probably never "
+    "read one anyway, and we would much rather save the trees that printing it would cost.\r\n"
+    "\r\n"
+    "Everything you need to know is built right into the program itself, in the comments and "
+    "instructions on its main screens.  Read them as you go.  If at any time you feel lost, or "
+    "you would simply like to begin again, choose the \"Help\" menu item above and then \"Start "
+    "Over\": it brings you straight back to this screen, and the screens you left keep "
+    "everything you entered.\r\n"
+    "\r\n"
+    "Your first step is to go to the Introduction screen (or back to it) with the \"OK\" button "
+    "below: click it with the mouse, or press the space bar or the Enter key.  The Introduction "
+    "screen's menu then offers a \"General Instructions\" item.  Start there.";
+
+void Command1_Click(Forms& f, int) {
+    HideAndShow(f, kScreen, "Intro");
+}
+void Command2_Click(Forms& f, int) {
+    f.EndProgram();
+}
+void mnuStart_Click(Forms& f, int) {
+    StartOver(f, kScreen);
+}
+
+}  // namespace
+
+const ScreenDef& InstructScreen() {
+    static const ScreenDef def{
+        .name = kScreen,
+        .module = "INSTRUCT",
+        .title = "Instructions",
+        .window = {3, 5, 21, 73},
+        .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
+        .controls =
+            {
+                // name, kind, rect {row, col, height, width}
+                {.name = "Label1",
+                 .kind = ControlKind::Label,
+                 .rect = {1, 0, 15, 71},
+                 .text = kOpeningText},
+                {.name = "Command1",
+                 .kind = ControlKind::Button,
+                 .rect = {15, 45, 3, 8},
+                 .tabStop = true,
+                 .tabIndex = 0,
+                 .text = "OK"},
+                {.name = "Command2",
+                 .kind = ControlKind::Button,
+                 .rect = {15, 57, 3, 12},
+                 .tabStop = true,
+                 .tabIndex = 1,
+                 .text = "Quit"},
+            },
+        .handlers =
+            {
+                {On::Click, "Command1", "Command1_Click", Command1_Click},
+                {On::Click, "Command2", "Command2_Click", Command2_Click},
+                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
+            },
+    };
+    return def;
+}
+
+}  // namespace gt

@@ -1,0 +1,179 @@
+#include "toolkit/layout.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace gt {
+
+std::vector<LineSpan> WrapText(std::string_view text, int width) {
+    std::vector<LineSpan> lines;
+    if (width < 1) width = 1;
+    const auto w = static_cast<std::size_t>(width);
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t end = text.find('\n', pos);
+        const bool last = end == std::string_view::npos;
+        if (last) end = text.size();
+        std::size_t hardEnd = end;
+        if (hardEnd > pos && text[hardEnd - 1] == '\r') --hardEnd;
+        // Soft-wrap the hard line [pos, hardEnd).
+        std::size_t start = pos;
+        if (start == hardEnd) lines.push_back({start, 0});
+        while (start < hardEnd) {
+            if (hardEnd - start <= w) {
+                lines.push_back({start, hardEnd - start});
+                break;
+            }
+            // The last blank that still fits, counting the blank just past the width.
+            std::size_t breakAt = std::string_view::npos;
+            for (std::size_t i = start + w; i > start; --i) {
+                if (text[i] == ' ') {
+                    breakAt = i;
+                    break;
+                }
+            }
+            if (breakAt == std::string_view::npos) {
+                lines.push_back({start, w});
+                start += w;
+                continue;
+            }
+            lines.push_back({start, breakAt - start});
+            start = breakAt + 1;
+            while (start < hardEnd && text[start] == ' ') ++start;
+        }
+        if (last) break;
+        pos = end + 1;
+    }
+    return lines;
+}
+
+Caption ParseCaption(std::string_view caption) {
+    Caption out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            if (caption[i + 1] == '&') {  // "&&" shows one ampersand
+                out.text += '&';
+                ++i;
+                continue;
+            }
+            if (out.accessPos < 0) out.accessPos = static_cast<int>(out.text.size());
+            continue;
+        }
+        out.text += caption[i];
+    }
+    return out;
+}
+
+char AccessKey(std::string_view caption) {
+    const Caption c = ParseCaption(caption);
+    if (c.accessPos < 0) return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c.text[c.accessPos])));
+}
+
+Rect WindowRect(const ScreenDef& def) {
+    if (def.maximised) return Rect{0, 0, kScreenRows, kScreenCols};
+    return def.window;
+}
+
+int ClientRow(const ScreenDef& def) {
+    return WindowRect(def).row + 1 + (def.menu.empty() ? 0 : 1);
+}
+int ClientCol(const ScreenDef& def) {
+    return WindowRect(def).col + 1;
+}
+
+Rect ScreenRect(const ScreenDef& def, const ControlDef& control) {
+    return Rect{ClientRow(def) + control.rect.row, ClientCol(def) + control.rect.col,
+                control.rect.height, control.rect.width};
+}
+
+int MenuBarRow(const ScreenDef& def) {
+    return WindowRect(def).row + 1;
+}
+
+std::vector<TitleSpan> MenuBarLayout(const ScreenDef& def) {
+    std::vector<TitleSpan> spans;
+    int col = WindowRect(def).col + 2;
+    for (const MenuDef& title : def.menu) {
+        const int width = static_cast<int>(ParseCaption(title.caption).text.size()) + 2;
+        spans.push_back({col, width});
+        col += width;
+    }
+    return spans;
+}
+
+namespace {
+
+const std::vector<MenuDef>& ItemsAt(const ScreenDef& def, const std::vector<int>& path,
+                                    std::size_t level) {
+    const std::vector<MenuDef>* items = &def.menu;
+    for (std::size_t l = 0; l < level; ++l) items = &(*items)[path[l]].items;
+    return *items;
+}
+
+}  // namespace
+
+Rect DropDownRect(const ScreenDef& def, const std::vector<int>& path, std::size_t level) {
+    const std::vector<MenuDef>& items = ItemsAt(def, path, level);
+    int widest = 0;
+    bool anySubmenu = false;
+    for (const MenuDef& item : items) {
+        widest = std::max(widest, static_cast<int>(ParseCaption(item.caption).text.size()));
+        anySubmenu = anySubmenu || !item.items.empty();
+    }
+    Rect r;
+    r.width = widest + 4 + (anySubmenu ? 2 : 0);
+    r.height = static_cast<int>(items.size()) + 2;
+    if (level == 1) {
+        r.row = MenuBarRow(def) + 1;
+        r.col = MenuBarLayout(def)[path[0]].col;
+    } else {
+        const Rect parent = DropDownRect(def, path, level - 1);
+        r.row = parent.row + path[level - 1];
+        r.col = parent.col + parent.width - 1;
+    }
+    r.col = std::clamp(r.col, 0, std::max(0, kScreenCols - r.width));
+    r.row = std::clamp(r.row, 0, std::max(0, kScreenRows - r.height));
+    return r;
+}
+
+Rect MessageBoxRect(const MessageBoxState& box) {
+    int widest = static_cast<int>(box.title.size()) + 6;
+    for (const std::string& line : box.lines) {
+        widest = std::max(widest, static_cast<int>(line.size()) + 4);
+    }
+    Rect r;
+    r.width = std::clamp(widest, 14, kScreenCols);
+    r.height = std::min(static_cast<int>(box.lines.size()) + 7, kScreenRows);
+    r.row = (kScreenRows - r.height) / 2;
+    r.col = (kScreenCols - r.width) / 2;
+    return r;
+}
+
+Rect MessageBoxButton(const MessageBoxState& box) {
+    const Rect r = MessageBoxRect(box);
+    return Rect{r.row + r.height - 4, r.col + (r.width - 8) / 2, 3, 8};
+}
+
+Rect InnerRect(const Rect& outer, bool boxed) {
+    if (!boxed) return outer;
+    return Rect{outer.row + 1, outer.col + 1, std::max(0, outer.height - 2),
+                std::max(0, outer.width - 2)};
+}
+
+bool ListHasScrollBar(const Control& list) {
+    const Rect inner = InnerRect(list.def->rect, IsBoxed(*list.def));
+    return static_cast<int>(list.items.size()) > inner.height;
+}
+
+int TextAreaWidth(const Control& field) {
+    const Rect inner = InnerRect(field.def->rect, IsBoxed(*field.def));
+    return std::max(1, inner.width - (field.def->vScroll ? 1 : 0));
+}
+
+Rect ControlMenuRect(const ScreenDef& def) {
+    const Rect w = WindowRect(def);
+    return Rect{w.row + 1, w.col + kControlBoxCol, 3, 9};
+}
+
+}  // namespace gt

@@ -1,0 +1,74 @@
+// Geometry shared by drawing and mouse hit-testing, so that a click lands where the eye sees.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/forms.hpp"
+
+namespace gt {
+
+// One line of wrapped text: bytes [start, start + length) of the text.
+struct LineSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// Breaks a text into lines of at most `width` characters: at each CR LF (or lone LF), and after
+// the last blank that still fits; a word longer than the width is cut at the width.
+std::vector<LineSpan> WrapText(std::string_view text, int width);
+
+// A caption without its "&" marker, and the position of the access key in it (-1: none).
+struct Caption {
+    std::string text;
+    int accessPos = -1;
+};
+Caption ParseCaption(std::string_view caption);
+// The access key of a caption, lower case; 0 when there is none.
+char AccessKey(std::string_view caption);
+
+// The outer rectangle a screen occupies on the 80 x 25 screen.
+Rect WindowRect(const ScreenDef& def);
+// The top-left cell of the client area, in screen cells.
+int ClientRow(const ScreenDef& def);
+int ClientCol(const ScreenDef& def);
+// A control's rectangle in screen cells.
+Rect ScreenRect(const ScreenDef& def, const ControlDef& control);
+
+// Menu bar titles: the screen column and width of each, on the bar row.
+struct TitleSpan {
+    int col = 0;
+    int width = 0;
+};
+int MenuBarRow(const ScreenDef& def);
+std::vector<TitleSpan> MenuBarLayout(const ScreenDef& def);
+
+// A drop-down (or submenu) box: its outer rectangle; items stand on rows row + 1 ...
+Rect DropDownRect(const ScreenDef& def, const std::vector<int>& path, std::size_t level);
+
+// The message box and its OK button.
+Rect MessageBoxRect(const MessageBoxState& box);
+Rect MessageBoxButton(const MessageBoxState& box);
+
+// Lists always stand in a box; other controls when their border says so.
+inline bool IsBoxed(const ControlDef& d) {
+    return d.kind == ControlKind::ListBox || d.border == Border::Single;
+}
+// Inner area of a boxed control (the whole rectangle when it has no box).
+Rect InnerRect(const Rect& outer, bool boxed);
+// Lists and multi-line fields: whether the right inner column holds a scroll bar.
+bool ListHasScrollBar(const Control& list);
+int TextAreaWidth(const Control& field);  // wrap width of a text field
+
+// The control-menu box and the minimise / maximise boxes of a sizable frame.
+inline constexpr int kControlBoxCol = 1;  // relative to the window's left edge, width 3
+// The control menu's drop-down box, below the control-menu box.
+Rect ControlMenuRect(const ScreenDef& def);
+
+inline bool Contains(const Rect& r, int row, int col) {
+    return row >= r.row && row < r.row + r.height && col >= r.col && col < r.col + r.width;
+}
+
+}  // namespace gt
