@@ -20,24 +20,28 @@ inline constexpr int TeamListSize = 195;
 // access, an I/O error, a short write) without root or a real full disk. Each returns what the
 // POSIX call returns and leaves errno set on failure.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     virtual int Open(const char* path, int flags, mode_t mode);
     virtual ssize_t PRead(int fd, void* buf, size_t count, off_t offset);
     virtual ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset);
-    virtual int FileSize(int fd, off_t* size);  // fstat's st_size
+    virtual int FileSize(int fd, off_t* size);   // fstat's st_size
+    virtual int Truncate(int fd, off_t length);  // ftruncate: undoes a failed write's growth
     virtual int Close(int fd);
 };
 
-// The file system the team file uses; the real one unless a test installed another. Returns the
-// previous one.
+// The file system the team file uses; the real one unless a test installed another (nullptr
+// puts the real one back). Returns the previous one.
 FileSystem* SetFileSystem(FileSystem* fs);
 FileSystem& CurrentFileSystem();
 
 // The one program-wide record buffer.
 TeamRecord& TeamBuffer();
 
-// Every failure is a run-time error (gt::RuntimeError).
+// Every failure is a run-time error (gt::RuntimeError). Record numbers are 1..32767; any other
+// gives "Bad record number". Opening while the file is already open keeps the one handle and
+// only resets the ReadNextTeam position to record 1. A write that fails leaves the file as it
+// was before the write.
 void OpenTeamFile();
 std::int32_t TeamFileLength();
 void ReadTeam(std::int32_t n);

@@ -1,0 +1,256 @@
+#include "ratings/team_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <limits>
+
+#include "toolkit/errors.hpp"
+#include "toolkit/forms.hpp"
+#include "toolkit/numconv.hpp"
+
+namespace gt {
+
+int FileSystem::Open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+ssize_t FileSystem::PRead(int fd, void* buf, size_t count, off_t offset) {
+    return ::pread(fd, buf, count, offset);
+}
+
+ssize_t FileSystem::PWrite(int fd, const void* buf, size_t count, off_t offset) {
+    return ::pwrite(fd, buf, count, offset);
+}
+
+int FileSystem::FileSize(int fd, off_t* size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    *size = st.st_size;
+    return 0;
+}
+
+int FileSystem::Truncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+
+int FileSystem::Close(int fd) {
+    return ::close(fd);
+}
+
+namespace {
+
+constexpr std::int32_t kMaxRecordNumber = 32767;
+constexpr int kClosed = -1;
+
+FileSystem& RealFileSystem() {
+    static FileSystem real;
+    return real;
+}
+
+FileSystem* installed = nullptr;
+
+struct OpenFile {
+    int fd = kClosed;
+    std::int32_t position = 1;  // next record for ReadNextTeam
+};
+
+OpenFile teamFile;
+
+[[noreturn]] void RaiseErrno(int err) {
+    Raise(ErrorFromErrno(err));
+}
+
+void CheckRecordNumber(std::int32_t n) {
+    if (n < 1 || n > kMaxRecordNumber) Raise(ErrorCode::BadRecordNumber);
+}
+
+// (n - 1) * 36 in 64 bits: n is already checked, so this cannot overflow.
+off_t RecordOffset(std::int32_t n) {
+    return static_cast<off_t>(static_cast<std::int64_t>(n - 1) *
+                              static_cast<std::int64_t>(kTeamRecordLength));
+}
+
+// Whether an open failure is about access, so that a narrower mode may still succeed.
+bool MayFallBack(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
+}
+
+// Reads up to `count` bytes at `offset`, stopping at the end of the file; returns how many were
+// read, or -1 with errno set.
+ssize_t ReadFully(FileSystem& fs, int fd, unsigned char* buf, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t r = fs.PRead(fd, buf + done, count - done, offset + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+off_t CurrentLength(FileSystem& fs, int fd) {
+    off_t size = 0;
+    if (fs.FileSize(fd, &size) != 0) RaiseErrno(errno);
+    return size;
+}
+
+// Puts back what a failed write changed: the old length and the old bytes of the record's span.
+// Best effort: the write's own error is what the user is told about.
+void Restore(FileSystem& fs, int fd, off_t offset, off_t oldLength, const TeamRecordBytes& old,
+             std::size_t oldCount) {
+    const int savedErrno = errno;
+    off_t now = 0;
+    if (fs.FileSize(fd, &now) == 0 && now > oldLength) (void)fs.Truncate(fd, oldLength);
+    std::size_t done = 0;
+    while (done < oldCount) {
+        const ssize_t w =
+            fs.PWrite(fd, old.data() + done, oldCount - done, offset + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+FileSystem* SetFileSystem(FileSystem* fs) {
+    FileSystem* previous = &CurrentFileSystem();
+    installed = fs;
+    return previous;
+}
+
+FileSystem& CurrentFileSystem() {
+    return installed != nullptr ? *installed : RealFileSystem();
+}
+
+TeamRecord& TeamBuffer() {
+    static TeamRecord buffer;
+    return buffer;
+}
+
+void OpenTeamFile() {
+    teamFile.position = 1;
+    if (teamFile.fd != kClosed) return;  // one handle, shared by whoever opens it
+
+    FileSystem& fs = CurrentFileSystem();
+    const std::string name(kTeamFileName);
+    constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644 less the umask
+
+    int fd = fs.Open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kMode);
+    if (fd >= 0) {
+        teamFile.fd = fd;
+        return;
+    }
+    // The first refusal is the one worth reporting: it names why read-write failed.
+    const int firstErr = errno;
+    if (MayFallBack(firstErr)) {
+        for (const int flags : {O_WRONLY | O_CLOEXEC, O_RDONLY | O_CLOEXEC}) {
+            fd = fs.Open(name.c_str(), flags, 0);
+            if (fd >= 0) {
+                teamFile.fd = fd;
+                return;
+            }
+        }
+    }
+    RaiseErrno(firstErr);
+}
+
+std::int32_t TeamFileLength() {
+    const off_t length = CurrentLength(CurrentFileSystem(), teamFile.fd);
+    if (length > std::numeric_limits<std::int32_t>::max()) Raise(ErrorCode::Overflow);
+    return static_cast<std::int32_t>(length);
+}
+
+void ReadTeam(std::int32_t n) {
+    CheckRecordNumber(n);
+    TeamRecordBytes bytes{};  // what lies beyond the end stays zero
+    if (ReadFully(CurrentFileSystem(), teamFile.fd, bytes.data(), bytes.size(), RecordOffset(n)) <
+        0) {
+        RaiseErrno(errno);
+    }
+    TeamBuffer() = UnpackTeam(bytes);
+    teamFile.position = n + 1;
+}
+
+void ReadNextTeam() {
+    ReadTeam(teamFile.position);
+}
+
+void WriteTeam(std::int32_t n) {
+    CheckRecordNumber(n);
+    FileSystem& fs = CurrentFileSystem();
+    const int fd = teamFile.fd;
+    const off_t offset = RecordOffset(n);
+    const TeamRecordBytes bytes = PackTeam(TeamBuffer());
+
+    // Keep what the write may overwrite, so that a failure part-way can be undone. A write-only
+    // handle cannot read it back; then only the length can be restored.
+    const off_t oldLength = CurrentLength(fs, fd);
+    TeamRecordBytes old{};
+    std::size_t oldCount = 0;
+    if (offset < oldLength) {
+        const ssize_t r = ReadFully(fs, fd, old.data(), old.size(), offset);
+        if (r > 0) oldCount = static_cast<std::size_t>(r);
+    }
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = fs.PWrite(fd, bytes.data() + done, bytes.size() - done,
+                                    offset + static_cast<off_t>(done));
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        // A write that takes nothing more is a full disk.
+        const ErrorCode code = w == 0 ? ErrorCode::DiskFull : ErrorFromErrno(errno);
+        if (done > 0) Restore(fs, fd, offset, oldLength, old, oldCount);
+        Raise(code);
+    }
+    teamFile.position = n + 1;
+}
+
+void CloseTeamFile() {
+    if (teamFile.fd == kClosed) return;
+    const int fd = teamFile.fd;
+    teamFile.fd = kClosed;
+    // Every write already reached the file with pwrite; a failing close loses nothing of ours.
+    (void)CurrentFileSystem().Close(fd);
+}
+
+bool TeamFileIsOpen() {
+    return teamFile.fd != kClosed;
+}
+
+std::int16_t TeamRecordCount() {
+    return RoundToInt(static_cast<double>(TeamFileLength()) / 36.0);
+}
+
+void FillTeamLists(Forms& forms, std::string_view screen, std::string_view firstList,
+                   std::string_view secondList) {
+    OpenTeamFile();
+    // An error ends the program anyway; still, nobody is left holding the handle.
+    struct Closer {
+        ~Closer() { CloseTeamFile(); }
+    } closer;
+    for (int i = 0; i < TeamListSize; ++i) {
+        ReadNextTeam();
+        const std::string name = TeamName(TeamBuffer());
+        forms.ListAppend(screen, firstList, name);
+        forms.ListAppend(screen, secondList, name);
+    }
+}
+
+std::int16_t RatingFromText(std::string_view text) {
+    return RoundToInt(TextToNumber(text));
+}
+
+}  // namespace gt
