@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "toolkit/errors.hpp"
+#include "toolkit/forms.hpp"
+#include "toolkit/headless.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {
@@ -141,8 +143,9 @@ class TeamFileTest : public ::testing::Test {
         TeamBuffer() = TeamRecord{};
     }
     void TearDown() override {
-        CloseTeamFile();
+        // A test's fault object is gone by now: close through the real calls.
         SetFileSystem(nullptr);
+        CloseTeamFile();
         fs::current_path(previous_);
         fs::remove_all(dir_);
     }
@@ -581,6 +584,109 @@ TEST_F(TeamFileTest, FailedWriteGivesItsMessageAndLeavesTheFileAsItWas) {
             EXPECT_EQ(ReadAll(File()), t.file);
         }
     }
+}
+
+// ---- Filling a screen's two team lists
+
+class NoPrinter : public Printer {
+  public:
+    void PrintLine(std::string_view) override {}
+};
+
+const ScreenDef kListsScreen = {
+    .name = "Lists",
+    .module = "LISTS",
+    .title = "Lists",
+    .window = {0, 0, 25, 80},
+    .controls =
+        {
+            {.name = "Home", .kind = ControlKind::ListBox, .rect = {0, 0, 10, 30}},
+            {.name = "Away", .kind = ControlKind::ListBox, .rect = {0, 40, 10, 30}},
+        },
+};
+
+class FillTeamListsTest : public TeamFileTest {
+  protected:
+    const std::vector<std::string>& Items(std::string_view list) {
+        return forms_.FindControl("Lists", list)->items;
+    }
+    void Fill() { FillTeamLists(forms_, "Lists", "Home", "Away"); }
+
+    HeadlessBackend backend_;
+    NoPrinter printer_;
+    Forms forms_{{&kListsScreen}, backend_, printer_};
+};
+
+TEST_F(FillTeamListsTest, BothListsHoldRecords1To195WhateverTheFileLength) {
+    struct Case {
+        const char* what;
+        int records;  // whole records in the file
+        bool create;  // false: no file at all
+    };
+    const Case cases[] = {
+        {"exactly 195", 195, true}, {"more than 195", 200, true}, {"fewer than 195", 3, true},
+        {"empty", 0, true},         {"missing", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(File());
+        if (c.create) WriteAll(File(), MakeFile(c.records));
+        Forms forms({&kListsScreen}, backend_, printer_);
+        FillTeamLists(forms, "Lists", "Home", "Away");
+        EXPECT_FALSE(TeamFileIsOpen());
+        EXPECT_TRUE(fs::exists(File()));  // a missing file is created empty
+        const auto& home = forms.FindControl("Lists", "Home")->items;
+        const auto& away = forms.FindControl("Lists", "Away")->items;
+        ASSERT_EQ(home.size(), 195u);
+        EXPECT_EQ(away, home);
+        for (int p = 0; p < TeamListSize; ++p) {
+            const std::string expected =
+                p < c.records ? TeamName(MakeTeam(p + 1)) : std::string(24, '\0');
+            ASSERT_EQ(home[p], expected) << p;
+        }
+        // Item p is record p + 1, to the last item.
+        OpenTeamFile();
+        for (const int p : {0, 2, 3, 194}) {
+            ReadTeam(p + 1);
+            EXPECT_EQ(TeamName(TeamBuffer()), home[p]) << p;
+        }
+        CloseTeamFile();
+    }
+}
+
+TEST_F(FillTeamListsTest, NamesAreListedWholeWithTheirPadding) {
+    Bytes file = MakeFile(2);
+    TeamRecord r;
+    SetTeamName(r, "Ohi");
+    const TeamRecordBytes b = PackTeam(r);
+    file.insert(file.end(), b.begin(), b.end());
+    file.resize(file.size() + 18, 'x');  // half a record 4: its name is 18 'x' then 6 NULs
+    WriteAll(File(), file);
+    Fill();
+    EXPECT_EQ(Items("Home")[2], "Ohi" + std::string(21, ' '));
+    EXPECT_EQ(Items("Home")[3], std::string(18, 'x') + std::string(6, '\0'));
+    EXPECT_EQ(Items("Away")[3], Items("Home")[3]);
+    EXPECT_EQ(Items("Home")[4], std::string(24, '\0'));
+}
+
+TEST_F(FillTeamListsTest, ReadsFromRecord1EvenAfterAnEarlierPosition) {
+    WriteAll(File(), MakeFile(10));
+    OpenTeamFile();
+    ReadTeam(7);
+    CloseTeamFile();
+    Fill();
+    EXPECT_EQ(Items("Home")[0], TeamName(MakeTeam(1)));
+    EXPECT_EQ(Items("Away")[9], TeamName(MakeTeam(10)));
+}
+
+TEST_F(FillTeamListsTest, AFailedReadPropagatesAndLeavesTheFileClosed) {
+    WriteAll(File(), MakeFile(5));
+    FaultyFileSystem faulty;
+    faulty.readErrno = EIO;
+    SetFileSystem(&faulty);
+    EXPECT_EQ(ErrorOf([this] { Fill(); }), "Device I/O error");
+    EXPECT_FALSE(TeamFileIsOpen());
+    EXPECT_EQ(faulty.closes, 1);
 }
 
 }  // namespace
