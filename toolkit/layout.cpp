@@ -37,7 +37,9 @@ std::vector<LineSpan> WrapText(std::string_view text, int width) {
                 start += w;
                 continue;
             }
-            lines.push_back({start, breakAt - start});
+            std::size_t lineEnd = breakAt;
+            while (lineEnd > start && text[lineEnd - 1] == ' ') --lineEnd;
+            lines.push_back({start, lineEnd - start});
             start = breakAt + 1;
             while (start < hardEnd && text[start] == ' ') ++start;
         }
