@@ -148,7 +148,7 @@ const Grid& Forms::Render() {
         for (std::size_t t = 0; t < def.menu.size(); ++t) {
             const bool lit = barActive && menu_->path[0] == static_cast<int>(t);
             const std::uint8_t tf = lit ? kWhite : kBlack;
-            const std::uint8_t tb = lit ? kBlack : back;
+            const std::uint8_t tb = lit ? std::uint8_t{kBlack} : back;
             g.Fill(row, spans[t].col, 1, spans[t].width, U' ', tf, tb);
             PutCaption(g, row, spans[t].col + 1, ParseCaption(def.menu[t].caption), tf, tb,
                        spans[t].width - 2);
@@ -172,12 +172,12 @@ const Grid& Forms::Render() {
                     break;
                 case ControlKind::Button: {
                     g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
-                    DrawBox(g, r, focused ? kDouble : kSingle, focused ? kWhite : c.fore, cb);
+                    DrawBox(g, r, focused ? kDouble : kSingle, focused ? std::uint8_t{kWhite} : c.fore, cb);
                     const Caption cap = ParseCaption(c.text);
                     const int inner = r.width - 2;
                     const int len = std::min(inner, static_cast<int>(cap.text.size()));
                     PutCaption(g, r.row + r.height / 2, r.col + 1 + (inner - len) / 2, cap,
-                               focused ? kWhite : c.fore, cb, inner);
+                               focused ? std::uint8_t{kWhite} : c.fore, cb, inner);
                     break;
                 }
                 case ControlKind::ListBox: {
@@ -268,7 +268,7 @@ const Grid& Forms::Render() {
             for (std::size_t i = 0; i < items->size(); ++i) {
                 const bool lit = path[level] == static_cast<int>(i);
                 const std::uint8_t f = lit ? kWhite : kBlack;
-                const std::uint8_t b = lit ? kBlack : back;
+                const std::uint8_t b = lit ? std::uint8_t{kBlack} : back;
                 const int row = r.row + 1 + static_cast<int>(i);
                 g.Fill(row, r.col + 1, 1, r.width - 2, U' ', f, b);
                 PutCaption(g, row, r.col + 2, ParseCaption((*items)[i].caption), f, b, r.width - 4);
