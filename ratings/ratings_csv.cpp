@@ -1,0 +1,716 @@
+#include "ratings/ratings_csv.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <ostream>
+
+#include "toolkit/cp437.hpp"
+
+namespace gt {
+namespace {
+
+constexpr std::array<std::string_view, kTeamsCsvFields> kFieldNames = {
+    "name", "offense", "defense", "hf", "hd", "rd", "rf"};
+
+// Imports print at most this many faults; a wrong file would otherwise flood the terminal.
+constexpr std::size_t kMaxReportedFaults = 20;
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string Hex2(unsigned value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", value & 0xFF);
+    return buf;
+}
+
+std::string CodePoint(char32_t ch) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+    return buf;
+}
+
+// A piece of user input quoted for a message: control bytes escaped so that they cannot act on
+// the terminal, long texts cut.
+std::string Shown(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x" + Hex2(byte);
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    if (text.size() > kMaxShown) out += "...";
+    return out + "\"";
+}
+
+std::string TrimmedName(const TeamRecord& record) {
+    std::string name = TeamName(record);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    return name;
+}
+
+// ---- CSV splitting ----
+
+struct CsvRow {
+    std::size_t line = 0;  // the line the row begins on
+    bool empty_line = false;
+    std::vector<std::string> fields;
+    std::optional<CsvError> fault;  // a malformed field; the rest of its line was skipped
+};
+
+// Splits a CSV text into rows of fields. An unclosed quote ends the text: its row is the last.
+std::vector<CsvRow> SplitCsv(std::string_view text) {
+    std::vector<CsvRow> rows;
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    std::size_t line = 1;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+
+    const auto at_line_end = [&](std::size_t p) {
+        return p < n && (text[p] == '\n' || (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n'));
+    };
+    const auto skip_rest_of_line = [&] {
+        const std::size_t nl = text.find('\n', pos);
+        pos = nl == std::string_view::npos ? n : nl + 1;
+        if (nl != std::string_view::npos) ++line;
+    };
+
+    while (pos < n) {
+        CsvRow row;
+        row.line = line;
+        row.empty_line = at_line_end(pos);
+        for (;;) {
+            const std::size_t field_no = row.fields.size() + 1;
+            std::string field;
+            if (pos < n && text[pos] == '"') {
+                const std::size_t start_line = line;
+                ++pos;
+                bool closed = false;
+                while (pos < n) {
+                    const char c = text[pos];
+                    if (c == '"') {
+                        if (pos + 1 < n && text[pos + 1] == '"') {
+                            field.push_back('"');
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n') ++line;
+                    field.push_back(c);
+                    ++pos;
+                }
+                if (!closed) {
+                    row.fault = CsvError{start_line, field_no,
+                                         "the quote that opens this field is never closed"};
+                    rows.push_back(std::move(row));
+                    return rows;
+                }
+                if (pos < n && text[pos] != ',' && !at_line_end(pos)) {
+                    row.fault = CsvError{line, field_no,
+                                         "text after the closing quote (a quote inside a quoted "
+                                         "field is written twice: \"\")"};
+                    skip_rest_of_line();
+                    break;
+                }
+            } else {
+                std::size_t end = pos;
+                while (end < n && text[end] != ',' && text[end] != '"' && !at_line_end(end)) ++end;
+                if (end < n && text[end] == '"') {
+                    row.fault = CsvError{line, field_no,
+                                         "a quote in a field that does not begin with one (enclose "
+                                         "the field in quotes and write the quote twice: \"\")"};
+                    skip_rest_of_line();
+                    break;
+                }
+                field.assign(text.substr(pos, end - pos));
+                pos = end;
+            }
+            row.fields.push_back(std::move(field));
+            if (pos < n && text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            if (pos < n) {  // at a line end
+                pos += text[pos] == '\r' ? 2 : 1;
+                ++line;
+            }
+            break;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// ---- Field parsing ----
+
+// Why a UTF-8 name cannot become code page 437.
+std::string WhyNotCp437(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i + 1;
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+        const std::string_view piece = text.substr(i, j - i);
+        const auto lead = static_cast<unsigned char>(piece[0]);
+        const std::size_t want = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t ch = want == 1   ? lead
+                      : want == 2 ? (lead & 0x1F)
+                      : want == 3 ? (lead & 0x0F)
+                                  : (lead & 0x07);
+        for (std::size_t k = 1; k < piece.size(); ++k) {
+            ch = (ch << 6) | (static_cast<unsigned char>(piece[k]) & 0x3F);
+        }
+        // A sequence is well formed exactly when encoding its value gives it back.
+        std::string again;
+        AppendUtf8(again, ch);
+        const bool valid = (lead < 0x80 || lead >= 0xC0) && piece.size() == want && again == piece;
+        if (!valid) {
+            return "not valid UTF-8 (byte 0x" + Hex2(lead) + " at byte " + std::to_string(i + 1) +
+                   " of the field); save the file as UTF-8";
+        }
+        if (ch < 0x20 || ch == 0x7F) {
+            return "the control character " + CodePoint(ch) + " is not allowed in a name";
+        }
+        if (!UnicodeToCp437(ch)) {
+            return "\"" + std::string(piece) + "\" (" + CodePoint(ch) +
+                   ") is not a character of code page 437";
+        }
+        i = j;
+    }
+    return "cannot be written in code page 437";
+}
+
+std::optional<std::int16_t> ParseRating(std::string_view text, std::string& problem) {
+    if (text.empty()) {
+        problem = "empty; a whole number is required";
+        return std::nullopt;
+    }
+    std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const bool negative = text[0] == '-';
+    bool digits = i < text.size();
+    for (std::size_t k = i; k < text.size(); ++k) {
+        if (text[k] < '0' || text[k] > '9') digits = false;
+    }
+    if (!digits) {
+        const std::size_t first = text.find_first_not_of(" \t");
+        const std::size_t last = text.find_last_not_of(" \t");
+        std::string dummy;
+        if (first != std::string_view::npos && (first != 0 || last + 1 != text.size()) &&
+            ParseRating(text.substr(first, last - first + 1), dummy)) {
+            problem = Shown(text) + " has blanks around the number; write the digits alone";
+        } else {
+            problem = Shown(text) + " is not a whole number";
+        }
+        return std::nullopt;
+    }
+    long value = 0;
+    for (; i < text.size(); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 32768) break;  // already out of range; stop before it can overflow
+    }
+    if (negative) value = -value;
+    if (value < -32768 || value > 32767) {
+        problem = Shown(text) + " is out of range; a rating is -32768..32767";
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+void CheckHeader(const CsvRow& row, std::vector<CsvError>& errors) {
+    const std::string expected(kTeamsCsvHeader);
+    if (row.fault) {
+        errors.push_back(*row.fault);
+        return;
+    }
+    if (row.empty_line || !EqualIgnoringCase(row.fields[0], kFieldNames[0])) {
+        errors.push_back({row.line, 1,
+                          "the header line " + expected + " is missing (found " +
+                              Shown(row.fields[0]) + " where \"name\" belongs)"});
+        return;
+    }
+    for (std::size_t f = 1; f < kTeamsCsvFields; ++f) {
+        if (f >= row.fields.size()) {
+            errors.push_back({row.line, f + 1, "missing from the header; it is " + expected});
+            return;
+        }
+        if (!EqualIgnoringCase(row.fields[f], kFieldNames[f])) {
+            errors.push_back({row.line, f + 1,
+                              "the header has " + Shown(row.fields[f]) + " where \"" +
+                                  std::string(kFieldNames[f]) + "\" belongs; it is " + expected});
+            return;
+        }
+    }
+    if (row.fields.size() > kTeamsCsvFields) {
+        errors.push_back({row.line, kTeamsCsvFields + 1,
+                          "the header has more than 7 fields; it is " + expected});
+    }
+}
+
+void ParseRow(const CsvRow& row, std::vector<TeamRecord>& records, std::vector<CsvError>& errors) {
+    if (row.fault) {
+        errors.push_back(*row.fault);
+        return;
+    }
+    if (row.empty_line) {
+        errors.push_back({row.line, 0, "empty line; every line after the header is one team"});
+        return;
+    }
+    const std::size_t count = row.fields.size();
+    const std::string shape = "a row has 7 fields (" + std::string(kTeamsCsvHeader) +
+                              "), this one has " + std::to_string(count);
+    if (count < kTeamsCsvFields) {
+        errors.push_back({row.line, count + 1, "missing; " + shape});
+        return;
+    }
+    if (count > kTeamsCsvFields) {
+        errors.push_back({row.line, kTeamsCsvFields + 1,
+                          "one field too many; " + shape +
+                              " (a name with a comma must be enclosed in double quotes)"});
+        return;
+    }
+
+    TeamRecord record;
+    bool good = true;
+    const std::optional<std::string> name = Utf8ToCp437(row.fields[0]);
+    if (!name) {
+        errors.push_back({row.line, 1, WhyNotCp437(row.fields[0])});
+        good = false;
+    } else if (name->size() > kTeamNameLength) {
+        errors.push_back(
+            {row.line, 1,
+             "the name has " + std::to_string(name->size()) + " characters; at most 24 fit"});
+        good = false;
+    } else {
+        SetTeamName(record, *name);
+    }
+    std::array<std::int16_t*, 6> targets = {&record.Offense, &record.Defense, &record.HF,
+                                            &record.HD,      &record.RD,      &record.RF};
+    for (std::size_t f = 1; f < kTeamsCsvFields; ++f) {
+        std::string problem;
+        const auto value = ParseRating(row.fields[f], problem);
+        if (!value) {
+            errors.push_back({row.line, f + 1, problem});
+            good = false;
+        } else {
+            *targets[f - 1] = *value;
+        }
+    }
+    if (good) records.push_back(record);
+}
+
+// ---- Files ----
+
+std::string ErrnoMessage(const std::string& path, int err) {
+    return path + ": " + std::strerror(err);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Holds back the signals that normally end the program, so that the temporary file is always
+// removed or renamed before one takes effect.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+// Removes the temporary file unless it was renamed into place.
+class TempFile {
+  public:
+    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the descriptor, reporting what close says (a delayed write error shows here).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void Keep() { path_.clear(); }
+
+  private:
+    std::string path_;
+    int fd_;
+};
+
+}  // namespace
+
+// ---- Records and bytes ----
+
+std::vector<TeamRecord> RecordsFromBytes(std::string_view bytes) {
+    std::vector<TeamRecord> records;
+    records.reserve(bytes.size() / kTeamRecordLength);
+    for (std::size_t at = 0; at + kTeamRecordLength <= bytes.size(); at += kTeamRecordLength) {
+        TeamRecordBytes raw;
+        for (std::size_t i = 0; i < kTeamRecordLength; ++i) {
+            raw[i] = static_cast<unsigned char>(bytes[at + i]);
+        }
+        records.push_back(UnpackTeam(raw));
+    }
+    return records;
+}
+
+std::size_t TrailingBytes(std::string_view bytes) {
+    return bytes.size() % kTeamRecordLength;
+}
+
+std::string RecordsToBytes(const std::vector<TeamRecord>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * kTeamRecordLength);
+    for (const TeamRecord& record : records) {
+        const TeamRecordBytes raw = PackTeam(record);
+        bytes.append(reinterpret_cast<const char*>(raw.data()), raw.size());
+    }
+    return bytes;
+}
+
+// ---- Export ----
+
+std::string CsvTeamName(const TeamRecord& record) {
+    return Cp437ToUtf8(TrimmedName(record));
+}
+
+std::string CsvField(std::string_view text) {
+    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) return std::string(text);
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string TeamsToCsv(const std::vector<TeamRecord>& records) {
+    std::string csv(kTeamsCsvHeader);
+    csv.push_back('\n');
+    for (const TeamRecord& r : records) {
+        csv += CsvField(CsvTeamName(r));
+        for (const std::int16_t value : {r.Offense, r.Defense, r.HF, r.HD, r.RD, r.RF}) {
+            csv.push_back(',');
+            csv += std::to_string(value);
+        }
+        csv.push_back('\n');
+    }
+    return csv;
+}
+
+// ---- Import ----
+
+std::string DescribeCsvError(const CsvError& error) {
+    std::string out = "line " + std::to_string(error.line);
+    if (error.field > 0) {
+        out += ", field " + std::to_string(error.field);
+        if (error.field <= kTeamsCsvFields) {
+            out += " (" + std::string(kFieldNames[error.field - 1]) + ")";
+        }
+    }
+    return out + ": " + error.message;
+}
+
+CsvImport TeamsFromCsv(std::string_view text) {
+    CsvImport result;
+    const std::vector<CsvRow> rows = SplitCsv(text);
+    if (rows.empty()) {
+        result.errors.push_back({1, 0,
+                                 "the file is empty; the header line " +
+                                     std::string(kTeamsCsvHeader) + " is required"});
+        return result;
+    }
+    CheckHeader(rows[0], result.errors);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (r > kMaxTeamRecords) {
+            result.errors.push_back(
+                {rows[r].line, 0, "more than 32767 teams; record numbers end at 32767"});
+            break;
+        }
+        ParseRow(rows[r], result.records, result.errors);
+    }
+    if (!result.errors.empty()) result.records.clear();
+    return result;
+}
+
+// ---- Check ----
+
+CheckReport CheckTeamFile(std::string_view bytes) {
+    CheckReport report;
+    report.bytes = bytes.size();
+    const std::vector<TeamRecord> records = RecordsFromBytes(bytes);
+    report.records = records.size();
+    auto& problems = report.problems;
+
+    if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
+        problems.push_back(
+            std::to_string(bytes.size()) +
+            " bytes is not a whole number of 36-byte records: " + std::to_string(extra) +
+            " bytes are left over after record " + std::to_string(records.size()));
+    }
+    // The Teams screen counts records as the length / 36 rounded to nearest, ties to even.
+    if (std::nearbyint(static_cast<double>(bytes.size()) / 36.0) > 32767.0) {
+        problems.push_back("too long: the Teams screen cannot count more than 32767 records");
+    }
+    if (records.size() < kListedTeams) {
+        problems.push_back(std::to_string(records.size()) +
+                           " records: the team lists show 195, the missing ones as empty names "
+                           "whose ratings read as 0");
+    } else if (records.size() > kListedTeams) {
+        problems.push_back(std::to_string(records.size()) +
+                           " records: the team lists show only the first 195; records 196 to " +
+                           std::to_string(records.size()) + " never appear in them");
+    }
+
+    std::map<std::string, std::size_t> first_with_name;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TeamRecord& r = records[i];
+        const std::string raw = TeamName(r);
+        const std::string name = TrimmedName(r);
+        const std::string label = "record " + std::to_string(i + 1) +
+                                  (name.empty() ? std::string() : " " + Shown(Cp437ToUtf8(name)));
+        const auto add = [&](const std::string& what) { problems.push_back(label + ": " + what); };
+
+        if (raw == std::string(kTeamNameLength, '\0')) {
+            const bool zeros = r.Offense == 0 && r.Defense == 0 && r.HF == 0 && r.HD == 0 &&
+                               r.RD == 0 && r.RF == 0;
+            add(zeros ? "never written (36 zero bytes)" : "the name is 24 NUL characters");
+        } else if (name.empty()) {
+            add("empty name");
+        } else if (raw.find('\0') != std::string::npos) {
+            add("the name holds NUL characters");
+        }
+        for (const char c : raw) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte >= 0x01 && byte < 0x20) || byte == 0x7F) {
+                std::string glyph;
+                AppendUtf8(glyph, Cp437ToUnicode(byte));
+                add("the name holds the control character 0x" + Hex2(byte) + " (shown as " + glyph +
+                    ")");
+                break;
+            }
+        }
+        if (!name.empty() && name.front() == ' ') add("the name begins with a blank");
+        if (!name.empty()) {
+            std::string key;
+            for (const char c : name) key.push_back(AsciiLower(c));
+            const auto [it, fresh] = first_with_name.emplace(key, i + 1);
+            if (!fresh) add("the same name as record " + std::to_string(it->second));
+        }
+
+        const std::array<std::pair<const char*, std::int16_t>, 4> flags = {
+            {{"HF", r.HF}, {"HD", r.HD}, {"RD", r.RD}, {"RF", r.RF}}};
+        for (const auto& [field, value] : flags) {
+            if (value != 0 && value != 1) {
+                add(std::string(field) + " is " + std::to_string(value) +
+                    "; the prediction only tells 1 from anything else");
+            }
+        }
+        const std::array<std::pair<const char*, std::int16_t>, 2> strengths = {
+            {{"Offense", r.Offense}, {"Defense", r.Defense}}};
+        for (const auto& [field, value] : strengths) {
+            if (value < kPlausibleRatingMin || value > kPlausibleRatingMax) {
+                add(std::string(field) + " is " + std::to_string(value) +
+                    ", outside the plausible 0..99");
+            }
+        }
+    }
+    return report;
+}
+
+// ---- Files ----
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(ErrnoMessage(path, errno));
+    std::string contents;
+    std::array<char, 65536> buf;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw FileError(ErrnoMessage(path, err));
+        }
+        if (n == 0) break;
+        contents.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return contents;
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") throw FileError(path + ": not a file name");
+
+    mode_t mode = 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) throw FileError(path + ": not a regular file");
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    } else {
+        throw FileError(ErrnoMessage(path, errno));
+    }
+
+    HeldSignals held;  // declared before the temporary file, so released after it is gone
+    std::string name = dir + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw FileError(ErrnoMessage(dir, errno));
+    TempFile temp(name, fd);
+
+    if (::fchmod(temp.fd(), mode) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (!WriteAll(temp.fd(), contents)) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (::fsync(temp.fd()) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (!temp.Close()) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
+        throw FileError(ErrnoMessage(path, errno));
+    }
+    temp.Keep();
+
+    // The rename is durable only once the directory is synced.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) throw FileError(ErrnoMessage(dir, errno) + " (the new file is in place)");
+    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL;  // some file systems cannot
+    const int err = errno;
+    ::close(dfd);
+    if (!synced) throw FileError(ErrnoMessage(dir, err) + " (the new file is in place)");
+}
+
+// ---- Commands ----
+
+namespace {
+constexpr std::string_view kTool = "gridtip-ratings: ";
+}
+
+int ExportCommand(const std::string& dat_path, const std::optional<std::string>& csv_path,
+                  std::ostream& out, std::ostream& err) {
+    try {
+        const std::string bytes = ReadWholeFile(dat_path);
+        const std::vector<TeamRecord> records = RecordsFromBytes(bytes);
+        if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
+            err << kTool << "warning: " << dat_path << ": " << bytes.size()
+                << " bytes is not a whole number of 36-byte records; the last " << extra
+                << " bytes were not exported\n";
+        }
+        const std::string csv = TeamsToCsv(records);
+        if (csv_path) {
+            ReplaceFileAtomically(*csv_path, csv);
+        } else {
+            out << csv;
+            out.flush();
+            if (!out) {
+                err << kTool << "cannot write the CSV text to the standard output\n";
+                return 1;
+            }
+        }
+        return 0;
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
+}
+
+int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err) {
+    try {
+        const CsvImport parsed = TeamsFromCsv(ReadWholeFile(csv_path));
+        if (!parsed.errors.empty()) {
+            for (std::size_t i = 0; i < parsed.errors.size() && i < kMaxReportedFaults; ++i) {
+                err << csv_path << ": " << DescribeCsvError(parsed.errors[i]) << '\n';
+            }
+            if (parsed.errors.size() > kMaxReportedFaults) {
+                err << csv_path << ": ... and " << parsed.errors.size() - kMaxReportedFaults
+                    << " more\n";
+            }
+            err << kTool << dat_path << " was not changed\n";
+            return 1;
+        }
+        ReplaceFileAtomically(dat_path, RecordsToBytes(parsed.records));
+        return 0;
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
+}
+
+int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& err) {
+    try {
+        const CheckReport report = CheckTeamFile(ReadWholeFile(dat_path));
+        out << dat_path << ": " << report.records << " records, " << report.bytes << " bytes\n";
+        for (const std::string& problem : report.problems) out << "  " << problem << '\n';
+        if (report.problems.empty()) {
+            out << "no problems found\n";
+        } else {
+            out << report.problems.size()
+                << (report.problems.size() == 1 ? " problem" : " problems") << " found\n";
+        }
+        out.flush();
+        return report.problems.empty() ? 0 : 1;
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace gt

@@ -1,0 +1,131 @@
+// The ratings file as CSV text, its checks, and the safe replacement of a file: the logic behind
+// the gridtip-ratings tool, kept here so that it can be tested without running the tool.
+//
+// CSV form: a header line "name,offense,defense,hf,hd,rd,rf", then one line per record in record
+// order, fields separated by commas, a field that needs it enclosed in double quotes with its
+// quotes doubled (RFC 4180). Text is UTF-8; names hold the code page 437 characters of the file
+// as their Unicode glyphs. A name is written without its trailing blanks and trailing NULs; the
+// file pads a name with blanks, so a name that ended in NULs comes back ending in blanks. Every
+// other character, a NUL inside a name included (as U+0000), round-trips unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ratings/team_record.hpp"
+
+namespace gt {
+
+inline constexpr std::string_view kTeamsCsvHeader = "name,offense,defense,hf,hd,rd,rf";
+inline constexpr std::size_t kTeamsCsvFields = 7;
+// Record numbers are 16-bit signed values.
+inline constexpr std::size_t kMaxTeamRecords = 32767;
+// What a user expects of the two strength ratings; the file itself allows any 16-bit value.
+inline constexpr int kPlausibleRatingMin = 0;
+inline constexpr int kPlausibleRatingMax = 99;
+// The team lists always show this many records.
+inline constexpr std::size_t kListedTeams = 195;
+
+// ---- Records and bytes ----
+
+// The whole records of a file's contents, in record order; bytes after the last whole record
+// are left out (see TrailingBytes).
+std::vector<TeamRecord> RecordsFromBytes(std::string_view bytes);
+std::size_t TrailingBytes(std::string_view bytes);
+std::string RecordsToBytes(const std::vector<TeamRecord>& records);
+
+// ---- Export ----
+
+// The name of a record as it appears in the CSV text (before quoting): trailing blanks and NULs
+// dropped, code page 437 as UTF-8.
+std::string CsvTeamName(const TeamRecord& record);
+
+// A field as CSV writes it: quoted when it holds a comma, a quote, CR or LF, or begins or ends
+// with a blank.
+std::string CsvField(std::string_view text);
+
+// The header line and one line per record, each ended by LF.
+std::string TeamsToCsv(const std::vector<TeamRecord>& records);
+
+// ---- Import ----
+
+// A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
+// whole) and what is wrong.
+struct CsvError {
+    std::size_t line = 0;
+    std::size_t field = 0;
+    std::string message;
+};
+
+// "line 3, field 2 (offense): ..." or "line 3: ...".
+std::string DescribeCsvError(const CsvError& error);
+
+struct CsvImport {
+    std::vector<TeamRecord> records;  // meaningful only when errors is empty
+    std::vector<CsvError> errors;     // in the order of the text
+};
+
+// Reads the CSV form. Strict by design, so that a mistake is reported rather than guessed at:
+// the header line is required; every row has exactly 7 fields; a name has at most 24 code page
+// 437 characters and no control characters (an empty name is allowed); a rating is a whole
+// number in -32768..32767 written as digits with an optional + or - sign and nothing else (no
+// blanks, no decimal point). A UTF-8 byte order mark at the start is skipped; lines may end
+// with LF or CR LF; an empty line is an error.
+CsvImport TeamsFromCsv(std::string_view text);
+
+// ---- Check ----
+
+struct CheckReport {
+    std::size_t records = 0;
+    std::size_t bytes = 0;
+    std::vector<std::string> problems;  // empty when nothing would surprise a user
+};
+
+// Looks for what would surprise a user of the program: a length that is not whole records, a
+// record count other than the 195 that the team lists show or too large for the Teams screen to
+// count, empty names, NUL or control characters in names, names beginning with a blank,
+// duplicate names (ignoring case), situation flags other than 0 and 1, and strength ratings
+// outside 0..99.
+CheckReport CheckTeamFile(std::string_view bytes);
+
+// ---- Files ----
+
+class FileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole contents of a file; FileError naming the path when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Replaces (or creates) path with contents so that the path holds either its old contents or
+// the new ones, never a part: a temporary file in the same directory, written in full and
+// synced, renamed over the target, then the directory synced. The target's permission bits are
+// kept; a new file gets 0666 less the umask. On failure the temporary file is removed and
+// FileError is thrown. SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the temporary
+// file exists, so an interrupt takes effect once the file is either in place or gone.
+void ReplaceFileAtomically(const std::string& path, std::string_view contents);
+
+// ---- The commands of gridtip-ratings; each returns its exit status ----
+
+// Writes the CSV form of a ratings file to csv_path (replaced atomically) or, when there is
+// none, to out. 0 on success (a warning on err about bytes after the last whole record), 1 on
+// failure.
+int ExportCommand(const std::string& dat_path, const std::optional<std::string>& csv_path,
+                  std::ostream& out, std::ostream& err);
+
+// Reads a CSV text and replaces the ratings file with its records, or reports every fault and
+// leaves the file untouched. 0 on success, 1 on failure.
+int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err);
+
+// Prints the record count and every problem CheckTeamFile finds. 0 when there is none, 1 when
+// there are problems or the file cannot be read.
+int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& err);
+
+}  // namespace gt
