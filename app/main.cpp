@@ -1,1 +1,96 @@
-int main() { return 0; }
+// Start-up: options, the terminal, the toolkit on the first screen, and the way out.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/catalogue.hpp"
+#include "toolkit/backend.hpp"
+#include "toolkit/forms.hpp"
+#include "toolkit/terminal_ncurses.hpp"
+
+namespace {
+
+constexpr std::string_view kVersion = "gridtip 1.0";
+
+void Usage(std::FILE* out) {
+    std::fputs(
+        "Usage: gridtip [--teams] [--printer PATH]\n"
+        "       gridtip --help | --version\n"
+        "Forecasts college football games against the point spread.\n"
+        "\n"
+        "  --teams          start on the team maintenance screen\n"
+        "  --printer PATH   send printed lines to the device or file PATH (default /dev/lp0)\n"
+        "  --help           show this help and exit\n"
+        "  --version        show the version and exit\n",
+        out);
+}
+
+struct Options {
+    bool teams = false;
+    std::string printer = "/dev/lp0";
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("%.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
+            return 0;
+        } else if (arg == "--teams") {
+            options.teams = true;
+        } else if (arg == "--printer") {
+            if (i + 1 >= argc) {
+                std::fputs("gridtip: --printer needs a path\n", stderr);
+                Usage(stderr);
+                return 2;
+            }
+            options.printer = argv[++i];
+        } else if (arg.starts_with("--printer=")) {
+            options.printer = std::string(arg.substr(sizeof "--printer=" - 1));
+        } else {
+            std::fprintf(stderr, "gridtip: unknown option '%s'\n", argv[i]);
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    std::string error;
+    std::unique_ptr<gt::TerminalBackend> backend = gt::TerminalBackend::Create(error);
+    if (!backend) {
+        std::fprintf(stderr, "gridtip: %s\n", error.c_str());
+        return 1;
+    }
+
+    int status = 0;
+    std::optional<gt::ErrorReport> report;
+    try {
+        gt::DevicePrinter printer(options.printer);
+        gt::SteadyClock clock;
+        gt::Forms forms(gt::Catalogue(), *backend, printer);
+        gt::WireProgram(forms);
+        forms.Start(options.teams ? gt::kTeamsScreen : gt::kFirstScreen);
+        status = forms.Run(clock);
+        report = forms.Error();
+    } catch (const std::exception& e) {
+        backend->Close();
+        std::fprintf(stderr, "gridtip: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        backend->Close();
+        std::fputs("gridtip: unexpected internal error\n", stderr);
+        return 1;
+    }
+    // The report goes to the restored terminal, where it stays readable.
+    backend->Close();
+    if (report) std::fprintf(stderr, "%s\n", report->Text().c_str());
+    return status;
+}

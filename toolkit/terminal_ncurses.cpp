@@ -1,0 +1,713 @@
+#include "toolkit/terminal_ncurses.hpp"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <map>
+
+// term.h defines capability names as macros (lines, columns, bell, ...); it comes last and only
+// setupterm, tigetstr and del_curterm are used from it.
+#include <term.h>
+
+namespace gt {
+
+namespace {
+
+// ---- Signal plumbing --------------------------------------------------------------------------
+// Signal handlers can only reach file-level state; nothing outside them and the setup code below
+// touches it.
+
+volatile sig_atomic_t g_quit = 0;
+int g_wakeFd = -1;  // write end of the self-pipe
+int g_ttyFd = -1;
+struct termios g_savedTermios;
+volatile sig_atomic_t g_haveTermios = 0;
+struct sigaction g_ncursesWinch;  // the SIGWINCH handler ncurses installed; we chain to it
+
+// Leave the alternate screen, reset attributes, show the cursor, leave keypad mode and stop
+// every kind of mouse reporting. Fixed, so a fatal-signal handler can write it as it stands.
+constexpr char kEmergencyReset[] =
+    "\033[?1049l\033[0m\033[?25h\033[?1l\033>"
+    "\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l\r\n";
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void Wake(char why) {
+    if (g_wakeFd < 0) return;
+    int saved = errno;
+    ssize_t ignored = write(g_wakeFd, &why, 1);  // a full pipe already wakes the loop
+    (void)ignored;
+    errno = saved;
+}
+
+extern "C" void OnQuitSignal(int) {
+    g_quit = 1;
+    Wake('q');
+}
+
+extern "C" void OnWinch(int sig, siginfo_t* info, void* context) {
+    // ncurses notes the new size and reports KEY_RESIZE; the pipe wakes the poll.
+    if (g_ncursesWinch.sa_flags & SA_SIGINFO) {
+        if (g_ncursesWinch.sa_sigaction != nullptr) g_ncursesWinch.sa_sigaction(sig, info, context);
+    } else if (g_ncursesWinch.sa_handler != SIG_DFL && g_ncursesWinch.sa_handler != SIG_IGN) {
+        g_ncursesWinch.sa_handler(sig);
+    }
+    Wake('w');
+}
+
+extern "C" void OnFatalSignal(int sig) {
+    // Only async-signal-safe calls: put the terminal back, then die of the signal as usual
+    // (SA_RESETHAND restored the default action).
+    ssize_t ignored = write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+    (void)ignored;
+    if (g_haveTermios && g_ttyFd >= 0) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
+    raise(sig);
+}
+
+// ---- Colours and glyphs -----------------------------------------------------------------------
+
+// Text-mode colour numbers run blue, green, cyan, red...; curses numbers run red, green, yellow,
+// blue...
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// How light a text-mode colour looks, for terminals without colour.
+int Lightness(int colour) {
+    if (colour == kBlack) return 0;
+    if (colour < kLightGrey) return 1;
+    if (colour == kDarkGrey) return 2;
+    if (colour == kLightGrey) return 3;
+    return 4;
+}
+
+// Line-drawing and a few other glyphs for terminals without UTF-8, as the alternate character
+// set has them (double lines fall back to single ones).
+const cchar_t* AlternateGlyph(char32_t g) {
+    switch (g) {
+        case U'─':
+        case U'═':
+            return WACS_HLINE;
+        case U'│':
+        case U'║':
+            return WACS_VLINE;
+        case U'┌':
+        case U'╔':
+        case U'╒':
+        case U'╓':
+            return WACS_ULCORNER;
+        case U'┐':
+        case U'╗':
+        case U'╕':
+        case U'╖':
+            return WACS_URCORNER;
+        case U'└':
+        case U'╚':
+        case U'╘':
+        case U'╙':
+            return WACS_LLCORNER;
+        case U'┘':
+        case U'╝':
+        case U'╛':
+        case U'╜':
+            return WACS_LRCORNER;
+        case U'├':
+        case U'╠':
+        case U'╞':
+        case U'╟':
+            return WACS_LTEE;
+        case U'┤':
+        case U'╣':
+        case U'╡':
+        case U'╢':
+            return WACS_RTEE;
+        case U'┬':
+        case U'╦':
+        case U'╤':
+        case U'╥':
+            return WACS_TTEE;
+        case U'┴':
+        case U'╩':
+        case U'╧':
+        case U'╨':
+            return WACS_BTEE;
+        case U'┼':
+        case U'╬':
+        case U'╪':
+        case U'╫':
+            return WACS_PLUS;
+        case U'░':
+        case U'▒':
+        case U'▓':
+            return WACS_CKBOARD;
+        case U'█':
+        case U'■':
+        case U'▄':
+        case U'▀':
+        case U'▌':
+        case U'▐':
+            return WACS_BLOCK;
+        case U'↑':
+        case U'▲':
+            return WACS_UARROW;
+        case U'↓':
+        case U'▼':
+            return WACS_DARROW;
+        case U'←':
+        case U'◄':
+            return WACS_LARROW;
+        case U'→':
+        case U'►':
+            return WACS_RARROW;
+        case U'·':
+        case U'∙':
+        case U'•':
+            return WACS_BULLET;
+        case U'°':
+            return WACS_DEGREE;
+        case U'±':
+            return WACS_PLMINUS;
+        case U'≤':
+            return WACS_LEQUAL;
+        case U'≥':
+            return WACS_GEQUAL;
+        case U'π':
+            return WACS_PI;
+        case U'£':
+            return WACS_STERLING;
+        case U'◆':
+        case U'♦':
+            return WACS_DIAMOND;
+        default:
+            return nullptr;
+    }
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SleepUntilNs(std::int64_t deadline) {
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(deadline / 1000000000);
+    ts.tv_nsec = static_cast<long>(deadline % 1000000000);
+    // steady_clock is CLOCK_MONOTONIC on Linux, so the deadline is absolute on that clock.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// One terminal frame at 60 Hz.
+constexpr std::int64_t kFrameNs = 1000000000 / 60;
+
+}  // namespace
+
+// ---- The backend ------------------------------------------------------------------------------
+
+struct TerminalBackend::Impl {
+    SCREEN* screen = nullptr;
+    bool active = false;
+    bool utf8 = false;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    struct sigaction oldQuit[3];
+    struct sigaction oldFatal[5];
+    struct sigaction oldWinch;
+
+    // What the toolkit last presented, and what the terminal shows of it (nothing known after
+    // a resize or while the size notice is up).
+    Grid last;
+    bool haveLast = false;
+    Grid shown;
+    bool haveShown = false;
+    int cursorVisibility = -1;
+    bool noticeUp = false;
+    std::int64_t lastWriteNs = 0;
+    bool wroteFrame = false;
+
+    std::map<int, short> pairs;  // curses foreground * 256 + background -> pair
+    short nextPair = 1;
+    std::deque<Event> pending;
+    int rowsKnown = 0;
+    int colsKnown = 0;
+
+    int OffsetRow() const { return (LINES - kScreenRows) / 2; }
+    int OffsetCol() const { return (COLS - kScreenCols) / 2; }
+    bool TooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
+
+    void Look(const Cell& cell, attr_t& attr, short& pair);
+    void MakeChar(const Cell& cell, cchar_t& out);
+    void Draw(const Grid& grid);
+    void ShowNotice();
+    void Repaint();
+    void Decode(int kind, wint_t ch);
+    void ReadInput();
+    void DrainWake();
+};
+
+TerminalBackend::TerminalBackend() : impl_(std::make_unique<Impl>()) {}
+
+TerminalBackend::~TerminalBackend() {
+    Close();
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
+    // The locale decides whether wide characters (UTF-8) can be drawn; it must be set before
+    // ncurses starts.
+    std::setlocale(LC_ALL, "");
+
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        error = "The TERM environment variable is not set; Gridtip needs it to drive the terminal.";
+        return nullptr;
+    }
+    // Check the terminal type before newterm, which writes nothing when it fails but gives no
+    // reason; setupterm with an error code writes nothing either.
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+        if (status == -1) {
+            error =
+                "The terminal database (terminfo) cannot be found; Gridtip cannot drive the "
+                "terminal.";
+        } else {
+            error = std::string("The terminal type \"") + term +
+                    "\" is not known to this system (no terminfo entry); set TERM to the type "
+                    "of this terminal.";
+        }
+        return nullptr;
+    }
+    char* placeCursor = tigetstr(const_cast<char*>("cup"));
+    del_curterm(cur_term);
+    if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
+        error = std::string("The terminal type \"") + term +
+                "\" cannot place the cursor; Gridtip needs a full-screen terminal.";
+        return nullptr;
+    }
+
+    std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
+    Impl& d = *backend->impl_;
+    const char* codeset = nl_langinfo(CODESET);
+    d.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+    int wake[2];
+    if (pipe(wake) != 0) {
+        error = std::string("Cannot create a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    for (int fd : wake) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    d.wakeRead = wake[0];
+    d.wakeWrite = wake[1];
+
+    // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
+    g_ttyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+    g_haveTermios = tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
+
+    // newterm rather than initscr: a failure comes back to us instead of ending the process.
+    d.screen = newterm(nullptr, stdout, stdin);
+    if (d.screen == nullptr) {
+        close(wake[0]);
+        close(wake[1]);
+        error = std::string("Cannot start the terminal \"") + term + "\".";
+        return nullptr;
+    }
+    set_term(d.screen);
+    d.active = true;
+
+    // Every key, Ctrl+C included, comes to us as input instead of raising a signal.
+    raw();
+    // Typed characters are not echoed by the terminal driver; we draw everything ourselves.
+    noecho();
+    // Enter arrives as CR and ncurses can move the cursor with line feeds.
+    nonl();
+    // Function and cursor keys come as single key codes instead of escape sequences.
+    keypad(stdscr, TRUE);
+    // All 8 bits of each input byte, so UTF-8 characters arrive whole.
+    meta(stdscr, TRUE);
+    // get_wch never blocks; we wait in poll, which also watches the signal pipe.
+    nodelay(stdscr, TRUE);
+    // An interrupt key must not flush ncurses' output queue.
+    intrflush(stdscr, FALSE);
+    // A lone Esc is told from the start of a key sequence after 25 ms, not the default second.
+    set_escdelay(25);
+    // Colour pairs are allocated as cells need them.
+    if (has_colors()) start_color();
+    // Button-1 presses and the wheel (buttons 4 and 5); nothing else is reported.
+    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    // Presses are reported at once, without waiting to see whether a click follows.
+    mouseinterval(0);
+    // The cursor is shown only when a text field has the focus.
+    curs_set(0);
+    d.cursorVisibility = 0;
+
+    g_wakeFd = d.wakeWrite;
+    g_quit = 0;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnQuitSignal;
+    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &sa, &d.oldQuit[i]);
+
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &sa, &d.oldFatal[i]);
+
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_sigaction = OnWinch;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
+    sigaction(SIGWINCH, &sa, &d.oldWinch);
+
+    d.rowsKnown = LINES;
+    d.colsKnown = COLS;
+    if (d.TooSmall()) d.ShowNotice();
+    return backend;
+}
+
+void TerminalBackend::Close() {
+    Impl& d = *impl_;
+    if (!d.active) return;
+    d.active = false;
+    d.rowsKnown = LINES;
+    d.colsKnown = COLS;
+    mousemask(0, nullptr);
+    keypad(stdscr, FALSE);
+    endwin();
+    delscreen(d.screen);
+    d.screen = nullptr;
+    std::fflush(stdout);
+    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &d.oldQuit[i], nullptr);
+    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &d.oldFatal[i], nullptr);
+    sigaction(SIGWINCH, &d.oldWinch, nullptr);
+    g_wakeFd = -1;
+    g_haveTermios = 0;
+    close(d.wakeRead);
+    close(d.wakeWrite);
+}
+
+int TerminalBackend::rows() const {
+    return impl_->active ? LINES : impl_->rowsKnown;
+}
+int TerminalBackend::cols() const {
+    return impl_->active ? COLS : impl_->colsKnown;
+}
+
+void TerminalBackend::Beep() {
+    if (impl_->active) beep();
+}
+
+void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
+    int fore = cell.fore & 15;
+    int back = cell.back & 15;
+    attr = A_NORMAL;
+    pair = 0;
+    if (!has_colors()) {
+        if (Lightness(back) > Lightness(fore)) {
+            attr = A_REVERSE;
+        } else if (fore >= kDarkGrey) {
+            attr = A_BOLD;
+        }
+        return;
+    }
+    short f, b;
+    if (COLORS >= 16) {
+        f = static_cast<short>(kCursesColour[fore & 7] + (fore & 8));
+        b = static_cast<short>(kCursesColour[back & 7] + (back & 8));
+    } else {
+        // Bright foregrounds as bold, bright backgrounds as their dark partner.
+        f = kCursesColour[fore & 7];
+        b = kCursesColour[back & 7];
+        if (fore & 8) attr = A_BOLD;
+    }
+    auto [it, added] = pairs.try_emplace(f * 256 + b, 0);
+    if (added) {
+        if (nextPair < COLOR_PAIRS && init_pair(nextPair, f, b) == OK) {
+            it->second = nextPair++;
+        } else if (Lightness(back) > Lightness(fore)) {
+            attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
+        }
+    }
+    pair = it->second;
+}
+
+void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
+    attr_t attr;
+    short pair;
+    Look(cell, attr, pair);
+    char32_t g = cell.glyph;
+    wchar_t text[2] = {L'?', L'\0'};
+    if (g >= 0x20 && g < 0x7F) {
+        text[0] = static_cast<wchar_t>(g);
+    } else if (utf8) {
+        if (wcwidth(static_cast<wchar_t>(g)) == 1) text[0] = static_cast<wchar_t>(g);
+    } else if (const cchar_t* alt = AlternateGlyph(g)) {
+        wchar_t altText[CCHARW_MAX + 1] = {};
+        attr_t altAttr = A_NORMAL;
+        short altPair = 0;
+        getcchar(alt, altText, &altAttr, &altPair, nullptr);
+        setcchar(&out, altText, attr | altAttr, pair, nullptr);
+        return;
+    }
+    setcchar(&out, text, attr, pair, nullptr);
+}
+
+void TerminalBackend::Impl::Draw(const Grid& grid) {
+    // Hold the previous frame on show for at least one terminal frame.
+    if (wroteFrame) {
+        std::int64_t due = lastWriteNs + kFrameNs;
+        if (NowNs() < due) SleepUntilNs(due);
+    }
+    int top = OffsetRow();
+    int left = OffsetCol();
+    for (int r = 0; r < kScreenRows; ++r) {
+        for (int c = 0; c < kScreenCols; ++c) {
+            const Cell& cell = grid.at(r, c);
+            if (haveShown && shown.at(r, c) == cell) continue;
+            cchar_t ch;
+            MakeChar(cell, ch);
+            mvadd_wch(top + r, left + c, &ch);
+        }
+    }
+    int wantCursor = grid.cursor.visible && Grid::Inside(grid.cursor.row, grid.cursor.col);
+    if (wantCursor) move(top + grid.cursor.row, left + grid.cursor.col);
+    if (wantCursor != cursorVisibility) {
+        curs_set(wantCursor);
+        cursorVisibility = wantCursor;
+    }
+    refresh();
+    shown = grid;
+    haveShown = true;
+    lastWriteNs = NowNs();
+    wroteFrame = true;
+}
+
+void TerminalBackend::Impl::ShowNotice() {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Gridtip needs a terminal of at least %d x %d; this one is %d x %d.", kScreenCols,
+                  kScreenRows, COLS, LINES);
+    if (static_cast<int>(std::strlen(text)) > COLS) {
+        // A narrow terminal gets the short form, so the sizes stay readable.
+        std::snprintf(text, sizeof text, "Gridtip needs at least %d x %d; this one is %d x %d.",
+                      kScreenCols, kScreenRows, COLS, LINES);
+    }
+    erase();
+    int length = static_cast<int>(std::strlen(text));
+    int col = length < COLS ? (COLS - length) / 2 : 0;
+    mvaddnstr(LINES / 2, col, text, COLS - col);
+    if (cursorVisibility != 0) {
+        curs_set(0);
+        cursorVisibility = 0;
+    }
+    refresh();
+    noticeUp = true;
+    haveShown = false;
+}
+
+void TerminalBackend::Impl::Repaint() {
+    // After a resize nothing on the terminal can be trusted: clear it and draw every cell at
+    // the new offset.
+    haveShown = false;
+    if (TooSmall()) {
+        ShowNotice();
+        return;
+    }
+    noticeUp = false;
+    erase();
+    clearok(curscr, TRUE);
+    if (haveLast) {
+        Draw(last);
+    } else {
+        refresh();
+    }
+}
+
+void TerminalBackend::Present(const Grid& grid) {
+    Impl& d = *impl_;
+    if (!d.active) return;
+    if (d.haveLast && grid == d.last) return;
+    d.last = grid;
+    d.haveLast = true;
+    if (d.TooSmall()) return;  // the notice stays until the terminal grows
+    d.Draw(grid);
+}
+
+void TerminalBackend::Impl::Decode(int kind, wint_t ch) {
+    if (kind == KEY_CODE_YES) {
+        switch (ch) {
+            case KEY_RESIZE:
+                Repaint();
+                pending.push_back(ResizeEvent{LINES, COLS});
+                return;
+            case KEY_MOUSE: {
+                MEVENT m;
+                if (getmouse(&m) != OK || TooSmall()) return;
+                int row = m.y - OffsetRow();
+                int col = m.x - OffsetCol();
+                if (!Grid::Inside(row, col)) return;
+                if (m.bstate & BUTTON1_PRESSED) {
+                    pending.push_back(MouseEvent{MouseButton::Left, row, col});
+                } else if (m.bstate & BUTTON4_PRESSED) {
+                    pending.push_back(MouseEvent{MouseButton::WheelUp, row, col});
+                } else if (m.bstate & BUTTON5_PRESSED) {
+                    pending.push_back(MouseEvent{MouseButton::WheelDown, row, col});
+                }
+                return;
+            }
+            case KEY_ENTER:
+                pending.push_back(KeyOf(Key::Enter));
+                return;
+            case KEY_BTAB:
+                pending.push_back(KeyOf(Key::BackTab));
+                return;
+            case KEY_BACKSPACE:
+                pending.push_back(KeyOf(Key::Backspace));
+                return;
+            case KEY_DC:
+                pending.push_back(KeyOf(Key::Delete));
+                return;
+            case KEY_UP:
+                pending.push_back(KeyOf(Key::Up));
+                return;
+            case KEY_DOWN:
+                pending.push_back(KeyOf(Key::Down));
+                return;
+            case KEY_LEFT:
+                pending.push_back(KeyOf(Key::Left));
+                return;
+            case KEY_RIGHT:
+                pending.push_back(KeyOf(Key::Right));
+                return;
+            case KEY_PPAGE:
+                pending.push_back(KeyOf(Key::PageUp));
+                return;
+            case KEY_NPAGE:
+                pending.push_back(KeyOf(Key::PageDown));
+                return;
+            case KEY_HOME:
+                pending.push_back(KeyOf(Key::Home));
+                return;
+            case KEY_END:
+                pending.push_back(KeyOf(Key::End));
+                return;
+            default:
+                if (ch == static_cast<wint_t>(KEY_F(10))) pending.push_back(KeyOf(Key::F10));
+                return;  // other function keys mean nothing here
+        }
+    }
+    switch (ch) {
+        case L'\r':
+        case L'\n':
+            pending.push_back(KeyOf(Key::Enter));
+            return;
+        case L'\t':
+            pending.push_back(KeyOf(Key::Tab));
+            return;
+        case 127:
+        case 8:
+            pending.push_back(KeyOf(Key::Backspace));
+            return;
+        case 3:
+            pending.push_back(KeyOf(Key::CtrlC));
+            return;
+        case 27: {
+            // Alt+key arrives as Esc followed at once by the key.
+            wint_t next;
+            int nextKind = get_wch(&next);
+            if (nextKind == OK && next >= 0x20 && next != 0x7F && !(next >= 0x80 && next < 0xA0)) {
+                pending.push_back(AltKey(static_cast<char32_t>(next)));
+                return;
+            }
+            pending.push_back(KeyOf(Key::Escape));
+            if (nextKind != ERR) Decode(nextKind, next);
+            return;
+        }
+        default:
+            if (ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
+                pending.push_back(CharKey(static_cast<char32_t>(ch)));
+            }
+            return;  // other control characters are ignored
+    }
+}
+
+void TerminalBackend::Impl::ReadInput() {
+    wint_t ch;
+    int kind;
+    while ((kind = get_wch(&ch)) != ERR) Decode(kind, ch);
+}
+
+void TerminalBackend::Impl::DrainWake() {
+    char buffer[64];
+    while (read(wakeRead, buffer, sizeof buffer) > 0) {
+    }
+}
+
+std::optional<Event> TerminalBackend::Wait(int timeout_ms) {
+    Impl& d = *impl_;
+    if (!d.active) return std::nullopt;
+    std::int64_t deadline = timeout_ms < 0 ? 0 : NowNs() + std::int64_t{timeout_ms} * 1000000;
+    for (;;) {
+        if (g_quit) {
+            g_quit = 0;
+            return QuitEvent{};
+        }
+        // ncurses may hold keys it has already read from the terminal, which poll cannot see.
+        d.ReadInput();
+        if (!d.pending.empty()) {
+            Event event = d.pending.front();
+            d.pending.pop_front();
+            return event;
+        }
+        int wait = -1;
+        if (timeout_ms >= 0) {
+            std::int64_t left = deadline - NowNs();
+            if (left <= 0) return std::nullopt;
+            wait = static_cast<int>((left + 999999) / 1000000);
+        }
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wakeRead, POLLIN, 0}};
+        int ready = poll(fds, 2, wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return QuitEvent{};  // cannot wait for input any more
+        }
+        if (fds[1].revents) d.DrainWake();
+        short in = fds[0].revents;
+        if (in & (POLLERR | POLLNVAL)) return QuitEvent{};
+        if (in & (POLLIN | POLLHUP)) {
+            // Readable with nothing to read is the end of input (the terminal hung up): without
+            // this the loop would spin.
+            int available = 0;
+            if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0) {
+                return QuitEvent{};
+            }
+        }
+    }
+}
+
+}  // namespace gt

@@ -1,0 +1,41 @@
+// The real terminal, through ncurses: copies the toolkit's 80 x 25 grid to the screen (centred,
+// only the cells that changed, paced so every painted state is seen) and turns keys, mouse
+// presses, resizes and termination signals into events.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "toolkit/backend.hpp"
+
+namespace gt {
+
+class TerminalBackend : public Backend {
+  public:
+    // Sets the terminal up. When it cannot be used (unknown TERM, no terminal database) the
+    // terminal is left untouched and `error` says why.
+    static std::unique_ptr<TerminalBackend> Create(std::string& error);
+
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void Present(const Grid& grid) override;
+    std::optional<Event> Wait(int timeout_ms) override;
+    void Beep() override;
+    int rows() const override;
+    int cols() const override;
+
+    // Gives the terminal back as it was found (the destructor does the same); later calls do
+    // nothing, so a report can be printed on the restored terminal while the object lives on.
+    void Close();
+
+    struct Impl;
+
+  private:
+    TerminalBackend();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gt
