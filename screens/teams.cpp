@@ -1,24 +1,207 @@
 // TEAMS: browsing and editing the records of the ratings file.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "ratings/team_file.hpp"
 #include "screens/screens.hpp"
+#include "toolkit/numconv.hpp"
 
 namespace gt {
 namespace {
 
 constexpr std::string_view kScreen = "frmTeams";
 
+// The highest record number there is: a file holding this many records can take no more.
+constexpr std::int16_t kLastRecordNumber = 32767;
+
+// The number of records the screen takes the file to hold, and the record the fields belong to:
+// 1..MaxRecord an existing record, MaxRecord + 1 the new record a save appends. A full file has
+// no MaxRecord + 1; there the new record is CurrentRecord 0, which a save refuses.
+std::int16_t MaxRecord = 0;
+std::int16_t CurrentRecord = 0;
+
+struct RatingField {
+    std::string_view control;
+    std::string_view label;  // as the screen shows it, for messages
+    std::int16_t TeamRecord::*field;
+};
+constexpr std::array<RatingField, 6> kRatings{{
+    {"txtOffense", "Offensive Strength", &TeamRecord::Offense},
+    {"txtDefense", "Defensive Strength", &TeamRecord::Defense},
+    {"txtHF", "Home Favorite", &TeamRecord::HF},
+    {"txtHD", "Home Dog", &TeamRecord::HD},
+    {"txtRD", "Road Dog", &TeamRecord::RD},
+    {"txtRF", "Road Favorite", &TeamRecord::RF},
+}};
+
+bool IsNew() {
+    return CurrentRecord == 0 || CurrentRecord > MaxRecord;
+}
+
+void EnterNewState() {
+    CurrentRecord = MaxRecord < kLastRecordNumber ? static_cast<std::int16_t>(MaxRecord + 1) : 0;
+}
+
+void ShowRecord(Forms& f, std::int16_t n) {
+    ReadTeam(n);
+    const TeamRecord& r = TeamBuffer();
+    f.WriteText(kScreen, "txtTeam", TeamName(r));
+    for (const RatingField& rf : kRatings) f.WriteText(kScreen, rf.control, IntToText(r.*rf.field));
+}
+
+void Clear(Forms& f) {
+    f.WriteText(kScreen, "txtTeam", "");
+    for (const RatingField& rf : kRatings) f.WriteText(kScreen, rf.control, "");
+    f.FocusControl(kScreen, "txtTeam");
+}
+
+void Form_Load(Forms& f, int) {
+    MaxRecord = 0;
+    CurrentRecord = 0;
+    OpenTeamFile();
+    MaxRecord = TeamRecordCount();
+    f.PrintLine("MaxRecord is:" + IntToText(MaxRecord) + " ");
+    f.PrintLine("Length of team stat record is:" +
+                IntToText(static_cast<std::int16_t>(kTeamRecordLength)) + " ");
+    EnterNewState();
+}
+
+void Next(Forms& f) {
+    if (IsNew() || MaxRecord <= CurrentRecord) {
+        f.Beep();
+        return;
+    }
+    ++CurrentRecord;
+    ShowRecord(f, CurrentRecord);
+}
+
+void Back(Forms& f) {
+    if (CurrentRecord == 1) {
+        f.Beep();
+        return;
+    }
+    CurrentRecord = CurrentRecord == 0 ? MaxRecord : static_cast<std::int16_t>(CurrentRecord - 1);
+    ShowRecord(f, CurrentRecord);
+}
+
+void New(Forms& f) {
+    EnterNewState();
+    Clear(f);
+}
+
+// A full file takes no new record. A rating text the conversions refuse (a value past 16 bits,
+// a suffix that does not fit) refuses the whole save: every field is checked before anything
+// is written.
+void Save(Forms& f) {
+    if (CurrentRecord == 0) {
+        f.MessageBox(
+            "The ratings file holds 32767 records, as many as it can.\r\nThis record "
+            "cannot be added.",
+            "Teams");
+        return;
+    }
+    TeamRecord record;
+    SetTeamName(record, f.ReadText(kScreen, "txtTeam"));
+    for (const RatingField& rf : kRatings) {
+        std::optional<std::int16_t> value;
+        try {
+            value = RatingFromText(f.ReadText(kScreen, rf.control));
+        } catch (const RuntimeError&) {
+        }
+        if (!value) {
+            const std::string_view control = rf.control;
+            f.MessageBox(std::string(rf.label) +
+                             ": this value cannot be stored.\r\nEnter a number from -32768 to "
+                             "32767.",
+                         "Teams", [&f, control] { f.FocusControl(kScreen, control); });
+            return;
+        }
+        record.*rf.field = *value;
+    }
+    TeamBuffer() = record;
+    WriteTeam(CurrentRecord);
+    if (CurrentRecord == MaxRecord + 1) MaxRecord = CurrentRecord;
+    EnterNewState();
+    Clear(f);
+}
+
 void Exit(Forms& f) {
     CloseTeamFile();
     f.UnloadScreen(kScreen);
 }
 
+void First(Forms& f) {
+    CurrentRecord = 1;
+    ShowRecord(f, CurrentRecord);
+}
+
+void Last(Forms& f) {
+    if (MaxRecord == 0) {  // record 0 does not exist: an empty file has no last record
+        f.Beep();
+        return;
+    }
+    CurrentRecord = MaxRecord;
+    ShowRecord(f, CurrentRecord);
+}
+
 void cmdArray_Click(Forms& f, int index) {
-    if (index == 4) Exit(f);
+    switch (index) {
+        case 0:
+            Next(f);
+            break;
+        case 1:
+            Back(f);
+            break;
+        case 2:
+            New(f);
+            break;
+        case 3:
+            Save(f);
+            break;
+        case 4:
+            Exit(f);
+            break;
+        case 5:  // "&Delete" has no action: records are known only by their position
+            break;
+        case 6:
+            First(f);
+            break;
+        case 7:
+            Last(f);
+            break;
+        default:
+            break;
+    }
 }
 
 // Closing the window through its control-menu box ends the screen as "E&xit" does.
 void Form_Close(Forms& f, int) {
     Exit(f);
+}
+
+constexpr ControlDef Label(std::string_view name, Rect rect, int tabIndex, std::string_view text) {
+    return {
+        .name = name, .kind = ControlKind::Label, .rect = rect, .tabIndex = tabIndex, .text = text};
+}
+constexpr ControlDef Field(std::string_view name, Rect rect, int tabIndex) {
+    return {.name = name,
+            .kind = ControlKind::TextField,
+            .rect = rect,
+            .border = Border::Single,
+            .tabStop = true,
+            .tabIndex = tabIndex};
+}
+constexpr ControlDef Button(int index, Rect rect, int tabIndex, bool tabStop,
+                            std::string_view caption) {
+    return {.name = "cmdArray",
+            .index = index,
+            .kind = ControlKind::Button,
+            .rect = rect,
+            .tabStop = tabStop,
+            .tabIndex = tabIndex,
+            .text = caption};
 }
 
 }  // namespace
@@ -32,15 +215,34 @@ const ScreenDef& TeamsScreen() {
         .frame = FrameStyle::Sizable,
         .controls =
             {
-                {.name = "cmdArray",
-                 .index = 4,
-                 .kind = ControlKind::Button,
-                 .rect = {14, 53, 3, 12},
-                 .tabIndex = 13,
-                 .text = "E&xit"},
+                // name, {row, col, height, width}, tab order, caption
+                Label("lblTeam", {2, 2, 1, 6}, 0, "Team"),
+                Field("txtTeam", {1, 9, 3, 36}, 1),
+                Label("lblOffense", {5, 14, 1, 19}, 14, "Offensive Strength"),
+                Field("txtOffense", {4, 33, 3, 12}, 2),
+                Label("lblDefense", {8, 14, 1, 19}, 15, "Defensive Strength"),
+                Field("txtDefense", {7, 33, 3, 12}, 3),
+                Label("Label1", {11, 19, 1, 14}, 16, "Home Favorite"),
+                Field("txtHF", {10, 33, 3, 12}, 4),
+                Label("Label2", {14, 24, 1, 9}, 17, "Home Dog"),
+                Field("txtHD", {13, 33, 3, 12}, 5),
+                Label("Label3", {17, 24, 1, 9}, 18, "Road Dog"),
+                Field("txtRD", {16, 33, 3, 12}, 6),
+                Label("Label4", {20, 19, 1, 14}, 19, "Road Favorite"),
+                Field("txtRF", {19, 33, 3, 12}, 7),
+                // cmdArray: index, {row, col, height, width}, tab order, tab stop, caption
+                Button(0, {2, 53, 3, 12}, 10, false, "Nex&t ->"),
+                Button(1, {5, 53, 3, 12}, 11, false, "<- &Back"),
+                Button(2, {8, 53, 3, 12}, 9, false, "&New"),
+                Button(3, {11, 53, 3, 12}, 8, true, "&Save"),
+                Button(4, {14, 53, 3, 12}, 13, false, "E&xit"),
+                Button(5, {17, 53, 3, 12}, 12, false, "&Delete"),
+                Button(6, {7, 66, 3, 12}, 20, false, "&First"),
+                Button(7, {11, 66, 3, 12}, 21, false, "&Last"),
             },
         .handlers =
             {
+                {On::Load, "", "Form_Load", Form_Load},
                 {On::Click, "cmdArray", "cmdArray_Click", cmdArray_Click},
                 {On::Menu, "ControlClose", "Form_Close", Form_Close},
             },
