@@ -218,6 +218,13 @@ void SleepUntilNs(std::int64_t deadline) {
     }
 }
 
+// The backend whose terminal is set up, so that a plain exit() still gives it back.
+TerminalBackend* g_live = nullptr;
+
+void CloseAtExit() {
+    if (g_live != nullptr) g_live->Close();
+}
+
 // One terminal frame at 60 Hz.
 constexpr std::int64_t kFrameNs = 1000000000 / 60;
 
@@ -384,6 +391,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
     sigaction(SIGWINCH, &sa, &d.oldWinch);
 
+    static bool exitHook = std::atexit(CloseAtExit) == 0;
+    (void)exitHook;
+    g_live = backend.get();
+
     d.rowsKnown = LINES;
     d.colsKnown = COLS;
     if (d.TooSmall()) d.ShowNotice();
@@ -394,6 +405,7 @@ void TerminalBackend::Close() {
     Impl& d = *impl_;
     if (!d.active) return;
     d.active = false;
+    if (g_live == this) g_live = nullptr;
     d.rowsKnown = LINES;
     d.colsKnown = COLS;
     mousemask(0, nullptr);

@@ -2,6 +2,7 @@
 terminal left behind."""
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -150,6 +151,38 @@ class QuitTest(unittest.TestCase):
                     self.assertEqual(after[mode], 0, mode)
 
 
+def bursts(run, since, pause=0.004):
+    """Start times of the bursts of output after `since`: writes closer together than `pause`
+    belong to one frame."""
+    starts = []
+    last = None
+    for when, _ in run.chunks():
+        if when < since:
+            continue
+        if last is None or when - last > pause:
+            starts.append(when)
+        last = when
+    return starts
+
+
+class ErrorReportTest(unittest.TestCase):
+    def test_the_report_ends_with_status_1_and_stays_on_the_restored_terminal(self):
+        # No printer at that path: loading the Teams screen prints and fails.
+        report = "Device unavailable in module TEAMS at address"
+        with Session(args=["--teams", "--printer", "/nonexistent-dir/lp0"]) as s:
+            s.wait_for("Press any key to return to system")
+            self.assertIn(report, s.capture())
+            self.assertEqual(pane_modes(s)["alternate_on"], 1)
+            s.send_keys("x")
+            self.assertEqual(s.wait_exit(), 1)
+            self.assertTrue(s.terminal_restored(), s.stty_after())
+            screen = s.wait_for("after gridtip")
+            self.assertIn(report, screen, "the report is printed on the shell's screen")
+            self.assertNotIn("Press any key", screen)
+            self.assertEqual(pane_modes(s)["alternate_on"], 0)
+            self.assertEqual(pane_modes(s)["cursor_flag"], 1)
+
+
 class BytesTest(unittest.TestCase):
     """What the program writes to its terminal, byte by byte."""
 
@@ -171,6 +204,37 @@ class BytesTest(unittest.TestCase):
             time.sleep(1.0)
             self.assertEqual(run.bytes_since(t), b"")
             self.assertLess(run.cpu_seconds() - cpu, 0.05)
+
+    def test_each_changed_frame_stays_on_show_for_a_terminal_frame(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            run = self.start(tmp)
+            run.wait_quiet()
+            t = time.monotonic()
+            # Ten Tabs at once: the focus moves between the two buttons ten times, and every
+            # one of those states is written, each at least 1/60 s after the one before.
+            run.send(b"\t" * 10)
+            run.wait_until(lambda out: len(bursts(run, t)) >= 2, "frames")
+            run.wait_quiet()
+            frames = bursts(run, t)
+            chunks = [when for when, _ in run.chunks() if when >= t]
+            # Reading the terminal may lag a little behind the writes, so the figures allow
+            # some slack; written unpaced, the ten frames would arrive within a millisecond or
+            # two.
+            self.assertGreaterEqual(chunks[-1] - chunks[0], 9 / 60 - 0.02)
+            self.assertGreaterEqual(len(frames), 6, frames)
+            gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
+            self.assertGreaterEqual(gaps[len(gaps) // 2], 0.014, gaps)
+
+    def test_without_utf8_lines_are_drawn_from_the_alternate_character_set(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            run = ptylib.PtyRun([tmuxlib.binary()], env=pty_env(LC_ALL="C"), cwd=tmp)
+            self.addCleanup(run.close)
+            out = run.wait_for(FIRST_TITLE.encode())
+            run.wait_quiet()
+            out = run.output()
+            self.assertTrue(all(b < 0x80 for b in out), "only ASCII without a UTF-8 locale")
+            # The OK button's box: shift to the line-drawing set, corner and horizontal lines.
+            self.assertRegex(out, re.compile(rb"\x0e(\x1b\[[0-9;]*m)*lq+k"))
 
     def test_mouse_reports_are_asked_for_in_the_encoding_the_harness_sends(self):
         with tempfile.TemporaryDirectory() as tmp:
