@@ -22,9 +22,18 @@ def pane_modes(session):
     """The terminal modes tmux sees the pane in."""
     names = ["alternate_on", "cursor_flag", "keypad_flag", "keypad_cursor_flag",
              "mouse_any_flag", "mouse_button_flag", "mouse_standard_flag", "mouse_sgr_flag"]
-    out = session._tmux("display-message", "-p", "-t", session.target,
-                        " ".join("#{%s}" % n for n in names))
+    out = session.display(" ".join("#{%s}" % n for n in names))
     return dict(zip(names, (int(v or 0) for v in out.split())))
+
+
+def cursor(session):
+    """(row, col) of the visible cursor on the 80 x 25 screen, or None when it is hidden."""
+    out = session.display("#{cursor_flag} #{cursor_y} #{cursor_x}")
+    flag, row, col = (int(v) for v in out.split())
+    if not flag:
+        return None
+    top, left = session.offset()
+    return row - top, col - left
 
 
 def pty_env(**extra):
@@ -60,6 +69,7 @@ class TerminalTypeTest(unittest.TestCase):
     def test_unusable_terminal_type_is_reported_and_leaves_the_terminal_alone(self):
         cases = [
             ("nonexistent-term", "nonexistent-term"),
+            ("dumb", "cannot place the cursor"),
             (None, "TERM"),  # not set at all
         ]
         for term, mention in cases:
@@ -115,6 +125,22 @@ class SizeAndMouseTest(unittest.TestCase):
             s.click(row + 1, col + 3)  # on the caption "OK"
             s.wait_for(NEXT_TITLE)
             self.assertFalse(s.exited())
+
+    def test_the_cursor_shows_only_in_a_focused_text_field(self):
+        with Session() as s:
+            s.wait_for(FIRST_TITLE)
+            self.assertEqual(cursor(s), None)
+        with Session(args=["--teams", "--printer", "printer.txt"]) as s:
+            s.wait_for("Offensive Strength")
+            row, col = s.find("Team   │")
+            s.wait_until(lambda _: cursor(s) == (row, col + 8), "the cursor in the team field")
+            # Typed characters, a non-ASCII one too, go into the field and move the cursor.
+            s.send_text("Café")
+            s.wait_for("Team   │Café")
+            s.wait_until(lambda _: cursor(s) == (row, col + 12), "the cursor after the text")
+            s.send_keys("Tab")
+            row, col = s.find("Offensive Strength │")
+            s.wait_until(lambda _: cursor(s) == (row, col + 20), "the cursor in the next field")
 
     def test_keys_reach_the_program(self):
         with Session() as s:
@@ -235,6 +261,28 @@ class BytesTest(unittest.TestCase):
             self.assertTrue(all(b < 0x80 for b in out), "only ASCII without a UTF-8 locale")
             # The OK button's box: shift to the line-drawing set, corner and horizontal lines.
             self.assertRegex(out, re.compile(rb"\x0e(\x1b\[[0-9;]*m)*lq+k"))
+
+    def test_colours_follow_what_the_terminal_can_show(self):
+        bright = rb"\x1b\[(?:[0-9]*;)*(?:9[0-7]|10[0-7])m"
+        colour = rb"\x1b\[(?:[0-9]*;)*[34][0-9]m"
+        bold = rb"\x1b\[(?:[0-9]*;)*1m"
+        reverse = rb"\x1b\[(?:[0-9]*;)*7m"
+        cases = [
+            # TERM, patterns present, patterns absent. The title bar is white on blue.
+            (tmuxlib.default_term(), [rb"\x1b\[97m", rb"\x1b\[44m"], [bold]),
+            ("xterm", [bold, rb"\x1b\[37m", rb"\x1b\[44m"], [bright]),  # 8 colours
+            ("vt100", [reverse, bold], [colour]),  # no colours at all
+        ]
+        for term, present, absent in cases:
+            with self.subTest(term), tempfile.TemporaryDirectory() as tmp:
+                with ptylib.PtyRun([tmuxlib.binary()], env=pty_env(TERM=term), cwd=tmp) as run:
+                    run.wait_for(FIRST_TITLE.encode())
+                    run.wait_quiet()
+                    out = run.output()
+                    for pattern in present:
+                        self.assertRegex(out, re.compile(pattern))
+                    for pattern in absent:
+                        self.assertNotRegex(out, re.compile(pattern))
 
     def test_mouse_reports_are_asked_for_in_the_encoding_the_harness_sends(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -246,10 +246,12 @@ class Session:
                 start = c + 1
         raise HarnessError("%r is not on the screen:\n%s" % (text, self.capture()))
 
+    def display(self, fmt):
+        """A tmux format expanded for the pane, e.g. "#{cursor_flag}" or "#{alternate_on}"."""
+        return self._tmux("display-message", "-p", "-t", self.target, fmt).strip()
+
     def size(self):
-        out = self._tmux("display-message", "-p", "-t", self.target,
-                         "#{window_height} #{window_width}")
-        rows, cols = out.split()
+        rows, cols = self.display("#{window_height} #{window_width}").split()
         return int(rows), int(cols)
 
     def resize(self, cols, rows):
