@@ -108,6 +108,7 @@ class Session:
         self.dir = workdir or tempfile.mkdtemp(prefix="gridtip-e2e-")
         self._own_dir = workdir is None
         self._started = False
+        self._socket_path = None
         self.cols = cols
         self.rows = rows
         argv = [program or binary()] + list(args)
@@ -134,8 +135,13 @@ class Session:
         self._tmux("new-session", "-d", "-s", self.target, "-x", str(cols), "-y", str(rows),
                    "-c", self.dir, "sh run.sh")
         self._started = True
-        # Keep the size we asked for, whatever clients come and go.
-        self._tmux("set-option", "-t", self.target, "window-size", "manual", check=False)
+        try:
+            self._socket_path = self.display("#{socket_path}")
+            # Keep the size we asked for, whatever clients come and go.
+            self._tmux("set-option", "-t", self.target, "window-size", "manual", check=False)
+        except BaseException:
+            self.close()
+            raise
 
     # ---- plumbing
 
@@ -157,6 +163,12 @@ class Session:
         if self._started:
             self._tmux("kill-server", check=False)
             self._started = False
+            # A killed server may leave its socket behind.
+            if self._socket_path:
+                try:
+                    os.unlink(self._socket_path)
+                except OSError:
+                    pass
         if self._own_dir:
             shutil.rmtree(self.dir, ignore_errors=True)
 
