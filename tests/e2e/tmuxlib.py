@@ -132,10 +132,10 @@ class Session:
         ]
         with open(os.path.join(self.dir, "run.sh"), "w") as f:
             f.write("\n".join(lines) + "\n")
-        self._tmux("new-session", "-d", "-s", self.target, "-x", str(cols), "-y", str(rows),
-                   "-c", self.dir, "sh run.sh")
-        self._started = True
         try:
+            self._started = True
+            self._tmux("new-session", "-d", "-s", self.target, "-x", str(cols), "-y", str(rows),
+                       "-c", self.dir, "sh run.sh")
             self._socket_path = self.display("#{socket_path}")
             # Keep the size we asked for, whatever clients come and go.
             self._tmux("set-option", "-t", self.target, "window-size", "manual", check=False)
