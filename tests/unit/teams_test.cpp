@@ -514,6 +514,51 @@ TEST_F(Teams, APrinterThatFailsEndsTheLoadingInTheErrorReport) {
     }
 }
 
+// A length that is not a multiple of 36 counts its records rounded to nearest; past 32767.5
+// records the count itself overflows.
+TEST_F(Teams, TheRecordCountOfAnyFileLength) {
+    struct Case {
+        std::size_t bytes;
+        std::string_view printed;  // empty: the loading fails with the report
+    };
+    const std::vector<Case> cases = {
+        {17, "MaxRecord is: 0 "},  {19, "MaxRecord is: 1 "},          {54, "MaxRecord is: 2 "},
+        {126, "MaxRecord is: 4 "}, {1179629, "MaxRecord is: 32767 "}, {1179630, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        WriteFileBytes(kFile, std::string(c.bytes, 'x'));
+        Program p(kTeams);
+        if (c.printed.empty()) {
+            ASSERT_TRUE(p.forms.Error().has_value()) << c.bytes;
+            EXPECT_EQ(p.forms.Error()->Text(), "Overflow in module TEAMS at address Form_Load");
+            EXPECT_EQ(p.printer.output, "");
+            continue;
+        }
+        EXPECT_EQ(p.printer.output,
+                  std::string(c.printed) + "\r\nLength of team stat record is: 36 \r\n")
+            << c.bytes;
+    }
+}
+
+TEST_F(Teams, ARoundedUpCountAppendsAfterTheLastWholeRecord) {
+    // 54 bytes count as 2 records: record 2 is its last 18 bytes and zeros, and a new record
+    // goes to record 3, past a gap of zeros.
+    const std::string bytes = MakeTeamFile({Row(1)}) + std::string(18, 'y');
+    WriteFileBytes(kFile, bytes);
+    Program p(kTeams);
+    Back(p);
+    EXPECT_EQ(p.Text(kTeams, "txtTeam"), std::string(18, 'y') + std::string(6, '\0'));
+    New(p);
+    Fill(p, "txtTeam", "Three");
+    Save(p);
+    const std::string after = ReadFileBytes(kFile);
+    ASSERT_EQ(after.size(), 108u);
+    EXPECT_EQ(after.substr(0, 54), bytes);
+    EXPECT_EQ(after.substr(54, 18), std::string(18, '\0'));
+    EXPECT_EQ(after.substr(72), MakeTeamFile({{"Three"}}));
+}
+
 TEST_F(Teams, TheDevicePrinterAppendsToItsFileOrIsUnavailable) {
     {
         HeadlessBackend backend;
