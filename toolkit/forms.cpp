@@ -40,9 +40,11 @@ std::string ErrorReport::Text() const {
 }
 
 void DevicePrinter::PrintLine(std::string_view text) {
-    // A device or a file, appended to; O_NOCTTY so a terminal named here never becomes ours.
-    const int fd =
-        ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
+    // A device or a file, appended to; O_NOCTTY so a terminal named here never becomes ours. A
+    // missing device is unavailable, not a file to be made in /dev.
+    const bool device = path_.rfind("/dev/", 0) == 0;
+    const int fd = ::open(
+        path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (device ? 0 : O_CREAT), 0644);
     if (fd < 0) Raise(ErrorCode::DeviceUnavailable);
     std::string line(text);
     line += "\r\n";

@@ -563,7 +563,19 @@ void TerminalBackend::Impl::Repaint() {
 void TerminalBackend::Present(const Grid& grid) {
     Impl& d = *impl_;
     if (!d.active) return;
-    if (d.haveLast && grid == d.last) return;
+    if (d.haveLast && grid == d.last) {
+        // A write that changes nothing still stands for a moment of the handler that made it:
+        // within a burst of frames it holds the screen for its own frame, so that a text written
+        // again and again (the UPDATED! flash) stays on show as long as the writes take.
+        if (d.wroteFrame) {
+            const std::int64_t due = d.lastWriteNs + kFrameNs;
+            if (NowNs() < due) {
+                SleepUntilNs(due);
+                d.lastWriteNs = due;
+            }
+        }
+        return;
+    }
     d.last = grid;
     d.haveLast = true;
     if (d.TooSmall()) return;  // the notice stays until the terminal grows

@@ -187,7 +187,7 @@ class Session:
 
     def send_text(self, text):
         """Literal text, each character as typed."""
-        self._tmux("send-keys", "-t", self.target, "-l", text)
+        self._tmux("send-keys", "-t", self.target, "-l", "--", text)
 
     def send_bytes(self, data):
         """Raw bytes to the program's terminal input."""

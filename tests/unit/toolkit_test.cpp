@@ -223,6 +223,15 @@ TEST(Printer, AnUnopenablePrinterIsDeviceUnavailable) {
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.code(), ErrorCode::DeviceUnavailable);
     }
+    // A device that is not there is unavailable; nothing is created in its place.
+    const char* absent = "/dev/gridtip-test-no-such-printer";
+    try {
+        DevicePrinter(absent).PrintLine("x");
+        FAIL() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::DeviceUnavailable);
+    }
+    EXPECT_FALSE(std::filesystem::exists(absent));
     DevicePrinter file("printer.txt");
     file.PrintLine("MaxRecord is: 2 ");
     file.PrintLine("two");
