@@ -1,0 +1,84 @@
+"""The Matchups screen left alone: both timers run, yet the program sleeps between ticks and writes
+to its terminal only what the flashing bet needs."""
+
+import os
+import struct
+import sys
+import tempfile
+import time
+import unittest
+
+import ptylib
+import tmuxlib
+
+MEASURE_SECONDS = 10.0
+TICK_HZ = 1193182 / 65536
+BET_TIMER_TICKS = 9  # 500 ms on the 18.2 Hz clock
+FLASHES_PER_SECOND = TICK_HZ / BET_TIMER_TICKS
+# One flash writes the Bet field twice (blank, then the name): each write is a cursor move, the
+# colours, at most 24 cells, and the cursor put back with the attributes reset.
+MAX_BYTES_PER_WRITE = 80
+MAX_BYTES_PER_SECOND = 2 * MAX_BYTES_PER_WRITE * FLASHES_PER_SECOND
+BET_TEXT = b"Baylor Bears"
+
+
+def write_teams(directory):
+    teams = [("Auburn Tigers", 30, 10, 1, 0, 0, 0), ("Baylor Bears", 15, 20, 0, 0, 1, 0)]
+    with open(os.path.join(directory, "GTPSCF93.DAT"), "wb") as f:
+        for name, *ratings in teams:
+            f.write(struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings))
+
+
+class IdleMatchupsTest(unittest.TestCase):
+    def test_idle_with_both_timers_running(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            write_teams(tmp)
+            env = dict(os.environ, TERM=tmuxlib.default_term(), LC_ALL="C.UTF-8")
+            with ptylib.PtyRun([tmuxlib.binary()], env=env, cwd=tmp) as run:
+                run.wait_for(b"Instructions")
+                run.send(b"\r")  # OK
+                run.wait_for(b"Introduction")
+                run.send(b"\x1bm")  # Alt+M
+                run.wait_for(b"ick This Week's Matchups")  # the P is drawn apart, highlighted
+                run.send(b"p")
+                run.wait_for(b"Home Team")
+                # Auburn at home, Baylor visiting, 7 points on Auburn: the bet is on Baylor.
+                picked = time.monotonic()
+                run.send(b"a")
+                run.send(b"\tb\t7")
+                # The name is drawn in List2's highlight, then in Bet at each flash.
+                run.wait_until(lambda _: run.bytes_since(picked).count(BET_TEXT) >= 3,
+                               "the bet on Baylor")
+                time.sleep(1.0)
+
+                start = time.monotonic()
+                cpu = run.cpu_seconds()
+                time.sleep(MEASURE_SECONDS)
+                cpu = run.cpu_seconds() - cpu
+                elapsed = time.monotonic() - start
+                out = run.bytes_since(start)
+
+                rate = len(out) / elapsed
+                flashes = out.count(BET_TEXT)
+                sys.stderr.write("idle Matchups: CPU %.2f%% of a core, %.0f bytes/s, %d flashes "
+                                 "in %.1f s\n" % (100 * cpu / elapsed, rate, flashes, elapsed))
+                self.assertLess(cpu / elapsed, 0.01, "CPU share while idle")
+                # Every BetTimer tick rewrites the name after the blank: the flash reaches the
+                # terminal about twice a second, and nothing else does.
+                expected = FLASHES_PER_SECOND * elapsed
+                self.assertGreaterEqual(flashes, int(expected) - 2)
+                self.assertLessEqual(flashes, int(expected) + 2)
+                self.assertLessEqual(rate, MAX_BYTES_PER_SECOND)
+                # The blank, written just before, stays on show for a terminal frame before the
+                # name comes back (a gap near the BetTimer period would mean no blank was sent).
+                chunks = [c for c in run.chunks() if c[0] >= start]
+                gaps = [when - chunks[i - 1][0] for i, (when, data) in enumerate(chunks)
+                        if i > 0 and BET_TEXT in data]
+                self.assertTrue(gaps)
+                self.assertGreaterEqual(min(gaps), 0.014, gaps)
+                self.assertLess(max(gaps), 0.1, gaps)
+                self.assertIsNone(run.proc.poll(), "the program is still running")
+
+
+if __name__ == "__main__":
+    tmuxlib.main()
