@@ -29,6 +29,20 @@ def write_teams(directory):
             f.write(struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings))
 
 
+def bursts(chunks, quiet=0.005):
+    """Reads of the terminal joined into the frames they came from: one write may arrive in
+    several reads, microseconds apart. (start time, bytes) each."""
+    frames = []
+    last = None
+    for when, data in chunks:
+        if last is not None and when - last < quiet:
+            frames[-1] = (frames[-1][0], frames[-1][1] + data)
+        else:
+            frames.append((when, data))
+        last = when
+    return frames
+
+
 class IdleMatchupsTest(unittest.TestCase):
     def test_idle_with_both_timers_running(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -71,8 +85,8 @@ class IdleMatchupsTest(unittest.TestCase):
                 self.assertLessEqual(rate, MAX_BYTES_PER_SECOND)
                 # The blank, written just before, stays on show for a terminal frame before the
                 # name comes back (a gap near the BetTimer period would mean no blank was sent).
-                chunks = [c for c in run.chunks() if c[0] >= start]
-                gaps = [when - chunks[i - 1][0] for i, (when, data) in enumerate(chunks)
+                frames = bursts([c for c in run.chunks() if c[0] >= start])
+                gaps = [when - frames[i - 1][0] for i, (when, data) in enumerate(frames)
                         if i > 0 and BET_TEXT in data]
                 self.assertTrue(gaps)
                 self.assertGreaterEqual(min(gaps), 0.014, gaps)
