@@ -216,6 +216,14 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
                       int index) {
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, control, index);
+    const bool same =
+        c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
+    if (same && s.visible && !dirty_) {
+        // Nothing to draw anew, but the write is still a moment on the screen of its own.
+        backend_.Present(grid_);
+        ++frames_;
+        return;
+    }
     c.text.assign(text.data(), text.size());
     c.caret = 0;
     c.scroll = 0;
@@ -421,14 +429,12 @@ void Forms::Dispatch(const Event& event) {
 void Forms::Tick() {
     if (ended_ || error_) return;
     Contain(*this, ended_, exitStatus_, menu_, box_, dirty_, [&] {
-        std::vector<std::string> names;
-        for (const auto& [name, s] : loaded_) names.push_back(name);
-        for (const std::string& name : names) {
-            LoadedScreen* s = FindLoaded(name);
+        for (const ScreenDef* def : catalogue_) {
+            LoadedScreen* s = FindLoaded(def->name);
             if (s == nullptr) continue;
             ++s->ticks;
             for (std::size_t i = 0; i < s->def->controls.size(); ++i) {
-                s = FindLoaded(name);  // a timer's handler may have unloaded its screen
+                s = FindLoaded(def->name);  // a timer's handler may have unloaded its screen
                 if (s == nullptr) break;
                 const Control& c = s->controls[i];
                 if (c.def->kind != ControlKind::Timer || !c.enabled || c.intervalTicks <= 0)

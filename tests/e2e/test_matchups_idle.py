@@ -76,7 +76,10 @@ class IdleMatchupsTest(unittest.TestCase):
                 flashes = out.count(BET_TEXT)
                 sys.stderr.write("idle Matchups: CPU %.2f%% of a core, %.0f bytes/s, %d flashes "
                                  "in %.1f s\n" % (100 * cpu / elapsed, rate, flashes, elapsed))
-                self.assertLess(cpu / elapsed, 0.01, "CPU share while idle")
+                # The sanitizers multiply the cost of every tick; the figure that counts is the
+                # one of the normal build.
+                bound = 0.03 if os.environ.get("GRIDTIP_SANITIZED") == "1" else 0.01
+                self.assertLess(cpu / elapsed, bound, "CPU share while idle")
                 # Every BetTimer tick rewrites the name after the blank: the flash reaches the
                 # terminal about twice a second, and nothing else does.
                 expected = FLASHES_PER_SECOND * elapsed
