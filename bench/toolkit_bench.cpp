@@ -1,0 +1,300 @@
+// What the program costs while it waits and when it answers: the number conversion of a field
+// text, the two Matchups timer ticks, drawing each screen into the cell grid, filling the team
+// lists and browsing a full ratings file, all on the headless backend.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue.hpp"
+#include "ratings/team_file.hpp"
+#include "ratings/team_record.hpp"
+#include "screens/screens.hpp"
+#include "toolkit/forms.hpp"
+#include "toolkit/headless.hpp"
+#include "toolkit/numconv.hpp"
+
+namespace {
+
+using gt::Forms;
+
+class NullPrinter : public gt::Printer {
+  public:
+    void PrintLine(std::string_view) override {}
+};
+
+// A ratings file of `records` made-up teams in a temporary directory that is the current one for
+// the life of the object.
+class WorkDir {
+  public:
+    explicit WorkDir(int records) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gridtip-bench-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+        std::ofstream out(std::string(gt::kTeamFileName), std::ios::binary);
+        for (int i = 0; i < records; ++i) {
+            gt::TeamRecord r;
+            char name[32];
+            std::snprintf(name, sizeof name, "Team %05d", i + 1);
+            gt::SetTeamName(r, name);
+            r.Offense = static_cast<std::int16_t>(i % 41);
+            r.Defense = static_cast<std::int16_t>((i * 7) % 37);
+            r.HF = static_cast<std::int16_t>(i % 5);
+            r.HD = static_cast<std::int16_t>((i * 3) % 4);
+            r.RD = static_cast<std::int16_t>((i * 5) % 6);
+            r.RF = static_cast<std::int16_t>(i % 3);
+            const gt::TeamRecordBytes bytes = gt::PackTeam(r);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        }
+    }
+    ~WorkDir() {
+        gt::CloseTeamFile();
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// The whole program on the headless backend, showing `screen`.
+struct Program {
+    explicit Program(std::string_view screen) : forms(gt::Catalogue(), backend, printer) {
+        gt::WireProgram(forms);
+        forms.Start(screen);
+    }
+    void Key(gt::Key k) { forms.Dispatch(gt::KeyOf(k)); }
+    void Type(std::string_view text) {
+        for (unsigned char ch : text) forms.Dispatch(gt::CharKey(ch));
+    }
+
+    gt::HeadlessBackend backend;
+    NullPrinter printer;
+    Forms forms;
+};
+
+// Matchups as a user leaves it: a home and a visiting team picked and a spread typed, both timers
+// running.
+std::unique_ptr<Program> LoadedMatchups() {
+    auto p = std::make_unique<Program>("Matchups");
+    for (int i = 0; i < 4; ++i) p->Key(gt::Key::Down);  // List1 has the focus
+    p->Key(gt::Key::Tab);
+    for (int i = 0; i < 7; ++i) p->Key(gt::Key::Down);
+    p->Key(gt::Key::Tab);  // homeFav
+    p->Type("3.5");
+    return p;
+}
+
+gt::HandlerFn TimerHandler(const gt::ScreenDef& def, std::string_view timer) {
+    for (const gt::HandlerDef& h : def.handlers) {
+        if (h.event == gt::On::Timer && h.control == timer) return h.fn;
+    }
+    throw std::runtime_error("no handler for the timer");
+}
+
+// ---- TextToNumber next to strtod
+// -----------------------------------------------------------------
+
+// Field texts as the screens hold them: IntToText output, typed spreads, an empty field, a text
+// that is no number, a hexadecimal form and a long one.
+constexpr std::string_view kLong = "3.14159265358979323846264338327950288419";
+static_assert(kLong.size() == 40);
+
+void BM_TextToNumber(benchmark::State& state, std::string_view text) {
+    const std::string held(text);
+    for (auto _ : state) {
+        std::string_view t = held;
+        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(gt::TextToNumber(t));
+    }
+}
+void BM_strtod(benchmark::State& state, std::string_view text) {
+    const std::string held(text);
+    for (auto _ : state) {
+        const char* t = held.c_str();
+        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(std::strtod(t, nullptr));
+    }
+}
+#define TEXT_CASES(BM)                                       \
+    BENCHMARK_CAPTURE(BM, " 30", std::string_view(" 30"));   \
+    BENCHMARK_CAPTURE(BM, "-7", std::string_view("-7"));     \
+    BENCHMARK_CAPTURE(BM, "3.5", std::string_view("3.5"));   \
+    BENCHMARK_CAPTURE(BM, "", std::string_view(""));         \
+    BENCHMARK_CAPTURE(BM, "abc", std::string_view("abc"));   \
+    BENCHMARK_CAPTURE(BM, "&H1E", std::string_view("&H1E")); \
+    BENCHMARK_CAPTURE(BM, "40 characters", kLong)
+TEXT_CASES(BM_TextToNumber);
+TEXT_CASES(BM_strtod);
+
+// ---- Matchups timers
+// -----------------------------------------------------------------------------
+
+// A tick at which only WinTimer is due: eight of every nine. The ninth, which also fires BetTimer,
+// runs untimed.
+void BM_WinTimerTick(benchmark::State& state) {
+    WorkDir dir(gt::TeamListSize);
+    auto p = LoadedMatchups();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 8; ++i) p->forms.Tick();
+        const auto end = std::chrono::steady_clock::now();
+        p->forms.Tick();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / 8);
+    }
+    if (p->forms.Error()) state.SkipWithError("the program stopped with a run-time error");
+}
+BENCHMARK(BM_WinTimerTick)->UseManualTime();
+
+// BetTimer's handler as its tick runs it: blank Bet, evaluate, write the pick.
+void BM_BetTimerTick(benchmark::State& state) {
+    WorkDir dir(gt::TeamListSize);
+    auto p = LoadedMatchups();
+    const gt::HandlerFn bet = TimerHandler(gt::MatchupsScreen(), "BetTimer");
+    for (auto _ : state) bet(p->forms, gt::kNoIndex);
+    if (p->backend.last.ToText().find("Team") == std::string::npos) {
+        state.SkipWithError("Matchups shows no team");
+    }
+}
+BENCHMARK(BM_BetTimerTick);
+
+// The ninth tick: both timers.
+void BM_BothTimersTick(benchmark::State& state) {
+    WorkDir dir(gt::TeamListSize);
+    auto p = LoadedMatchups();
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i) p->forms.Tick();
+        const auto start = std::chrono::steady_clock::now();
+        p->forms.Tick();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_BothTimersTick)->UseManualTime();
+
+// ---- Drawing
+// -------------------------------------------------------------------------------------
+
+// Every cell of the screen drawn anew into the grid.
+void BM_FullDraw(benchmark::State& state, std::string_view screen) {
+    WorkDir dir(gt::TeamListSize);
+    std::unique_ptr<Program> p =
+        screen == "Matchups" ? LoadedMatchups() : std::make_unique<Program>(screen);
+    for (auto _ : state) benchmark::DoNotOptimize(&p->forms.Render());
+}
+BENCHMARK_CAPTURE(BM_FullDraw, Instruct, std::string_view("Instruct"));
+BENCHMARK_CAPTURE(BM_FullDraw, Intro, std::string_view("Intro"));
+BENCHMARK_CAPTURE(BM_FullDraw, General, std::string_view("General"));
+BENCHMARK_CAPTURE(BM_FullDraw, Matchups, std::string_view("Matchups"));
+BENCHMARK_CAPTURE(BM_FullDraw, StepForm, std::string_view("StepForm"));
+BENCHMARK_CAPTURE(BM_FullDraw, Updates, std::string_view("Updates"));
+BENCHMARK_CAPTURE(BM_FullDraw, Special, std::string_view("Special"));
+BENCHMARK_CAPTURE(BM_FullDraw, frmTeams, std::string_view("frmTeams"));
+
+// One field of the visible screen written, which draws and presents the frame that shows it.
+void BM_FieldChangeDraw(benchmark::State& state, std::string_view screen, std::string_view field) {
+    WorkDir dir(gt::TeamListSize);
+    std::unique_ptr<Program> p =
+        screen == "Matchups" ? LoadedMatchups() : std::make_unique<Program>(screen);
+    bool odd = false;
+    for (auto _ : state) {
+        p->forms.WriteText(screen, field, odd ? "12" : "34");
+        odd = !odd;
+    }
+    if (p->backend.changedFrames < static_cast<std::uint64_t>(state.iterations())) {
+        state.SkipWithError("a write did not change the frame");
+    }
+}
+BENCHMARK_CAPTURE(BM_FieldChangeDraw, Matchups, std::string_view("Matchups"),
+                  std::string_view("homeFav"));
+BENCHMARK_CAPTURE(BM_FieldChangeDraw, Updates, std::string_view("Updates"),
+                  std::string_view("actScore1"));
+BENCHMARK_CAPTURE(BM_FieldChangeDraw, Special, std::string_view("Special"),
+                  std::string_view("Text1"));
+BENCHMARK_CAPTURE(BM_FieldChangeDraw, frmTeams, std::string_view("frmTeams"),
+                  std::string_view("txtOffense"));
+
+// ---- The ratings file
+// ----------------------------------------------------------------------------
+
+const gt::ScreenDef& ListsScreen() {
+    static const gt::ScreenDef def{
+        .name = "Lists",
+        .module = "LISTS",
+        .title = "Lists",
+        .window = {2, 2, 23, 76},
+        .controls =
+            {
+                {.name = "List1", .kind = gt::ControlKind::ListBox, .rect = {5, 3, 5, 32}},
+                {.name = "List2", .kind = gt::ControlKind::ListBox, .rect = {5, 40, 5, 31}},
+            },
+    };
+    return def;
+}
+
+// Both lists filled from a 195-record file, into a screen loaded afresh each time.
+void BM_FillTeamLists(benchmark::State& state) {
+    WorkDir dir(gt::TeamListSize);
+    gt::HeadlessBackend backend;
+    NullPrinter printer;
+    Forms forms({&ListsScreen()}, backend, printer);
+    for (auto _ : state) {
+        state.PauseTiming();
+        forms.UnloadScreen("Lists");
+        state.ResumeTiming();
+        gt::FillTeamLists(forms, "Lists", "List1", "List2");
+    }
+    if (forms.ListItemText("Lists", "List2", 194).find("Team 00195") != 0) {
+        state.SkipWithError("the lists do not hold the file's teams");
+    }
+}
+BENCHMARK(BM_FillTeamLists);
+
+constexpr int kFullFile = 32767;
+
+// "&Last" on a file of 32,767 records: the last record read and shown.
+void BM_TeamsLast(benchmark::State& state) {
+    WorkDir dir(kFullFile);
+    Program p("frmTeams");
+    for (auto _ : state) p.forms.Dispatch(gt::AltKey(U'l'));
+    if (p.forms.ReadText("frmTeams", "txtTeam").find("Team 32767") != 0) {
+        state.SkipWithError("Last did not show the last record");
+    }
+}
+BENCHMARK(BM_TeamsLast);
+
+// "Nex&t ->" through the same file: the next record read and shown; "&First" again at the end.
+void BM_TeamsNext(benchmark::State& state) {
+    WorkDir dir(kFullFile);
+    Program p("frmTeams");
+    p.forms.Dispatch(gt::AltKey(U'f'));
+    int current = 1;
+    for (auto _ : state) {
+        if (current == kFullFile) {
+            p.forms.Dispatch(gt::AltKey(U'f'));
+            current = 1;
+        }
+        p.forms.Dispatch(gt::AltKey(U't'));
+        ++current;
+    }
+    if (p.backend.beeps != 0) state.SkipWithError("Next beeped");
+}
+BENCHMARK(BM_TeamsNext);
+
+}  // namespace
