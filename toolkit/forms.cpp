@@ -220,15 +220,14 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
         c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
     if (same && s.visible && !dirty_) {
         // Nothing to draw anew, but the write is still a moment on the screen of its own.
-        backend_.Present(grid_);
-        ++frames_;
+        PaintNow();
         return;
     }
     c.text.assign(text.data(), text.size());
     c.caret = 0;
     c.scroll = 0;
     if (c.def->multiLine) c.top = 0;
-    Painted(s);
+    Painted(s, c);
 }
 
 void Forms::ListAppend(std::string_view screen, std::string_view list, std::string_view text) {
@@ -236,7 +235,7 @@ void Forms::ListAppend(std::string_view screen, std::string_view list, std::stri
     Control& c = Ctl(s, list, kNoIndex);
     if (c.def->kind != ControlKind::ListBox) Raise(ErrorCode::IllegalFunctionCall);
     c.items.emplace_back(text);
-    Painted(s);
+    Painted(s, c);
 }
 
 int Forms::ListSelection(std::string_view screen, std::string_view list) {
@@ -261,8 +260,9 @@ void Forms::SetForeColour(std::string_view screen, std::string_view control, int
                           int index) {
     if (colour < 0 || colour > 15) Raise(ErrorCode::IllegalFunctionCall);
     LoadedScreen& s = Loaded(screen);
-    Ctl(s, control, index).fore = static_cast<std::uint8_t>(colour);
-    Painted(s);
+    Control& c = Ctl(s, control, index);
+    c.fore = static_cast<std::uint8_t>(colour);
+    Painted(s, c);
 }
 
 void Forms::MessageBox(std::string_view text, std::string_view title, std::function<void()> then) {
@@ -314,17 +314,43 @@ void Forms::EndProgram() {
 // ---- Painting -------------------------------------------------------------------------------
 
 void Forms::Painted(const LoadedScreen& screen) {
-    dirty_ = true;
     // Each change to the visible screen is a frame of its own, so that a handler's passing
-    // states (a field blanked and written again) reach the terminal in order.
-    if (screen.visible) PaintNow();
+    // states (a field blanked and written again) reach the terminal in order. A hidden screen
+    // shows nothing, but its change still ends in a frame once the event is over.
+    if (!screen.visible) {
+        presentDue_ = true;
+        return;
+    }
+    dirty_ = true;
+    PaintNow();
+}
+
+void Forms::Painted(const LoadedScreen& screen, const Control& control) {
+    if (!screen.visible) {
+        presentDue_ = true;
+        return;
+    }
+    // A hidden control draws nothing, so its change leaves every cell as it is.
+    if (control.visible) {
+        damage_ =
+            damage_.Union(CellsOf(ScreenRect(*screen.def, *control.def)).Intersect(CellArea{}));
+    }
+    PaintNow();
 }
 
 void Forms::PaintNow() {
     if (ended_) return;
-    backend_.Present(Render());
+    if (dirty_ || error_) {
+        Render();
+    } else if (!damage_.Empty()) {
+        RenderArea(damage_);
+    }
+    backend_.Present(grid_);
+    grid_.MarkPresented();
     ++frames_;
     dirty_ = false;
+    damage_ = CellArea::None();
+    presentDue_ = false;
 }
 
 // ---- Handlers and errors --------------------------------------------------------------------
@@ -389,7 +415,7 @@ void Contain(Forms& forms, bool& ended, int& status, std::optional<MenuState>& m
 
 void Forms::Start(std::string_view firstScreen) {
     Contain(*this, ended_, exitStatus_, menu_, box_, dirty_, [&] { ShowScreen(firstScreen); });
-    if (!ended_ && dirty_) PaintNow();
+    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
 }
 
 void Forms::Dispatch(const Event& event) {
@@ -423,7 +449,7 @@ void Forms::Dispatch(const Event& event) {
         ended_ = true;
         exitStatus_ = 0;
     }
-    if (!ended_ && dirty_) PaintNow();
+    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
 }
 
 void Forms::Tick() {
@@ -445,7 +471,7 @@ void Forms::Tick() {
             }
         }
     });
-    if (!ended_ && dirty_) PaintNow();
+    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
 }
 
 bool Forms::HasTimers() const {
@@ -532,7 +558,7 @@ void Forms::SelectItem(LoadedScreen& s, int ci, int item) {
     const int rows = std::max(1, InnerHeight(c));
     if (item < c.top) c.top = item;
     if (item >= c.top + rows) c.top = item - rows + 1;
-    Painted(s);
+    Painted(s, c);
     FireClick(s, ci);
 }
 

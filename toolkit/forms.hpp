@@ -235,8 +235,13 @@ class Forms {
     void Load(const ScreenDef& def);
     void RunHandler(LoadedScreen& screen, On event, std::string_view control, int index);
     void Guard(const ScreenDef& screen, std::string_view location, const std::function<void()>& fn);
+    // A change to a screen: on the visible screen a frame of its own at once. One confined to a
+    // control redraws only the cells of that control.
     void Painted(const LoadedScreen& screen);
+    void Painted(const LoadedScreen& screen, const Control& control);
     void PaintNow();
+    void RenderArea(const CellArea& area);
+    void DrawScreen();
     void FireClick(LoadedScreen& s, int controlIndex);
 
     // Input routing
@@ -267,7 +272,9 @@ class Forms {
     int exitStatus_ = 0;
     int beeps_ = 0;
     std::uint64_t frames_ = 0;
-    bool dirty_ = true;
+    bool dirty_ = true;                   // the whole grid must be drawn anew
+    CellArea damage_ = CellArea::None();  // else: only this part
+    bool presentDue_ = false;             // a frame is due, though nothing on show changed
     Grid grid_;
     friend class Renderer;
 };

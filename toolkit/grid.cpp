@@ -1,35 +1,70 @@
 #include "toolkit/grid.hpp"
 
+#include <algorithm>
+
 #include "toolkit/cp437.hpp"
 
 namespace gt {
 
+CellArea CellArea::Union(const CellArea& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return CellArea{std::min(top, o.top), std::min(left, o.left), std::max(bottom, o.bottom),
+                    std::max(right, o.right)};
+}
+
+CellArea CellArea::Intersect(const CellArea& o) const {
+    CellArea r{std::max(top, o.top), std::max(left, o.left), std::min(bottom, o.bottom),
+               std::min(right, o.right)};
+    return r.Empty() ? None() : r;
+}
+
 void Grid::Clear(std::uint8_t fore, std::uint8_t back) {
     cells_.fill(Cell{U' ', fore, back});
     cursor = Cursor{};
-}
-
-void Grid::Put(int row, int col, char32_t glyph, std::uint8_t fore, std::uint8_t back) {
-    if (!Inside(row, col)) return;
-    // The grid never holds a control code, whatever a caller passes.
-    if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
-    at(row, col) = Cell{glyph, fore, back};
+    touched_ = kAllRows;
 }
 
 void Grid::PutText(int row, int col, std::string_view cp437, std::uint8_t fore, std::uint8_t back,
                    int width) {
-    int n = 0;
-    for (unsigned char byte : cp437) {
-        if (n >= width) break;
-        Put(row, col + n, Cp437ToUnicode(byte), fore, back);
-        ++n;
+    if (row < clip_.top || row >= clip_.bottom) return;
+    const int end =
+        std::min<long>(col + std::min<long>(width, static_cast<long>(cp437.size())), clip_.right);
+    for (int c = std::max(col, clip_.left); c < end; ++c) {
+        Put(row, c, Cp437ToUnicode(static_cast<unsigned char>(cp437[c - col])), fore, back);
     }
 }
 
 void Grid::Fill(int row, int col, int height, int width, char32_t glyph, std::uint8_t fore,
                 std::uint8_t back) {
-    for (int r = row; r < row + height; ++r) {
-        for (int c = col; c < col + width; ++c) Put(r, c, glyph, fore, back);
+    const CellArea area = CellArea{row, col, row + height, col + width}.Intersect(clip_);
+    if (area.Empty()) return;
+    if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
+    const Cell cell{glyph, fore, back};
+    for (int r = area.top; r < area.bottom; ++r) {
+        Cell* line = &cells_[r * kScreenCols];
+        for (int c = area.left; c < area.right; ++c) line[c] = cell;
+        touched_ |= RowBit(r);
+    }
+}
+
+bool Grid::RowsEqual(const Grid& other, std::uint32_t rows) const {
+    for (int r = 0; r < kScreenRows; ++r) {
+        if ((rows & RowBit(r)) == 0) continue;
+        const Cell* a = &cells_[r * kScreenCols];
+        const Cell* b = &other.cells_[r * kScreenCols];
+        for (int c = 0; c < kScreenCols; ++c) {
+            if (!(a[c] == b[c])) return false;
+        }
+    }
+    return true;
+}
+
+void Grid::CopyRows(const Grid& from, std::uint32_t rows) {
+    for (int r = 0; r < kScreenRows; ++r) {
+        if ((rows & RowBit(r)) == 0) continue;
+        std::copy_n(&from.cells_[r * kScreenCols], kScreenCols, &cells_[r * kScreenCols]);
+        touched_ |= RowBit(r);
     }
 }
 

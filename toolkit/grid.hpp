@@ -39,6 +39,24 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// A rectangle of cells: rows [top, bottom), columns [left, right).
+struct CellArea {
+    int top = 0;
+    int left = 0;
+    int bottom = kScreenRows;
+    int right = kScreenCols;
+
+    static constexpr CellArea None() { return CellArea{0, 0, 0, 0}; }
+    bool Empty() const { return top >= bottom || left >= right; }
+    bool Overlaps(const CellArea& o) const {
+        return top < o.bottom && o.top < bottom && left < o.right && o.left < right;
+    }
+    // The smallest area holding both.
+    CellArea Union(const CellArea& o) const;
+    CellArea Intersect(const CellArea& o) const;
+    bool operator==(const CellArea&) const = default;
+};
+
 struct Cursor {
     bool visible = false;
     int row = 0;
@@ -50,20 +68,43 @@ class Grid {
   public:
     Grid() { Clear(); }
 
+    // Every cell, whatever the clip.
     void Clear(std::uint8_t fore = kLightGrey, std::uint8_t back = kBlack);
-    Cell& at(int row, int col) { return cells_[row * kScreenCols + col]; }
     const Cell& at(int row, int col) const { return cells_[row * kScreenCols + col]; }
     static bool Inside(int row, int col) {
         return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
     }
 
-    // Writes one glyph, clipped to the grid.
-    void Put(int row, int col, char32_t glyph, std::uint8_t fore, std::uint8_t back);
-    // Writes a CP437 text, clipped at the right edge of the grid (or after `width` cells).
+    // Put, PutText and Fill write only inside the clip: the whole grid unless narrowed, so that
+    // a part of the screen can be drawn anew with the same drawing code as the whole.
+    void SetClip(const CellArea& area) { clip_ = area.Intersect(CellArea{}); }
+    const CellArea& clip() const { return clip_; }
+
+    // Writes one glyph, clipped.
+    void Put(int row, int col, char32_t glyph, std::uint8_t fore, std::uint8_t back) {
+        if (row < clip_.top || row >= clip_.bottom || col < clip_.left || col >= clip_.right) {
+            return;
+        }
+        // The grid never holds a control code, whatever a caller passes.
+        if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
+        cells_[row * kScreenCols + col] = Cell{glyph, fore, back};
+        touched_ |= RowBit(row);
+    }
+    // Writes a CP437 text, clipped (and cut after `width` cells).
     void PutText(int row, int col, std::string_view cp437, std::uint8_t fore, std::uint8_t back,
                  int width = kScreenCols);
     void Fill(int row, int col, int height, int width, char32_t glyph, std::uint8_t fore,
               std::uint8_t back);
+
+    // The rows written since the grid was last marked presented, one bit a row. Whoever presents
+    // the grid marks it presented afterwards, so a backend need compare only these rows with the
+    // frame it shows.
+    std::uint32_t TouchedRows() const { return touched_; }
+    void MarkPresented() { touched_ = 0; }
+    // Whether the given rows (bits as TouchedRows) hold the same cells in both grids.
+    bool RowsEqual(const Grid& other, std::uint32_t rows) const;
+    // Copies the given rows from another grid.
+    void CopyRows(const Grid& from, std::uint32_t rows);
 
     // The 25 lines as UTF-8 text, one '\n' after each: what a person reads off the screen.
     std::string ToText() const;
@@ -71,12 +112,20 @@ class Grid {
     // light grey.
     std::string ColoursToText() const;
 
-    bool operator==(const Grid&) const = default;
+    // Same cells and cursor; the clip and the touched rows are bookkeeping, not content.
+    bool operator==(const Grid& other) const {
+        return cursor == other.cursor && cells_ == other.cells_;
+    }
 
     Cursor cursor;
 
   private:
+    static constexpr std::uint32_t kAllRows = (1u << kScreenRows) - 1;
+    static constexpr std::uint32_t RowBit(int row) { return 1u << row; }
+
     std::array<Cell, kScreenRows * kScreenCols> cells_{};
+    CellArea clip_;
+    std::uint32_t touched_ = kAllRows;
 };
 
 }  // namespace gt

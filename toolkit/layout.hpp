@@ -67,6 +67,11 @@ inline constexpr int kControlBoxCol = 1;  // relative to the window's left edge,
 // The control menu's drop-down box, below the control-menu box.
 Rect ControlMenuRect(const ScreenDef& def);
 
+// The cells a rectangle covers.
+inline CellArea CellsOf(const Rect& r) {
+    return CellArea{r.row, r.col, r.row + r.height, r.col + r.width};
+}
+
 inline bool Contains(const Rect& r, int row, int col) {
     return row >= r.row && row < r.row + r.height && col >= r.col && col < r.col + r.width;
 }

@@ -105,6 +105,7 @@ void DrawLabel(Grid& g, const Rect& r, const Control& c, std::uint8_t back) {
 
 const Grid& Forms::Render() {
     Grid& g = grid_;
+    g.SetClip(CellArea{});
     g.Clear(kLightGrey, kBlack);
 
     if (error_) {
@@ -113,12 +114,31 @@ const Grid& Forms::Render() {
         g.PutText(1, 0, "Press any key to return to system", kLightGrey, kBlack);
         return g;
     }
+    DrawScreen();
+    return g;
+}
 
+void Forms::RenderArea(const CellArea& area) {
+    // The same drawing as Render, confined to the area: inside it every cell gets the writes a
+    // whole render would give it, in the same order; outside it nothing changes. Steps that
+    // cannot reach the area are skipped, except the focused control, which places the cursor.
+    Grid& g = grid_;
+    g.SetClip(area);
+    g.Fill(area.top, area.left, area.bottom - area.top, area.right - area.left, U' ', kLightGrey,
+           kBlack);
+    g.cursor = Cursor{};
+    DrawScreen();
+    g.SetClip(CellArea{});
+}
+
+void Forms::DrawScreen() {
+    Grid& g = grid_;
+    const CellArea clip = g.clip();
     const LoadedScreen* s = nullptr;
     for (const auto& [name, ls] : loaded_) {
         if (ls->visible) s = ls.get();
     }
-    if (s == nullptr) return g;
+    if (s == nullptr) return;
     const ScreenDef& def = *s->def;
     const Rect w = WindowRect(def);
     const std::uint8_t back = kLightGrey;
@@ -142,7 +162,7 @@ const Grid& Forms::Render() {
 
     // Menu bar.
     const bool barActive = menu_.has_value() && !menu_->path.empty() && menu_->path[0] >= 0;
-    if (!def.menu.empty()) {
+    if (!def.menu.empty() && MenuBarRow(def) >= clip.top && MenuBarRow(def) < clip.bottom) {
         const int row = MenuBarRow(def);
         const std::vector<TitleSpan> spans = MenuBarLayout(def);
         for (std::size_t t = 0; t < def.menu.size(); ++t) {
@@ -165,6 +185,7 @@ const Grid& Forms::Render() {
             if ((d.kind == ControlKind::Label) != (pass == 1)) continue;
             const Rect r = ScreenRect(def, d);
             const bool focused = s->focus == static_cast<int>(i);
+            if (!focused && !CellsOf(r).Overlaps(clip)) continue;
             const std::uint8_t cb = d.back;
             switch (d.kind) {
                 case ControlKind::Label:
@@ -172,7 +193,8 @@ const Grid& Forms::Render() {
                     break;
                 case ControlKind::Button: {
                     g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
-                    DrawBox(g, r, focused ? kDouble : kSingle, focused ? std::uint8_t{kWhite} : c.fore, cb);
+                    DrawBox(g, r, focused ? kDouble : kSingle,
+                            focused ? std::uint8_t{kWhite} : c.fore, cb);
                     const Caption cap = ParseCaption(c.text);
                     const int inner = r.width - 2;
                     const int len = std::min(inner, static_cast<int>(cap.text.size()));
@@ -263,6 +285,7 @@ const Grid& Forms::Render() {
             const std::vector<MenuDef>* items = MenuLevel(level);
             if (items == nullptr) break;
             const Rect r = path[0] < 0 ? ControlMenuRect(def) : DropDownRect(def, path, level);
+            if (!CellsOf(r).Overlaps(clip)) continue;
             g.Fill(r.row, r.col, r.height, r.width, U' ', kBlack, back);
             DrawBox(g, r, kSingle, kBlack, back);
             for (std::size_t i = 0; i < items->size(); ++i) {
@@ -278,7 +301,7 @@ const Grid& Forms::Render() {
     }
 
     // A message box above everything.
-    if (box_) {
+    if (box_ && CellsOf(MessageBoxRect(*box_)).Overlaps(clip)) {
         const Rect r = MessageBoxRect(*box_);
         g.Fill(r.row, r.col, r.height, r.width, U' ', kBlack, back);
         DrawBox(g, r, kDouble, kBlack, back);
@@ -295,7 +318,6 @@ const Grid& Forms::Render() {
         g.cursor = Cursor{};
     }
     if (modal) g.cursor = Cursor{};
-    return g;
 }
 
 }  // namespace gt
