@@ -4,9 +4,12 @@ namespace gt {
 
 void HeadlessBackend::Present(const Grid& grid) {
     ++presents;
-    if (grid == last) return;
+    // Rows the toolkit has not written since its last frame still match the frame on show.
+    const std::uint32_t rows = grid.TouchedRows();
+    if (grid.cursor == last.cursor && grid.RowsEqual(last, rows)) return;
     ++changedFrames;
-    last = grid;
+    last.CopyRows(grid, rows);
+    last.cursor = grid.cursor;
     if (recordHistory) history.push_back(grid);
 }
 
