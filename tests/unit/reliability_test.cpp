@@ -5,8 +5,10 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,15 @@ class CountingFileSystem : public FileSystem {
         return FileSystem::PRead(fd, buf, count, offset);
     }
     int reads = 0;
+};
+
+// Reads fail with an I/O error.
+class FailingReads : public FileSystem {
+  public:
+    ssize_t PRead(int, void*, size_t, off_t) override {
+        errno = EIO;
+        return -1;
+    }
 };
 
 struct Installed {
@@ -169,6 +180,66 @@ TEST(Limits, ALengthPastTheLastRecordNumberEndsTheTeamsLoadingWithOverflow) {
         ExpectLists(p, kMatchups);
         EXPECT_FALSE(p.forms.Error().has_value()) << c.length;
         EXPECT_EQ(std::filesystem::file_size(kFile), static_cast<std::uintmax_t>(c.length));
+    }
+}
+
+// ---- Quit requests --------------------------------------------------------------------------
+
+// Ctrl+C and the quit request that SIGINT, SIGTERM and SIGHUP become end the program as its quit
+// command does, in any state: the file closed, status 0 (1 once an error report is on show), and
+// the file holding what was saved, never what was only typed.
+TEST(QuitRequests, EndAsEndProgramDoesInEveryState) {
+    struct Case {
+        std::string what;
+        std::function<void(Program&)> arrive;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"Teams, a record on show and the file open", [](Program& p) { p.Alt('f'); }, 0},
+        {"Teams, a rating typed and not saved",
+         [](Program& p) {
+             p.Alt('f');
+             p.Key(Key::Tab);
+             p.Type("99");
+         },
+         0},
+        {"Teams, a refused save's message box open",
+         [](Program& p) {
+             p.Key(Key::Tab);
+             p.Type("1e400");
+             p.Alt('s');
+             ASSERT_TRUE(p.forms.MessageBoxOpen());
+         },
+         0},
+        {"Teams, an error report on show",
+         [](Program& p) {
+             p.Alt('f');
+             static FailingReads failing;
+             SetFileSystem(&failing);
+             p.Alt('t');
+             SetFileSystem(nullptr);
+             ASSERT_TRUE(p.forms.Error().has_value());
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        for (const bool key : {true, false}) {
+            TempDir dir;
+            const std::string bytes = ManyRecords(3);
+            WriteFileBytes(kFile, bytes);
+            Program p(kTeams);
+            c.arrive(p);
+            ASSERT_FALSE(p.forms.Ended()) << c.what;
+            if (key) {
+                p.Key(Key::CtrlC);
+            } else {
+                p.forms.Dispatch(QuitEvent{});
+            }
+            EXPECT_TRUE(p.forms.Ended()) << c.what;
+            EXPECT_EQ(p.forms.ExitStatus(), c.status) << c.what;
+            EXPECT_FALSE(TeamFileIsOpen()) << c.what;
+            EXPECT_EQ(ReadFileBytes(kFile), bytes) << c.what;
+        }
     }
 }
 
