@@ -28,6 +28,12 @@ int InnerHeight(const Control& c) {
     return InnerRect(c.def->rect, IsBoxed(*c.def)).height;
 }
 
+// Names come as literals, and one literal is usually one address: equal addresses need no
+// comparison of the characters.
+bool SameName(std::string_view a, std::string_view b) {
+    return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
 char LowerAscii(char32_t ch) {
     if (ch < 0x80) return static_cast<char>(std::tolower(static_cast<int>(ch)));
     return 0;
@@ -79,8 +85,12 @@ const ScreenDef& Forms::Def(std::string_view screen) const {
 }
 
 LoadedScreen* Forms::FindLoaded(std::string_view screen) {
+    // Handlers work on one screen many times in a row.
+    if (lastFound_ != nullptr && SameName(lastFound_->def->name, screen)) return lastFound_;
     auto it = loaded_.find(screen);
-    return it == loaded_.end() ? nullptr : it->second.get();
+    if (it == loaded_.end()) return nullptr;
+    lastFound_ = it->second.get();
+    return lastFound_;
 }
 
 const LoadedScreen* Forms::FindLoaded(std::string_view screen) const {
@@ -97,9 +107,22 @@ LoadedScreen& Forms::Loaded(std::string_view screen) {
 }
 
 int Forms::ControlIndex(const LoadedScreen& s, std::string_view control, int index) const {
+    // Handlers name controls by literals, so the address of the name finds the control again
+    // without a search. The name is still compared: a text that only reuses an address is
+    // searched for in full.
+    static_assert(std::tuple_size_v<decltype(LoadedScreen::hints)> == 64);
+    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(control.data());
+    ControlHint& hint = s.hints[(address * 0x9E3779B97F4A7C15u) >> 58];
+    if (hint.name == control.data() && hint.index == index && hint.control >= 0) {
+        const ControlDef& d = *s.controls[hint.control].def;
+        if (SameName(d.name, control) && d.index == index) return hint.control;
+    }
     for (std::size_t i = 0; i < s.controls.size(); ++i) {
         const ControlDef& d = *s.controls[i].def;
-        if (d.name == control && d.index == index) return static_cast<int>(i);
+        if (SameName(d.name, control) && d.index == index) {
+            hint = ControlHint{control.data(), index, static_cast<int>(i)};
+            return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -173,6 +196,7 @@ void Forms::Load(const ScreenDef& def) {
         screen->controls.push_back(std::move(c));
     }
     LoadedScreen& s = *screen;
+    lastFound_ = nullptr;
     loaded_[std::string(def.name)] = std::move(screen);
     RunHandler(s, On::Load, {}, kNoIndex);
 }
@@ -202,6 +226,7 @@ void Forms::UnloadScreen(std::string_view screen) {
     auto it = loaded_.find(screen);
     if (it == loaded_.end()) return;
     if (it->second->visible) menu_.reset();
+    if (lastFound_ == it->second.get()) lastFound_ = nullptr;
     loaded_.erase(it);
     dirty_ = true;
 }

@@ -2,6 +2,7 @@
 // operations that handlers call. One Forms object runs the whole program.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,9 +113,17 @@ struct Control {
 
 enum class ScreenState { NotLoaded, Hidden, Visible };
 
+// Where a control was last found by the name a handler gave, keyed by the address of that name.
+struct ControlHint {
+    const char* name = nullptr;
+    int index = kNoIndex;
+    int control = -1;
+};
+
 struct LoadedScreen {
     const ScreenDef* def = nullptr;
     std::vector<Control> controls;
+    mutable std::array<ControlHint, 64> hints{};
     int focus = -1;           // index into controls, -1: nothing has the focus
     std::uint64_t ticks = 0;  // clock ticks since loading
     bool visible = false;
@@ -261,6 +270,7 @@ class Forms {
 
     std::vector<const ScreenDef*> catalogue_;
     std::map<std::string, std::unique_ptr<LoadedScreen>, std::less<>> loaded_;
+    LoadedScreen* lastFound_ = nullptr;  // the screen FindLoaded found last
     Backend& backend_;
     Printer& printer_;
     std::function<void()> closeFiles_;
