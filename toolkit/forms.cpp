@@ -195,6 +195,17 @@ void Forms::Load(const ScreenDef& def) {
         }
         screen->controls.push_back(std::move(c));
     }
+    // Labels are drawn last, so that a caption on another control's border shows.
+    for (const bool labels : {false, true}) {
+        for (std::size_t i = 0; i < def.controls.size(); ++i) {
+            const ControlDef& cd = def.controls[i];
+            if (cd.kind == ControlKind::Timer || (cd.kind == ControlKind::Label) != labels) {
+                continue;
+            }
+            screen->drawOrder.push_back(
+                DrawItem{static_cast<int>(i), CellsOf(ScreenRect(def, cd))});
+        }
+    }
     LoadedScreen& s = *screen;
     lastFound_ = nullptr;
     loaded_[std::string(def.name)] = std::move(screen);

@@ -120,9 +120,16 @@ struct ControlHint {
     int control = -1;
 };
 
+// A control in drawing order, with the screen cells it covers.
+struct DrawItem {
+    int control = 0;
+    CellArea cells;
+};
+
 struct LoadedScreen {
     const ScreenDef* def = nullptr;
     std::vector<Control> controls;
+    std::vector<DrawItem> drawOrder;  // every control but the timers: labels last
     mutable std::array<ControlHint, 64> hints{};
     int focus = -1;           // index into controls, -1: nothing has the focus
     std::uint64_t ticks = 0;  // clock ticks since loading
@@ -251,6 +258,7 @@ class Forms {
     void PaintNow();
     void RenderArea(const CellArea& area);
     void DrawScreen();
+    const LoadedScreen* VisibleScreenState() const;
     void FireClick(LoadedScreen& s, int controlIndex);
 
     // Input routing

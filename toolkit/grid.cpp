@@ -22,7 +22,8 @@ CellArea CellArea::Intersect(const CellArea& o) const {
 void Grid::Clear(std::uint8_t fore, std::uint8_t back) {
     cells_.fill(Cell{U' ', fore, back});
     cursor = Cursor{};
-    touched_ = kAllRows;
+    touched_ = CellArea{};
+    wrote_ = false;
 }
 
 void Grid::PutText(int row, int col, std::string_view cp437, std::uint8_t fore, std::uint8_t back,
@@ -44,28 +45,28 @@ void Grid::Fill(int row, int col, int height, int width, char32_t glyph, std::ui
     for (int r = area.top; r < area.bottom; ++r) {
         Cell* line = &cells_[r * kScreenCols];
         for (int c = area.left; c < area.right; ++c) line[c] = cell;
-        touched_ |= RowBit(r);
     }
+    wrote_ = true;
 }
 
-bool Grid::RowsEqual(const Grid& other, std::uint32_t rows) const {
-    for (int r = 0; r < kScreenRows; ++r) {
-        if ((rows & RowBit(r)) == 0) continue;
+bool Grid::SameCells(const Grid& other, const CellArea& area) const {
+    for (int r = area.top; r < area.bottom; ++r) {
         const Cell* a = &cells_[r * kScreenCols];
         const Cell* b = &other.cells_[r * kScreenCols];
-        for (int c = 0; c < kScreenCols; ++c) {
-            if (!(a[c] == b[c])) return false;
+        for (int col = area.left; col < area.right; ++col) {
+            if (!(a[col] == b[col])) return false;
         }
     }
     return true;
 }
 
-void Grid::CopyRows(const Grid& from, std::uint32_t rows) {
-    for (int r = 0; r < kScreenRows; ++r) {
-        if ((rows & RowBit(r)) == 0) continue;
-        std::copy_n(&from.cells_[r * kScreenCols], kScreenCols, &cells_[r * kScreenCols]);
-        touched_ |= RowBit(r);
+void Grid::CopyCells(const Grid& from, const CellArea& area) {
+    NoteWrites();
+    for (int r = area.top; r < area.bottom; ++r) {
+        std::copy(&from.cells_[r * kScreenCols + area.left],
+                  &from.cells_[r * kScreenCols + area.right], &cells_[r * kScreenCols + area.left]);
     }
+    touched_ = touched_.Union(area);
 }
 
 std::string Grid::ToText() const {

@@ -51,6 +51,10 @@ struct CellArea {
     bool Overlaps(const CellArea& o) const {
         return top < o.bottom && o.top < bottom && left < o.right && o.left < right;
     }
+    bool Contains(const CellArea& o) const {
+        return o.Empty() ||
+               (top <= o.top && o.bottom <= bottom && left <= o.left && o.right <= right);
+    }
     // The smallest area holding both.
     CellArea Union(const CellArea& o) const;
     CellArea Intersect(const CellArea& o) const;
@@ -77,7 +81,10 @@ class Grid {
 
     // Put, PutText and Fill write only inside the clip: the whole grid unless narrowed, so that
     // a part of the screen can be drawn anew with the same drawing code as the whole.
-    void SetClip(const CellArea& area) { clip_ = area.Intersect(CellArea{}); }
+    void SetClip(const CellArea& area) {
+        NoteWrites();
+        clip_ = area.Intersect(CellArea{});
+    }
     const CellArea& clip() const { return clip_; }
 
     // Writes one glyph, clipped.
@@ -88,7 +95,7 @@ class Grid {
         // The grid never holds a control code, whatever a caller passes.
         if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
         cells_[row * kScreenCols + col] = Cell{glyph, fore, back};
-        touched_ |= RowBit(row);
+        wrote_ = true;
     }
     // Writes a CP437 text, clipped (and cut after `width` cells).
     void PutText(int row, int col, std::string_view cp437, std::uint8_t fore, std::uint8_t back,
@@ -96,15 +103,19 @@ class Grid {
     void Fill(int row, int col, int height, int width, char32_t glyph, std::uint8_t fore,
               std::uint8_t back);
 
-    // The rows written since the grid was last marked presented, one bit a row. Whoever presents
-    // the grid marks it presented afterwards, so a backend need compare only these rows with the
-    // frame it shows.
-    std::uint32_t TouchedRows() const { return touched_; }
-    void MarkPresented() { touched_ = 0; }
-    // Whether the given rows (bits as TouchedRows) hold the same cells in both grids.
-    bool RowsEqual(const Grid& other, std::uint32_t rows) const;
-    // Copies the given rows from another grid.
-    void CopyRows(const Grid& from, std::uint32_t rows);
+    // An area holding every cell written since the grid was last marked presented (writes stay
+    // inside the clip, so it is the union of the clips written under). Whoever presents the grid
+    // marks it presented afterwards, so a backend need compare only this area with the frame it
+    // shows.
+    CellArea Touched() const { return wrote_ ? touched_.Union(clip_) : touched_; }
+    void MarkPresented() {
+        touched_ = CellArea::None();
+        wrote_ = false;
+    }
+    // Whether the area holds the same cells in both grids.
+    bool SameCells(const Grid& other, const CellArea& area) const;
+    // Copies the area's cells from another grid.
+    void CopyCells(const Grid& from, const CellArea& area);
 
     // The 25 lines as UTF-8 text, one '\n' after each: what a person reads off the screen.
     std::string ToText() const;
@@ -120,12 +131,15 @@ class Grid {
     Cursor cursor;
 
   private:
-    static constexpr std::uint32_t kAllRows = (1u << kScreenRows) - 1;
-    static constexpr std::uint32_t RowBit(int row) { return 1u << row; }
+    void NoteWrites() {
+        if (wrote_) touched_ = touched_.Union(clip_);
+        wrote_ = false;
+    }
 
     std::array<Cell, kScreenRows * kScreenCols> cells_{};
     CellArea clip_;
-    std::uint32_t touched_ = kAllRows;
+    CellArea touched_;    // written before the clip last changed
+    bool wrote_ = false;  // written under the clip in force
 };
 
 }  // namespace gt

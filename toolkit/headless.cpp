@@ -4,11 +4,11 @@ namespace gt {
 
 void HeadlessBackend::Present(const Grid& grid) {
     ++presents;
-    // Rows the toolkit has not written since its last frame still match the frame on show.
-    const std::uint32_t rows = grid.TouchedRows();
-    if (grid.cursor == last.cursor && grid.RowsEqual(last, rows)) return;
+    // Cells the toolkit has not written since its last frame still match the frame on show.
+    const CellArea touched = grid.Touched();
+    if (grid.cursor == last.cursor && grid.SameCells(last, touched)) return;
     ++changedFrames;
-    last.CopyRows(grid, rows);
+    last.CopyCells(grid, touched);
     last.cursor = grid.cursor;
     if (recordHistory) history.push_back(grid);
 }

@@ -21,14 +21,11 @@ void DrawBox(Grid& g, const Rect& r, const BoxGlyphs& b, std::uint8_t fore, std:
     if (r.height < 2 || r.width < 2) return;
     const int bottom = r.row + r.height - 1;
     const int right = r.col + r.width - 1;
-    for (int c = r.col + 1; c < right; ++c) {
-        g.Put(r.row, c, b.h, fore, back);
-        g.Put(bottom, c, b.h, fore, back);
-    }
-    for (int row = r.row + 1; row < bottom; ++row) {
-        g.Put(row, r.col, b.v, fore, back);
-        g.Put(row, right, b.v, fore, back);
-    }
+    // The four sides and the corners are distinct cells.
+    g.Fill(r.row, r.col + 1, 1, r.width - 2, b.h, fore, back);
+    g.Fill(bottom, r.col + 1, 1, r.width - 2, b.h, fore, back);
+    g.Fill(r.row + 1, r.col, r.height - 2, 1, b.v, fore, back);
+    g.Fill(r.row + 1, right, r.height - 2, 1, b.v, fore, back);
     g.Put(r.row, r.col, b.tl, fore, back);
     g.Put(r.row, right, b.tr, fore, back);
     g.Put(bottom, r.col, b.bl, fore, back);
@@ -121,23 +118,38 @@ const Grid& Forms::Render() {
 void Forms::RenderArea(const CellArea& area) {
     // The same drawing as Render, confined to the area: inside it every cell gets the writes a
     // whole render would give it, in the same order; outside it nothing changes. Steps that
-    // cannot reach the area are skipped, except the focused control, which places the cursor.
+    // cannot reach the area are skipped.
     Grid& g = grid_;
     g.SetClip(area);
-    g.Fill(area.top, area.left, area.bottom - area.top, area.right - area.left, U' ', kLightGrey,
-           kBlack);
-    g.cursor = Cursor{};
+    const LoadedScreen* s = VisibleScreenState();
+    // The cursor is placed by the focused control. When that lies outside the area, neither it
+    // nor the menu and message box changed (those redraw everything), so its cursor stands.
+    const Control* focused = s != nullptr && s->focus >= 0 ? &s->controls[s->focus] : nullptr;
+    if (focused == nullptr || !focused->visible ||
+        CellsOf(ScreenRect(*s->def, *focused->def)).Overlaps(area)) {
+        g.cursor = Cursor{};
+    }
+    // The desktop shows only where the window does not cover.
+    if (s == nullptr || !CellsOf(WindowRect(*s->def)).Contains(area)) {
+        g.Fill(area.top, area.left, area.bottom - area.top, area.right - area.left, U' ',
+               kLightGrey, kBlack);
+    }
     DrawScreen();
     g.SetClip(CellArea{});
+}
+
+const LoadedScreen* Forms::VisibleScreenState() const {
+    const LoadedScreen* s = nullptr;
+    for (const auto& [name, ls] : loaded_) {
+        if (ls->visible) s = ls.get();
+    }
+    return s;
 }
 
 void Forms::DrawScreen() {
     Grid& g = grid_;
     const CellArea clip = g.clip();
-    const LoadedScreen* s = nullptr;
-    for (const auto& [name, ls] : loaded_) {
-        if (ls->visible) s = ls.get();
-    }
+    const LoadedScreen* s = VisibleScreenState();
     if (s == nullptr) return;
     const ScreenDef& def = *s->def;
     const Rect w = WindowRect(def);
@@ -145,8 +157,12 @@ void Forms::DrawScreen() {
 
     // Frame and title.
     if (def.frame == FrameStyle::Solid) {
-        g.Fill(w.row, w.col, w.height, w.width, U' ', kTitleFore, kFrameBack);
-        g.Fill(w.row + 1, w.col + 1, w.height - 2, w.width - 2, U' ', kBlack, back);
+        const Rect inside{w.row + 1, w.col + 1, w.height - 2, w.width - 2};
+        // Inside the frame the client fill covers the frame fill.
+        if (!CellsOf(inside).Contains(clip)) {
+            g.Fill(w.row, w.col, w.height, w.width, U' ', kTitleFore, kFrameBack);
+        }
+        g.Fill(inside.row, inside.col, inside.height, inside.width, U' ', kBlack, back);
         const int tcol = w.col + (w.width - static_cast<int>(def.title.size())) / 2;
         g.PutText(w.row, tcol, def.title, kTitleFore, kFrameBack);
     } else {
@@ -162,8 +178,8 @@ void Forms::DrawScreen() {
 
     // Menu bar.
     const bool barActive = menu_.has_value() && !menu_->path.empty() && menu_->path[0] >= 0;
-    if (!def.menu.empty() && MenuBarRow(def) >= clip.top && MenuBarRow(def) < clip.bottom) {
-        const int row = MenuBarRow(def);
+    if (const int row = MenuBarRow(def);
+        !def.menu.empty() && row >= clip.top && row < clip.bottom) {
         const std::vector<TitleSpan> spans = MenuBarLayout(def);
         for (std::size_t t = 0; t < def.menu.size(); ++t) {
             const bool lit = barActive && menu_->path[0] == static_cast<int>(t);
@@ -177,104 +193,102 @@ void Forms::DrawScreen() {
 
     // Controls in layout order; labels last, so that a caption on a border shows.
     const bool modal = menu_.has_value() || box_.has_value();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < s->controls.size(); ++i) {
-            const Control& c = s->controls[i];
-            const ControlDef& d = *c.def;
-            if (!c.visible || d.kind == ControlKind::Timer) continue;
-            if ((d.kind == ControlKind::Label) != (pass == 1)) continue;
-            const Rect r = ScreenRect(def, d);
-            const bool focused = s->focus == static_cast<int>(i);
-            if (!focused && !CellsOf(r).Overlaps(clip)) continue;
-            const std::uint8_t cb = d.back;
-            switch (d.kind) {
-                case ControlKind::Label:
-                    DrawLabel(g, r, c, cb);
-                    break;
-                case ControlKind::Button: {
-                    g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
-                    DrawBox(g, r, focused ? kDouble : kSingle,
-                            focused ? std::uint8_t{kWhite} : c.fore, cb);
-                    const Caption cap = ParseCaption(c.text);
-                    const int inner = r.width - 2;
-                    const int len = std::min(inner, static_cast<int>(cap.text.size()));
-                    PutCaption(g, r.row + r.height / 2, r.col + 1 + (inner - len) / 2, cap,
-                               focused ? std::uint8_t{kWhite} : c.fore, cb, inner);
-                    break;
-                }
-                case ControlKind::ListBox: {
-                    const Rect in = InnerRect(r, true);
-                    g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
-                    DrawBox(g, r, focused ? kDouble : kSingle, c.fore, cb);
-                    const bool bar = ListHasScrollBar(c);
-                    const int textWidth = in.width - (bar ? 1 : 0);
-                    for (int row = 0; row < in.height; ++row) {
-                        const int item = c.top + row;
-                        if (item >= static_cast<int>(c.items.size())) break;
-                        std::uint8_t f = c.fore, b = cb;
-                        if (item == c.selected) {
-                            f = kWhite;
-                            b = focused ? kBlue : kDarkGrey;
-                            g.Fill(in.row + row, in.col, 1, textWidth, U' ', f, b);
-                        }
-                        g.PutText(in.row + row, in.col, c.items[item], f, b, textWidth);
-                    }
-                    if (bar) {
-                        DrawScrollBar(g, in.row, in.col + in.width - 1, in.height, c.top, in.height,
-                                      static_cast<int>(c.items.size()), c.fore, cb);
-                    }
-                    break;
-                }
-                case ControlKind::TextField: {
-                    const bool boxed = IsBoxed(d);
-                    const Rect in = InnerRect(r, boxed);
-                    g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
-                    if (boxed) DrawBox(g, r, kSingle, kBlack, cb);
-                    const int width = TextAreaWidth(c);
-                    if (d.multiLine) {
-                        const std::vector<LineSpan> lines = WrapText(c.text, width);
-                        for (int row = 0; row < in.height; ++row) {
-                            const int line = c.top + row;
-                            if (line >= static_cast<int>(lines.size())) break;
-                            g.PutText(in.row + row, in.col,
-                                      std::string_view(c.text).substr(lines[line].start,
-                                                                      lines[line].length),
-                                      c.fore, cb, width);
-                        }
-                        if (d.vScroll) {
-                            DrawScrollBar(g, in.row, in.col + in.width - 1, in.height, c.top,
-                                          in.height, static_cast<int>(lines.size()), kBlack, cb);
-                        }
-                        if (focused && !modal) {
-                            int line = 0;
-                            for (std::size_t k = 0; k < lines.size(); ++k) {
-                                if (lines[k].start <= c.caret) line = static_cast<int>(k);
-                            }
-                            const int crow = line - c.top;
-                            if (crow >= 0 && crow < in.height) {
-                                const int ccol = static_cast<int>(c.caret - lines[line].start);
-                                g.cursor =
-                                    Cursor{true, in.row + crow, in.col + std::min(ccol, width - 1)};
-                            }
-                        }
-                    } else {
-                        const std::string_view text(c.text);
-                        const auto from = static_cast<std::size_t>(c.scroll);
-                        if (from < text.size()) {
-                            g.PutText(in.row + (in.height - 1) / 2, in.col, text.substr(from),
-                                      c.fore, cb, width);
-                        }
-                        if (focused && !modal) {
-                            const int ccol = static_cast<int>(c.caret) - c.scroll;
-                            g.cursor = Cursor{true, in.row + (in.height - 1) / 2,
-                                              in.col + std::clamp(ccol, 0, width - 1)};
-                        }
-                    }
-                    break;
-                }
-                case ControlKind::Timer:
-                    break;
+    const bool partial = !(clip == CellArea{});
+    for (const DrawItem& item : s->drawOrder) {
+        if (partial && !item.cells.Overlaps(clip)) continue;
+        const Control& c = s->controls[item.control];
+        if (!c.visible) continue;
+        const ControlDef& d = *c.def;
+        const Rect r{item.cells.top, item.cells.left, d.rect.height, d.rect.width};
+        const bool focused = s->focus == item.control;
+        const std::uint8_t cb = d.back;
+        switch (d.kind) {
+            case ControlKind::Label:
+                DrawLabel(g, r, c, cb);
+                break;
+            case ControlKind::Button: {
+                g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
+                DrawBox(g, r, focused ? kDouble : kSingle, focused ? std::uint8_t{kWhite} : c.fore,
+                        cb);
+                const Caption cap = ParseCaption(c.text);
+                const int inner = r.width - 2;
+                const int len = std::min(inner, static_cast<int>(cap.text.size()));
+                PutCaption(g, r.row + r.height / 2, r.col + 1 + (inner - len) / 2, cap,
+                           focused ? std::uint8_t{kWhite} : c.fore, cb, inner);
+                break;
             }
+            case ControlKind::ListBox: {
+                const Rect in = InnerRect(r, true);
+                g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
+                DrawBox(g, r, focused ? kDouble : kSingle, c.fore, cb);
+                const bool bar = ListHasScrollBar(c);
+                const int textWidth = in.width - (bar ? 1 : 0);
+                for (int row = 0; row < in.height; ++row) {
+                    const int item = c.top + row;
+                    if (item >= static_cast<int>(c.items.size())) break;
+                    std::uint8_t f = c.fore, b = cb;
+                    if (item == c.selected) {
+                        f = kWhite;
+                        b = focused ? kBlue : kDarkGrey;
+                        g.Fill(in.row + row, in.col, 1, textWidth, U' ', f, b);
+                    }
+                    g.PutText(in.row + row, in.col, c.items[item], f, b, textWidth);
+                }
+                if (bar) {
+                    DrawScrollBar(g, in.row, in.col + in.width - 1, in.height, c.top, in.height,
+                                  static_cast<int>(c.items.size()), c.fore, cb);
+                }
+                break;
+            }
+            case ControlKind::TextField: {
+                const bool boxed = IsBoxed(d);
+                const Rect in = InnerRect(r, boxed);
+                g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
+                if (boxed) DrawBox(g, r, kSingle, kBlack, cb);
+                const int width = TextAreaWidth(c);
+                if (d.multiLine) {
+                    const std::vector<LineSpan> lines = WrapText(c.text, width);
+                    for (int row = 0; row < in.height; ++row) {
+                        const int line = c.top + row;
+                        if (line >= static_cast<int>(lines.size())) break;
+                        g.PutText(
+                            in.row + row, in.col,
+                            std::string_view(c.text).substr(lines[line].start, lines[line].length),
+                            c.fore, cb, width);
+                    }
+                    if (d.vScroll) {
+                        DrawScrollBar(g, in.row, in.col + in.width - 1, in.height, c.top, in.height,
+                                      static_cast<int>(lines.size()), kBlack, cb);
+                    }
+                    if (focused && !modal) {
+                        int line = 0;
+                        for (std::size_t k = 0; k < lines.size(); ++k) {
+                            if (lines[k].start <= c.caret) line = static_cast<int>(k);
+                        }
+                        const int crow = line - c.top;
+                        if (crow >= 0 && crow < in.height) {
+                            const int ccol = static_cast<int>(c.caret - lines[line].start);
+                            g.cursor =
+                                Cursor{true, in.row + crow, in.col + std::min(ccol, width - 1)};
+                        }
+                    }
+                } else {
+                    const std::string_view text(c.text);
+                    const auto from = static_cast<std::size_t>(c.scroll);
+                    if (from < text.size()) {
+                        g.PutText(in.row + (in.height - 1) / 2, in.col, text.substr(from), c.fore,
+                                  cb, width);
+                    }
+                    if (focused && !modal) {
+                        const int ccol = static_cast<int>(c.caret) - c.scroll;
+                        g.cursor = Cursor{true, in.row + (in.height - 1) / 2,
+                                          in.col + std::clamp(ccol, 0, width - 1)};
+                    }
+                }
+                break;
+            }
+            case ControlKind::Timer:
+                break;
         }
     }
 

@@ -1,17 +1,21 @@
 // The whole program on the headless backend, driven by random events: keys, typed characters,
 // clicks, the wheel, clock ticks and resizes, from any first screen and over one of a few
-// ratings files. After every event: exactly one screen is visible (a message box may stand
-// above it) until the program ends; no run-time error is reported, since the file and printer
-// here never fail; no frame holds a control character; only the Teams screen holds the file
-// open; and the file changes only through "&Save", in the 36 bytes of CurrentRecord, which then
-// hold the fields as the save converts them.
+// ratings files, in some runs with one call of the file layer failing. After every event:
+// exactly one screen is visible (a message box may stand above it) until the program ends; no
+// run-time error is reported but one from the injected fault, and that one ends the program on
+// the next key with the file closed; no frame holds a control character; only the Teams screen
+// holds the file open; and the file changes only through "&Save", in the 36 bytes of
+// CurrentRecord, which then hold the fields as the save converts them, and not at all in an
+// event that failed.
 //
 // Set DISPATCH_TRACE=1 to have each event printed as it is dispatched.
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,25 @@ std::vector<unsigned char> Records(int count, int extraBytes, bool hostile) {
     return out;
 }
 
+// The run-time errors a file fault may end in.
+bool IsFileError(std::string_view message) {
+    for (const ErrorCode code :
+         {ErrorCode::DeviceIOError, ErrorCode::DiskFull, ErrorCode::PermissionDenied,
+          ErrorCode::TooManyFiles, ErrorCode::PathNotFound, ErrorCode::PathFileAccessError}) {
+        if (message == ErrorMessage(code)) return true;
+    }
+    return false;
+}
+
+// With the choice's top bit set, one call of the file layer fails, some way into the run.
+void ChooseFault(MemoryFileSystem& fs, unsigned choice, Bytes& in) {
+    if ((choice & 0x80) == 0) return;
+    static constexpr int kErrnos[] = {EIO, ENOSPC, EDQUOT, EACCES, EPERM, EMFILE, ENOENT, EROFS};
+    fs.faultAfter = static_cast<int>(in.Word() % 1024);
+    fs.faultErrno = kErrnos[in.Below(static_cast<unsigned>(std::size(kErrnos)))];
+    fs.shortBytes = in.Below(static_cast<unsigned>(kTeamRecordLength));
+}
+
 void ChooseFile(MemoryFileSystem& fs, unsigned choice) {
     switch (choice % 6) {
         case 0:
@@ -305,7 +328,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model = TeamsModel{};
     const std::vector<const ScreenDef*> screens = ObservedCatalogue();
     const std::string_view first = screens[in.Below(static_cast<unsigned>(screens.size()))]->name;
-    ChooseFile(fs, in.Byte());
+    const unsigned choice = in.Byte();
+    ChooseFile(fs, choice & 0x7F);
+    ChooseFault(fs, choice, in);
     {
         UseFileSystem use(fs);
         Run run;
@@ -313,7 +338,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.forms.Start(first);
         for (std::size_t n = 0; n <= kMaxEvents; ++n) {
             Forms& f = run.forms;
-            Check(!f.Error(), "run-time error report", f.Error() ? f.Error()->Text() : "");
+            if (f.Error()) {
+                // Only an injected fault may end in the report; one key then ends the program.
+                run.Note("report: " + f.Error()->Text());
+                Check(fs.faulted && IsFileError(f.Error()->message), "run-time error report",
+                      f.Error()->Text());
+                f.Dispatch(CharKey(U' '));
+                Check(f.Ended() && f.ExitStatus() == 1, "the report did not end the program");
+                Check(!TeamFileIsOpen() && fs.opens == 0, "the report left the file open");
+                break;
+            }
             if (f.Ended()) break;
             Check(f.VisibleCount() == 1, "not exactly one screen visible",
                   std::to_string(f.VisibleCount()));
@@ -331,7 +365,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(!TeamFileIsOpen() && fs.opens == 0, "the program ended with the file open");
             }
             if (fs.writes != writes) run.Note("saved record " + std::to_string(model.savedRecord));
-            CheckFile(before, fs.bytes, fs.writes - writes);
+            if (f.Error()) {
+                Check(before == fs.bytes, "the file changed in a failed event");
+            } else {
+                CheckFile(before, fs.bytes, fs.writes - writes);
+            }
         }
     }
     Check(fs.opens == 0, "a handle was left open");

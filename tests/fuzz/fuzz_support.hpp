@@ -67,7 +67,16 @@ class MemoryFileSystem : public FileSystem {
     int writes = 0;   // PWrite calls that changed something
     int maxOpen = 0;  // most handles open at once
 
+    // One injected fault: the call after `faultAfter` more calls (opens, reads, writes, sizes)
+    // fails with `faultErrno`; a write that meets it first stores `shortBytes` of its bytes and
+    // reports that short count, so that the fault lands on the retry. -1: no fault.
+    int faultAfter = -1;
+    int faultErrno = EIO;
+    std::size_t shortBytes = 0;
+    bool faulted = false;
+
     int Open(const char* path, int flags, mode_t) override {
+        if (Fault()) return -1;
         if (std::string_view(path) != kTeamFileName) {
             errno = ENOENT;
             return -1;
@@ -81,10 +90,12 @@ class MemoryFileSystem : public FileSystem {
         }
         ++opens;
         maxOpen = std::max(maxOpen, opens);
+        access_ = flags & O_ACCMODE;
         return kFd;
     }
     ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
-        if (!Valid(fd) || offset < 0) return Bad();
+        if (Fault()) return -1;
+        if (!Valid(fd) || offset < 0 || access_ == O_WRONLY) return Bad();
         const auto at = static_cast<std::size_t>(offset);
         if (at >= bytes.size()) return 0;
         const std::size_t n = std::min(count, bytes.size() - at);
@@ -92,7 +103,13 @@ class MemoryFileSystem : public FileSystem {
         return static_cast<ssize_t>(n);
     }
     ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset) override {
-        if (!Valid(fd) || offset < 0) return Bad();
+        if (faultAfter == 0 && shortBytes > 0 && shortBytes < count && Valid(fd)) {
+            count = shortBytes;  // a short write; the retry meets the fault
+            shortBytes = 0;
+        } else if (Fault()) {
+            return -1;
+        }
+        if (!Valid(fd) || offset < 0 || access_ == O_RDONLY) return Bad();
         const auto at = static_cast<std::size_t>(offset);
         if (at + count > bytes.size()) bytes.resize(at + count, 0);
         std::memcpy(bytes.data() + at, buf, count);
@@ -100,12 +117,13 @@ class MemoryFileSystem : public FileSystem {
         return static_cast<ssize_t>(count);
     }
     int FileSize(int fd, off_t* size) override {
+        if (Fault()) return -1;
         if (!Valid(fd)) return static_cast<int>(Bad());
         *size = static_cast<off_t>(bytes.size());
         return 0;
     }
     int Truncate(int fd, off_t length) override {
-        if (!Valid(fd) || length < 0) return static_cast<int>(Bad());
+        if (!Valid(fd) || length < 0 || access_ == O_RDONLY) return static_cast<int>(Bad());
         bytes.resize(static_cast<std::size_t>(length), 0);
         ++writes;
         return 0;
@@ -117,7 +135,15 @@ class MemoryFileSystem : public FileSystem {
     }
 
   private:
+    bool Fault() {
+        if (faultAfter < 0) return false;
+        if (faultAfter-- > 0) return false;
+        faulted = true;
+        errno = faultErrno;
+        return true;
+    }
     bool Valid(int fd) const { return fd == kFd && opens > 0; }
+    int access_ = O_RDWR;  // of the open handle
     static ssize_t Bad() {
         errno = EBADF;
         return -1;
