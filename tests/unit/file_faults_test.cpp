@@ -267,6 +267,27 @@ TEST(FileFaults, ShortWritesAreRetriedUntilTheRecordIsWhole) {
     }
 }
 
+// The save reads back the record it is about to overwrite, so that a write failing part-way can
+// be undone. When that read fails the save must not go ahead: a write failing after it could not
+// be undone. Disabled until the file layer stops writing without the copy (see the report).
+TEST(FileFaults, DISABLED_AFailedReadBackStopsTheSaveBeforeAnythingIsWritten) {
+    using Step = FaultyFileSystem::WriteStep;
+    TempDir dir;
+    const std::string before = File(3);
+    WriteFileBytes(kFile, before);
+    FaultyFileSystem fs;
+    Installed installed(&fs);
+    Program p(kTeams);
+    p.Alt('f');
+    Fill(p, "txtTeam", "Changed");
+    fs.readErrno = EIO;                           // the read-back fails,
+    fs.writeSteps = {Step{30, 0}, Step{0, EIO}};  // and so would the write, part-way
+    p.Alt('s');
+    EXPECT_EQ(ReadFileBytes(kFile), before);
+    ExpectReportAndEnd(p, "Device I/O error in module TEAMS at address cmdArray_Click",
+                       "read-back fails");
+}
+
 // ---- Opening and reading at loading ----------------------------------------------------------
 
 struct LoadCase {
