@@ -198,6 +198,9 @@ void WriteTeam(std::int32_t n) {
     std::size_t oldCount = 0;
     if (offset < oldLength) {
         const ssize_t r = ReadFully(fs, fd, old.data(), old.size(), offset);
+        // Without the old bytes a failed write could not be undone, so the save stops here; a
+        // write-only handle cannot read by design and is let through.
+        if (r < 0 && errno != EBADF) RaiseErrno(errno);
         if (r > 0) oldCount = static_cast<std::size_t>(r);
     }
 

@@ -270,7 +270,7 @@ TEST(FileFaults, ShortWritesAreRetriedUntilTheRecordIsWhole) {
 // The save reads back the record it is about to overwrite, so that a write failing part-way can
 // be undone. When that read fails the save must not go ahead: a write failing after it could not
 // be undone. Disabled until the file layer stops writing without the copy (see the report).
-TEST(FileFaults, DISABLED_AFailedReadBackStopsTheSaveBeforeAnythingIsWritten) {
+TEST(FileFaults, AFailedReadBackStopsTheSaveBeforeAnythingIsWritten) {
     using Step = FaultyFileSystem::WriteStep;
     TempDir dir;
     const std::string before = File(3);
