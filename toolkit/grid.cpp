@@ -1,6 +1,8 @@
 #include "toolkit/grid.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "toolkit/cp437.hpp"
 
@@ -20,7 +22,8 @@ CellArea CellArea::Intersect(const CellArea& o) const {
 }
 
 void Grid::Clear(std::uint8_t fore, std::uint8_t back) {
-    cells_.fill(Cell{U' ', fore, back});
+    const auto word = std::bit_cast<std::uint64_t>(Cell{U' ', fore, back});
+    for (Cell& cell : cells_) std::memcpy(static_cast<void*>(&cell), &word, sizeof word);
     cursor = Cursor{};
     touched_ = CellArea{};
     wrote_ = false;
@@ -32,7 +35,9 @@ void Grid::PutText(int row, int col, std::string_view cp437, std::uint8_t fore, 
     const int end =
         std::min<long>(col + std::min<long>(width, static_cast<long>(cp437.size())), clip_.right);
     for (int c = std::max(col, clip_.left); c < end; ++c) {
-        Put(row, c, Cp437ToUnicode(static_cast<unsigned char>(cp437[c - col])), fore, back);
+        const auto byte = static_cast<unsigned char>(cp437[c - col]);
+        Put(row, c, byte >= 0x20 && byte < 0x7F ? char32_t{byte} : Cp437ToUnicode(byte), fore,
+            back);
     }
 }
 
@@ -41,21 +46,22 @@ void Grid::Fill(int row, int col, int height, int width, char32_t glyph, std::ui
     const CellArea area = CellArea{row, col, row + height, col + width}.Intersect(clip_);
     if (area.Empty()) return;
     if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
-    const Cell cell{glyph, fore, back};
+    // As whole 8-byte words: member by member the compiler stores each field of each cell.
+    const auto word = std::bit_cast<std::uint64_t>(Cell{glyph, fore, back});
     for (int r = area.top; r < area.bottom; ++r) {
         Cell* line = &cells_[r * kScreenCols];
-        for (int c = area.left; c < area.right; ++c) line[c] = cell;
+        for (int c = area.left; c < area.right; ++c) {
+            std::memcpy(static_cast<void*>(&line[c]), &word, sizeof word);
+        }
     }
     wrote_ = true;
 }
 
 bool Grid::SameCells(const Grid& other, const CellArea& area) const {
+    const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(Cell);
     for (int r = area.top; r < area.bottom; ++r) {
-        const Cell* a = &cells_[r * kScreenCols];
-        const Cell* b = &other.cells_[r * kScreenCols];
-        for (int col = area.left; col < area.right; ++col) {
-            if (!(a[col] == b[col])) return false;
-        }
+        const std::size_t at = static_cast<std::size_t>(r * kScreenCols + area.left);
+        if (std::memcmp(&cells_[at], &other.cells_[at], bytes) != 0) return false;
     }
     return true;
 }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace gt {
 
@@ -35,9 +38,12 @@ struct Cell {
     char32_t glyph = U' ';  // a printable Unicode character, never a control code
     std::uint8_t fore = kLightGrey;
     std::uint8_t back = kBlack;
+    // Always zero: a cell has no padding, so rows of cells compare and copy as plain bytes.
+    std::uint16_t unused = 0;
 
     bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 8 && std::has_unique_object_representations_v<Cell>);
 
 // A rectangle of cells: rows [top, bottom), columns [left, right).
 struct CellArea {
@@ -94,7 +100,9 @@ class Grid {
         }
         // The grid never holds a control code, whatever a caller passes.
         if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) glyph = U' ';
-        cells_[row * kScreenCols + col] = Cell{glyph, fore, back};
+        const auto word = std::bit_cast<std::uint64_t>(Cell{glyph, fore, back});
+        std::memcpy(static_cast<void*>(&cells_[row * kScreenCols + col]), &word,
+                    sizeof word);  // one store
         wrote_ = true;
     }
     // Writes a CP437 text, clipped (and cut after `width` cells).
@@ -125,7 +133,8 @@ class Grid {
 
     // Same cells and cursor; the clip and the touched rows are bookkeeping, not content.
     bool operator==(const Grid& other) const {
-        return cursor == other.cursor && cells_ == other.cells_;
+        return cursor == other.cursor &&
+               std::memcmp(cells_.data(), other.cells_.data(), sizeof cells_) == 0;
     }
 
     Cursor cursor;
