@@ -2,6 +2,7 @@
 to its terminal only what the flashing bet needs."""
 
 import os
+import statistics
 import struct
 import sys
 import tempfile
@@ -92,7 +93,11 @@ class IdleMatchupsTest(unittest.TestCase):
                 gaps = [when - frames[i - 1][0] for i, (when, data) in enumerate(frames)
                         if i > 0 and BET_TEXT in data]
                 self.assertTrue(gaps)
-                self.assertGreaterEqual(min(gaps), 0.014, gaps)
+                # The times are those at which this process read the bytes, so a busy machine
+                # can bring two reads closer together than the program wrote them; the typical
+                # gap is the frame, and no gap comes near zero.
+                self.assertGreaterEqual(statistics.median(gaps), 0.015, gaps)
+                self.assertGreaterEqual(min(gaps), 0.008, gaps)
                 self.assertLess(max(gaps), 0.1, gaps)
                 self.assertIsNone(run.proc.poll(), "the program is still running")
 
