@@ -255,8 +255,9 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
     const bool same =
         c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
     if (same && s.visible && !dirty_) {
-        // Nothing to draw anew, but the write is still a moment on the screen of its own.
-        PaintNow();
+        // Nothing to draw anew, but the write is still a moment on the screen of its own (unless
+        // the control is hidden, see Painted).
+        if (c.visible) PaintNow();
         return;
     }
     c.text.assign(text.data(), text.size());
@@ -366,7 +367,11 @@ void Forms::Painted(const LoadedScreen& screen, const Control& control) {
         presentDue_ = true;
         return;
     }
-    // A hidden control draws nothing, so its change leaves every cell as it is.
+    // A hidden control draws nothing: its change leaves every cell as it is and is no moment on
+    // the screen. (A frame for it would only hold the screen, and the handler, for a terminal
+    // frame: four hidden ratings written after each team selection would slow the answer to the
+    // next key by four frames.)
+    if (!control.visible && !dirty_) return;
     if (control.visible) {
         damage_ =
             damage_.Union(CellsOf(ScreenRect(*screen.def, *control.def)).Intersect(CellArea{}));

@@ -163,3 +163,35 @@ TEST(PartialRedraw, TimersUnderTheMessageBoxAndTheMenu) {
 
 }  // namespace
 }  // namespace gt::test
+
+namespace gt::test {
+namespace {
+
+// A hidden control shows nothing, so writing it is no frame; a visible one is a frame even when
+// its text stays the same. Selecting a team is therefore one frame, however many hidden ratings
+// it writes.
+TEST(PartialRedraw, HiddenControlsPresentNoFrame) {
+    TempDir dir;
+    WriteFileBytes(dir.path() / std::string(kTeamFileName),
+                   MakeTeamFile({{"Alpha", 30, 10, 1, 0, 0, 0}, {"Beta", 15, 20, 0, 0, 1, 0}}));
+    CheckedProgram p("Matchups");
+    std::uint64_t before = p.backend.presents;
+    p.forms.WriteText("Matchups", "homeOff", " 7");
+    EXPECT_EQ(p.backend.presents, before);
+    EXPECT_EQ(p.forms.ReadText("Matchups", "homeOff"), " 7");
+
+    before = p.backend.presents;
+    p.forms.WriteText("Matchups", "homeFav", "3");
+    p.forms.WriteText("Matchups", "homeFav", "3");
+    EXPECT_EQ(p.backend.presents, before + 2);
+
+    before = p.backend.presents;
+    p.forms.Dispatch(KeyOf(Key::Down));  // List1 has the focus: Alpha
+    EXPECT_EQ(p.backend.presents, before + 1);
+    EXPECT_EQ(p.forms.ReadText("Matchups", "homeOff"), " 30");
+    EXPECT_EQ(p.forms.ReadText("Matchups", "homeHF"), " 1");
+    EXPECT_EQ(p.backend.failures, 0);
+}
+
+}  // namespace
+}  // namespace gt::test
