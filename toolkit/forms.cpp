@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <new>
 
 #include "toolkit/cp437.hpp"
@@ -190,7 +189,11 @@ void Forms::Load(const ScreenDef& def) {
         c.enabled = cd.enabled;
         c.visible = cd.visible;
         if (cd.kind == ControlKind::Timer && cd.intervalMs > 0) {
-            const long ticks = std::lround(cd.intervalMs * 18.2 / 1000.0);
+            // Rounded half away from zero, as lround does, without a libm call: the fraction of
+            // a positive double is exact.
+            const double exact = cd.intervalMs * 18.2 / 1000.0;
+            long ticks = static_cast<long>(exact);
+            if (exact - static_cast<double>(ticks) >= 0.5) ++ticks;
             c.intervalTicks = static_cast<int>(std::max(1L, ticks));
         }
         screen->controls.push_back(std::move(c));

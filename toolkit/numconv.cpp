@@ -267,7 +267,8 @@ std::int16_t RoundToInt(double value) {
     if (!(value > -32769.0 && value < 32768.0)) Raise(ErrorCode::Overflow);
     double whole = std::floor(value);
     const double fraction = value - whole;  // exact for magnitudes this small
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    // The parity of the whole part as an integer, which it exactly is: no libm call.
+    if (fraction > 0.5 || (fraction == 0.5 && static_cast<long>(whole) % 2 != 0)) whole += 1.0;
     if (whole < -32768.0 || whole > 32767.0) Raise(ErrorCode::Overflow);
     return static_cast<std::int16_t>(whole);
 }
