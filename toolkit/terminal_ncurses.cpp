@@ -543,8 +543,7 @@ void TerminalBackend::Impl::ShowNotice() {
 }
 
 void TerminalBackend::Impl::Repaint() {
-    // After a resize nothing on the terminal can be trusted: clear it and draw every cell at
-    // the new offset.
+    // After a resize nothing on the terminal can be trusted: draw every cell at the new offset.
     haveShown = false;
     if (TooSmall()) {
         ShowNotice();
@@ -552,7 +551,10 @@ void TerminalBackend::Impl::Repaint() {
     }
     noticeUp = false;
     erase();
-    clearok(curscr, TRUE);
+    // Every cell is written again rather than the screen cleared: tmux moves what a clear from
+    // the top-left corner removes into its history, from where it reappears on the main screen
+    // after the program ends.
+    redrawwin(stdscr);
     if (haveLast) {
         Draw(last);
     } else {
