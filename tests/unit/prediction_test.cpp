@@ -44,16 +44,16 @@ std::string PickName(BetPick p) {
 }
 
 TEST(PredictionTest, EdgeCases) {
-    const MatchupInputs spec = Ratings(30, 10, 20, 25);  // HomeEdge 5, VisitorEdge 10
+    const MatchupInputs ahead = Ratings(30, 10, 20, 25);  // HomeEdge 5, VisitorEdge 10
     const Case cases[] = {
         {"edges tie, no spreads", Ratings(20, 10, 20, 10), Side::Visitor, BetPick::None},
         {"edges tie, every qualifier set",
          With(Ratings(20, 10, 20, 10),
               [](auto& in) { in.homeHF = in.homeHD = in.visRd = in.visRF = 1; }),
          Side::Visitor, BetPick::None},
-        {"pick 'em, visitor ahead, visRd 1", With(spec, [](auto& in) { in.visRd = 1; }),
+        {"pick 'em, visitor ahead, visRd 1", With(ahead, [](auto& in) { in.visRd = 1; }),
          Side::Visitor, BetPick::Visitor},
-        {"pick 'em, visitor ahead, visRd 0", spec, Side::Visitor, BetPick::None},
+        {"pick 'em, visitor ahead, visRd 0", ahead, Side::Visitor, BetPick::None},
         {"pick 'em, home ahead, homeHD 1", With(WithHomeMargin(4), [](auto& in) { in.homeHD = 1; }),
          Side::Home, BetPick::Home},
         {"homeFav 7, margin 7",
