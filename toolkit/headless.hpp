@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "toolkit/backend.hpp"
@@ -36,13 +37,21 @@ class HeadlessBackend : public Backend {
     int cols_ = kScreenCols;
 };
 
-// A clock that ticks only when the test advances it.
+// A clock that moves only when the program waits on it: asking how long until a tick means the
+// wait has passed, so the event loop runs through its ticks without sleeping. `onTick`, if set,
+// runs at each tick reached, so that a test can feed input at a given moment.
 class ManualClock : public Clock {
   public:
     std::uint64_t Ticks() override { return ticks; }
-    // Never waits: a test advances the clock itself.
-    int MillisecondsUntil(std::uint64_t /*tick*/) override { return 0; }
+    int MillisecondsUntil(std::uint64_t tick) override {
+        while (ticks < tick) {
+            ++ticks;
+            if (onTick) onTick(ticks);
+        }
+        return 0;
+    }
     std::uint64_t ticks = 0;
+    std::function<void(std::uint64_t)> onTick;
 };
 
 }  // namespace gt

@@ -221,3 +221,49 @@ TEST_F(Flow, TeamsOptionStartsOnTeamsAndItsExitEndsTheProgram) {
 
 }  // namespace
 }  // namespace gt::test
+
+namespace gt::test {
+namespace {
+
+// The event loop itself, on the headless backend and a clock that moves as the loop waits.
+TEST(EventLoop, RunsTimersBetweenEventsAndEndsOnQuit) {
+    TempDir dir;
+    HeadlessBackend backend;
+    MemoryPrinter printer;
+    Forms forms(Catalogue(), backend, printer);
+    WireProgram(forms);
+    forms.Start(kFirstScreen);
+    // OK, then Alt+M, P: the Matchups screen with both timers; at tick 20 the user quits.
+    backend.Push(KeyOf(Key::Enter));
+    backend.Push(AltKey('m'));
+    backend.Push(CharKey('p'));
+    ManualClock clock;
+    std::string betAtQuit;
+    clock.onTick = [&](std::uint64_t tick) {
+        if (tick == 20) {
+            betAtQuit = forms.ReadText("Matchups", "Bet");
+            backend.Push(QuitEvent{});
+        }
+    };
+    EXPECT_EQ(forms.Run(clock), 0);
+    EXPECT_TRUE(forms.Ended());
+    // The timers ran inside the loop: BetTimer had written its text by then.
+    EXPECT_EQ(betAtQuit, "         NO BET!");
+    EXPECT_FALSE(TeamFileIsOpen());
+}
+
+TEST(EventLoop, WithoutTimersItWaitsForInputAndNotForTheClock) {
+    TempDir dir;
+    HeadlessBackend backend;
+    MemoryPrinter printer;
+    Forms forms(Catalogue(), backend, printer);
+    forms.Start(kFirstScreen);
+    ManualClock clock;
+    backend.Push(KeyOf(Key::Tab));
+    backend.Push(KeyOf(Key::Enter));  // Quit
+    EXPECT_EQ(forms.Run(clock), 0);
+    EXPECT_EQ(clock.ticks, 0u);  // no timer was loaded, so the loop never asked for a tick
+}
+
+}  // namespace
+}  // namespace gt::test
