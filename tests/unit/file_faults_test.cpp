@@ -5,13 +5,13 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "screens/screens.hpp"
+#include "tests/unit/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/numconv.hpp"
@@ -22,86 +22,6 @@ namespace {
 constexpr std::string_view kFile = "GTPSCF93.DAT";
 constexpr std::string_view kTeams = "frmTeams";
 constexpr std::string_view kMatchups = "Matchups";
-
-// The real calls with faults on demand.
-class FaultyFileSystem : public FileSystem {
-  public:
-    // One pwrite outcome: `err` != 0 fails with that errno; otherwise at most `bytes` are
-    // written (0: the call takes nothing).
-    struct WriteStep {
-        std::size_t bytes = 0;
-        int err = 0;
-    };
-
-    int refuseReadWrite = 0;  // errno for opens of each access mode; 0 lets them through
-    int refuseWriteOnly = 0;
-    int refuseReadOnly = 0;
-    int readErrno = 0;                 // every pread fails with it
-    int sizeErrno = 0;                 // every fstat fails with it
-    std::optional<off_t> capacity;     // a full disk: nothing is stored past this many bytes
-    std::deque<WriteStep> writeSteps;  // consumed one pwrite at a time, before `capacity`
-    int opens = 0;
-    int closes = 0;
-
-    int Open(const char* path, int flags, mode_t mode) override {
-        const int acc = flags & O_ACCMODE;
-        const int refuse = acc == O_RDWR     ? refuseReadWrite
-                           : acc == O_WRONLY ? refuseWriteOnly
-                                             : refuseReadOnly;
-        if (refuse != 0) {
-            errno = refuse;
-            return -1;
-        }
-        const int fd = FileSystem::Open(path, flags, mode);
-        if (fd >= 0) ++opens;
-        return fd;
-    }
-    ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
-        if (readErrno != 0) {
-            errno = readErrno;
-            return -1;
-        }
-        return FileSystem::PRead(fd, buf, count, offset);
-    }
-    ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset) override {
-        if (!writeSteps.empty()) {
-            const WriteStep step = writeSteps.front();
-            writeSteps.pop_front();
-            if (step.err != 0) {
-                errno = step.err;
-                return -1;
-            }
-            if (step.bytes == 0) return 0;
-            return FileSystem::PWrite(fd, buf, std::min(count, step.bytes), offset);
-        }
-        if (capacity) {
-            if (offset >= *capacity) {
-                errno = ENOSPC;
-                return -1;
-            }
-            count = std::min(count, static_cast<size_t>(*capacity - offset));
-        }
-        return FileSystem::PWrite(fd, buf, count, offset);
-    }
-    int FileSize(int fd, off_t* size) override {
-        if (sizeErrno != 0) {
-            errno = sizeErrno;
-            return -1;
-        }
-        return FileSystem::FileSize(fd, size);
-    }
-    int Close(int fd) override {
-        ++closes;
-        return FileSystem::Close(fd);
-    }
-};
-
-struct Installed {
-    explicit Installed(FileSystem* fs) { SetFileSystem(fs); }
-    ~Installed() { SetFileSystem(nullptr); }
-    Installed(const Installed&) = delete;
-    Installed& operator=(const Installed&) = delete;
-};
 
 TeamRow Row(int i) {
     return {"Team " + std::to_string(i),
@@ -170,42 +90,42 @@ TEST(FileFaults, AFailingSaveEndsInTheReportAndLeavesTheFileAsItWas) {
          [](auto& fs, off_t n) { fs.capacity = n + 10; }, "Disk full" + teams},
         {"full disk, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {{0, ENOSPC}};
+             fs.script = {{Step::Fail, ENOSPC}};
          },
          "Disk full" + teams},
         {"quota exceeded, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {{0, EDQUOT}};
+             fs.script = {{Step::Fail, EDQUOT}};
          },
          "Disk full" + teams},
         {"short write, then nothing taken, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {Step{10, 0}, Step{0, 0}};
+             fs.script = {{Step::Short, 10}, {Step::Zero, 0}};
          },
          "Disk full" + teams},
         {"short write, then nothing taken, append", true,
          [](auto& fs, off_t) {
-             fs.writeSteps = {Step{20, 0}, Step{0, 0}};
+             fs.script = {{Step::Short, 20}, {Step::Zero, 0}};
          },
          "Disk full" + teams},
         {"short write, then an I/O error, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {Step{10, 0}, Step{0, EIO}};
+             fs.script = {{Step::Short, 10}, {Step::Fail, EIO}};
          },
          "Device I/O error" + teams},
         {"write refused, append", true,
          [](auto& fs, off_t) {
-             fs.writeSteps = {{0, EACCES}};
+             fs.script = {{Step::Fail, EACCES}};
          },
          "Permission denied" + teams},
         {"write refused, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {{0, EPERM}};
+             fs.script = {{Step::Fail, EPERM}};
          },
          "Permission denied" + teams},
         {"short write, then refused, overwrite", false,
          [](auto& fs, off_t) {
-             fs.writeSteps = {Step{35, 0}, Step{0, EACCES}};
+             fs.script = {{Step::Short, 35}, {Step::Fail, EACCES}};
          },
          "Permission denied" + teams},
         {"opened for reading only", false,
@@ -221,7 +141,7 @@ TEST(FileFaults, AFailingSaveEndsInTheReportAndLeavesTheFileAsItWas) {
         WriteFileBytes(kFile, before);
         FaultyFileSystem fs;
         c.fault(fs, static_cast<off_t>(before.size()));
-        Installed installed(&fs);
+        InstalledFileSystem installed(&fs);
         Program p(kTeams);
         ASSERT_FALSE(p.forms.Error().has_value()) << c.what;
         if (!c.append) {
@@ -246,15 +166,15 @@ TEST(FileFaults, ShortWritesAreRetriedUntilTheRecordIsWhole) {
         const std::string before = File(3);
         WriteFileBytes(kFile, before);
         FaultyFileSystem fs;
-        fs.writeSteps = {Step{1, 0}, Step{0, EINTR}, Step{17, 0}, Step{5, 0}};
-        Installed installed(&fs);
+        fs.script = {{Step::Short, 1}, {Step::Fail, EINTR}, {Step::Short, 17}, {Step::Short, 5}};
+        InstalledFileSystem installed(&fs);
         Program p(kTeams);
         if (!append) p.Alt('f');
         Fill(p, "txtTeam", "Whole");
         Fill(p, "txtOffense", "-3");
         p.Alt('s');
         ASSERT_FALSE(p.forms.Error().has_value()) << p.forms.Error()->Text();
-        EXPECT_TRUE(fs.writeSteps.empty());
+        EXPECT_TRUE(fs.script.empty());
         const int n = append ? 4 : 1;
         TeamRow row = Row(n);
         row.name = "Whole";
@@ -276,12 +196,12 @@ TEST(FileFaults, AFailedReadBackStopsTheSaveBeforeAnythingIsWritten) {
     const std::string before = File(3);
     WriteFileBytes(kFile, before);
     FaultyFileSystem fs;
-    Installed installed(&fs);
+    InstalledFileSystem installed(&fs);
     Program p(kTeams);
     p.Alt('f');
     Fill(p, "txtTeam", "Changed");
-    fs.readErrno = EIO;                           // the read-back fails,
-    fs.writeSteps = {Step{30, 0}, Step{0, EIO}};  // and so would the write, part-way
+    fs.readErrno = EIO;                                  // the read-back fails,
+    fs.script = {{Step::Short, 30}, {Step::Fail, EIO}};  // and so would the write, part-way
     p.Alt('s');
     EXPECT_EQ(ReadFileBytes(kFile), before);
     ExpectReportAndEnd(p, "Device I/O error in module TEAMS at address cmdArray_Click",
@@ -347,7 +267,7 @@ TEST(FileFaults, AFailingOpenOrReadAtLoadingEndsInTheReport) {
         const std::string before = File(5);
         WriteFileBytes(kFile, before);
         FaultyFileSystem fs;
-        Installed installed(&fs);
+        InstalledFileSystem installed(&fs);
         std::optional<Program> p;
         LoadScreen(p, c.screen, fs, c.fault);
         ExpectReportAndEnd(*p, c.report, c.what);
@@ -364,7 +284,7 @@ TEST(FileFaults, AFileThatOpensForReadingOnlyStillFillsTheListsAndSelects) {
     FaultyFileSystem fs;
     fs.refuseReadWrite = EACCES;
     fs.refuseWriteOnly = EACCES;
-    Installed installed(&fs);
+    InstalledFileSystem installed(&fs);
     Program p;
     p.Key(Key::Enter);
     p.Menu("mp");
@@ -383,7 +303,7 @@ TEST(FileFaults, AnIOErrorWhileBrowsingEndsInTheReport) {
     const std::string before = File(3);
     WriteFileBytes(kFile, before);
     FaultyFileSystem fs;
-    Installed installed(&fs);
+    InstalledFileSystem installed(&fs);
     Program p(kTeams);
     p.Alt('f');
     ASSERT_EQ(p.Text(kTeams, "txtOffense"), " 11");
@@ -421,7 +341,7 @@ TEST(FileFaults, AFailingSelectionReadKeepsTheOldFieldsQuietly) {
         const std::string before = File(5);
         WriteFileBytes(kFile, before);
         FaultyFileSystem fs;
-        Installed installed(&fs);
+        InstalledFileSystem installed(&fs);
         Program p;
         p.Key(Key::Enter);
         p.Menu("mp");

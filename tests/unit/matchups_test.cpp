@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "ratings/prediction.hpp"
+#include "tests/unit/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/numconv.hpp"
 
@@ -389,40 +390,6 @@ TEST_F(MatchupsTest, EverythingIsFreshAfterUpdatesAndBack) {
     EXPECT_EQ(Field(p, "Bet"), kNoBet);
 }
 
-// A file system that refuses what the test asks for, counting opens and closes.
-class RefusingFileSystem : public FileSystem {
-  public:
-    int openErrno = 0;
-    int readErrno = 0;
-    int opens = 0;
-    int closes = 0;
-    int Open(const char* path, int flags, mode_t mode) override {
-        if (openErrno != 0) {
-            errno = openErrno;
-            return -1;
-        }
-        ++opens;
-        return FileSystem::Open(path, flags, mode);
-    }
-    ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
-        if (readErrno != 0) {
-            errno = readErrno;
-            return -1;
-        }
-        return FileSystem::PRead(fd, buf, count, offset);
-    }
-    int Close(int fd) override {
-        ++closes;
-        return FileSystem::Close(fd);
-    }
-};
-
-struct InstalledFileSystem {
-    explicit InstalledFileSystem(FileSystem* fs) : previous(SetFileSystem(fs)) {}
-    ~InstalledFileSystem() { SetFileSystem(previous); }
-    FileSystem* previous;
-};
-
 TEST_F(MatchupsTest, FailedSelectionReadLeavesTheFieldsAndShowsNoError) {
     WriteTeams({kA, kB, kC});
     struct Case {
@@ -449,8 +416,8 @@ TEST_F(MatchupsTest, FailedSelectionReadLeavesTheFieldsAndShowsNoError) {
         const std::string winner = Field(p, "Winner");
         const std::string bet = Field(p, "Bet");
 
-        RefusingFileSystem fs;
-        fs.openErrno = c.openErrno;
+        FaultyFileSystem fs;
+        fs.RefuseOpens(c.openErrno);
         fs.readErrno = c.readErrno;
         {
             InstalledFileSystem installed(&fs);

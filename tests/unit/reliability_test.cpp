@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
+#include "tests/unit/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/cp437.hpp"
 #include "toolkit/numconv.hpp"
@@ -66,32 +67,6 @@ void SparseFile(off_t length) {
     ASSERT_EQ(::truncate(std::string(kFile).c_str(), length), 0);
 }
 
-// Counts the reads the file layer makes.
-class CountingFileSystem : public FileSystem {
-  public:
-    ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
-        ++reads;
-        return FileSystem::PRead(fd, buf, count, offset);
-    }
-    int reads = 0;
-};
-
-// Reads fail with an I/O error.
-class FailingReads : public FileSystem {
-  public:
-    ssize_t PRead(int, void*, size_t, off_t) override {
-        errno = EIO;
-        return -1;
-    }
-};
-
-struct Installed {
-    explicit Installed(FileSystem* fs) { SetFileSystem(fs); }
-    ~Installed() { SetFileSystem(nullptr); }
-    Installed(const Installed&) = delete;
-    Installed& operator=(const Installed&) = delete;
-};
-
 void ToMatchups(Program& p) {
     p.Key(Key::Enter);
     p.Menu("mp");
@@ -122,8 +97,8 @@ TEST(Limits, AFileOfTheMostRecordsLoadsEveryScreenAndTeamsReachesItsLastRecordAt
         ExpectLists(p, kUpdates);
         EXPECT_FALSE(p.forms.Error().has_value());
     }
-    CountingFileSystem counting;
-    Installed installed(&counting);
+    FaultyFileSystem counting;
+    InstalledFileSystem installed(&counting);
     Program p(kTeams);
     ASSERT_FALSE(p.forms.Error().has_value()) << p.forms.Error()->Text();
     EXPECT_EQ(p.printer.output, "MaxRecord is: 32767 \r\nLength of team stat record is: 36 \r\n");
@@ -214,10 +189,12 @@ TEST(QuitRequests, EndAsEndProgramDoesInEveryState) {
         {"Teams, an error report on show",
          [](Program& p) {
              p.Alt('f');
-             static FailingReads failing;
-             SetFileSystem(&failing);
-             p.Alt('t');
-             SetFileSystem(nullptr);
+             FaultyFileSystem failing;
+             failing.readErrno = EIO;
+             {
+                 InstalledFileSystem installed(&failing);
+                 p.Alt('t');
+             }
              ASSERT_TRUE(p.forms.Error().has_value());
          },
          1},

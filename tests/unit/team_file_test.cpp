@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/fault_fs.hpp"
 #include "toolkit/errors.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
@@ -24,6 +25,7 @@ namespace gt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultyFileSystem;
 using Bytes = std::vector<unsigned char>;
 
 // The message of the run-time error `fn` raises; empty when it raises none.
@@ -68,69 +70,6 @@ Bytes MakeFile(int count) {
     }
     return out;
 }
-
-// The real file system with faults on demand: refused opens by access mode, failing reads, and
-// a script of pwrite outcomes consumed one call at a time (then calls pass through).
-class FaultyFileSystem : public FileSystem {
-  public:
-    struct WriteStep {
-        enum Kind { Short, Fail, Zero } kind;
-        int value;  // bytes for Short, errno for Fail
-    };
-    struct WriteCall {
-        size_t count;
-        off_t offset;
-    };
-
-    int refuseReadWrite = 0;  // errno for O_RDWR opens, 0: allow
-    int refuseWriteOnly = 0;
-    int refuseReadOnly = 0;
-    int readErrno = 0;
-    std::vector<WriteStep> script;
-    std::vector<int> openFlags;
-    std::vector<WriteCall> writes;
-    int closes = 0;
-
-    int Open(const char* path, int flags, mode_t mode) override {
-        openFlags.push_back(flags);
-        const int acc = flags & O_ACCMODE;
-        const int refuse = acc == O_RDWR     ? refuseReadWrite
-                           : acc == O_WRONLY ? refuseWriteOnly
-                                             : refuseReadOnly;
-        if (refuse != 0) {
-            errno = refuse;
-            return -1;
-        }
-        return FileSystem::Open(path, flags, mode);
-    }
-    ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
-        if (readErrno != 0) {
-            errno = readErrno;
-            return -1;
-        }
-        return FileSystem::PRead(fd, buf, count, offset);
-    }
-    ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset) override {
-        writes.push_back({count, offset});
-        if (script.empty()) return FileSystem::PWrite(fd, buf, count, offset);
-        const WriteStep step = script.front();
-        script.erase(script.begin());
-        switch (step.kind) {
-            case WriteStep::Short:
-                return FileSystem::PWrite(fd, buf, std::min(count, size_t(step.value)), offset);
-            case WriteStep::Fail:
-                errno = step.value;
-                return -1;
-            case WriteStep::Zero:
-                return 0;
-        }
-        return -1;
-    }
-    int Close(int fd) override {
-        ++closes;
-        return FileSystem::Close(fd);
-    }
-};
 
 class TeamFileTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
+#include "tests/unit/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/numconv.hpp"
@@ -415,44 +416,15 @@ TEST_F(Teams, RefusedRatingsWriteNothingAndNameTheField) {
     }
 }
 
-// Opens for writing refused, as for a file without write permission: the layer falls back to
-// reading only, and a real write on that handle then fails.
-class ReadOnlyFileSystem : public FileSystem {
-  public:
-    int Open(const char* path, int flags, mode_t mode) override {
-        if ((flags & O_ACCMODE) != O_RDONLY) {
-            errno = EACCES;
-            return -1;
-        }
-        return FileSystem::Open(path, flags, mode);
-    }
-};
-
-// Writes refused with a given errno.
-class RefusingFileSystem : public FileSystem {
-  public:
-    explicit RefusingFileSystem(int err) : err_(err) {}
-    ssize_t PWrite(int, const void*, size_t, off_t) override {
-        errno = err_;
-        return -1;
-    }
-
-  private:
-    int err_;
-};
-
-// Installs a file system for the life of the object, then puts the real one back.
-struct InstalledFileSystem {
-    explicit InstalledFileSystem(FileSystem* fs) { SetFileSystem(fs); }
-    ~InstalledFileSystem() { SetFileSystem(nullptr); }
-    InstalledFileSystem(const InstalledFileSystem&) = delete;
-    InstalledFileSystem& operator=(const InstalledFileSystem&) = delete;
-};
-
 TEST_F(Teams, AFileThatCannotBeWrittenEndsTheSaveInTheErrorReport) {
-    ReadOnlyFileSystem readOnly;
-    RefusingFileSystem badHandle(EBADF);
-    RefusingFileSystem refused(EACCES);
+    // Opens for writing refused, as for a file without write permission: the layer falls back
+    // to reading only, and a real write on that handle then fails.
+    FaultyFileSystem readOnly;
+    readOnly.refuseReadWrite = readOnly.refuseWriteOnly = EACCES;
+    FaultyFileSystem badHandle;
+    badHandle.writeErrno = EBADF;
+    FaultyFileSystem refused;
+    refused.writeErrno = EACCES;
     struct Case {
         FileSystem* fs;
         std::string_view report;
