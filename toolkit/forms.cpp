@@ -412,53 +412,41 @@ void Forms::RunHandler(LoadedScreen& screen, On event, std::string_view control,
 
 void Forms::Guard(const ScreenDef& screen, std::string_view location,
                   const std::function<void()>& fn) {
-    const ScreenDef* outer = running_;
-    running_ = &screen;
-    try {
-        fn();
-    } catch (const RuntimeError& e) {
-        running_ = outer;
+    // The innermost handler that meets an untrapped error is the one the report names; the
+    // handlers around it are unwound without a report of their own.
+    auto report = [&](ErrorCode code) {
         if (!error_) {
-            error_ = ErrorReport{std::string(ErrorMessage(e.code())), std::string(screen.module),
+            error_ = ErrorReport{std::string(ErrorMessage(code)), std::string(screen.module),
                                  std::string(location)};
         }
         throw ErrorUnwind{};
+    };
+    try {
+        fn();
+    } catch (const RuntimeError& e) {
+        report(e.code());
     } catch (const std::bad_alloc&) {
-        running_ = outer;
-        if (!error_) {
-            error_ = ErrorReport{std::string(ErrorMessage(ErrorCode::OutOfMemory)),
-                                 std::string(screen.module), std::string(location)};
-        }
-        throw ErrorUnwind{};
-    } catch (...) {
-        running_ = outer;
-        throw;
+        report(ErrorCode::OutOfMemory);
     }
-    running_ = outer;
 }
 
-namespace {
-
+// Runs one event's work: a program end or an untrapped error stops it here, not in the loop.
 template <typename Fn>
-void Contain(Forms& forms, bool& ended, int& status, std::optional<MenuState>& menu,
-             std::optional<MessageBoxState>& box, bool& dirty, Fn&& fn) {
+void Forms::Contain(Fn&& fn) {
     try {
         fn();
     } catch (const ProgramEnd&) {
-        ended = true;
-        status = 0;
+        ended_ = true;
+        exitStatus_ = 0;
     } catch (const ErrorUnwind&) {
-        menu.reset();
-        box.reset();
-        dirty = true;
+        menu_.reset();
+        box_.reset();
+        dirty_ = true;
     }
-    (void)forms;
 }
 
-}  // namespace
-
 void Forms::Start(std::string_view firstScreen) {
-    Contain(*this, ended_, exitStatus_, menu_, box_, dirty_, [&] { ShowScreen(firstScreen); });
+    Contain([&] { ShowScreen(firstScreen); });
     if (!ended_ && (dirty_ || presentDue_)) PaintNow();
 }
 
@@ -476,7 +464,7 @@ void Forms::Dispatch(const Event& event) {
         return;
     }
     const bool hadScreen = VisibleCount() > 0;
-    Contain(*this, ended_, exitStatus_, menu_, box_, dirty_, [&] {
+    Contain([&] {
         if (const auto* key = std::get_if<KeyEvent>(&event)) {
             OnKey(*key);
         } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
@@ -498,7 +486,7 @@ void Forms::Dispatch(const Event& event) {
 
 void Forms::Tick() {
     if (ended_ || error_) return;
-    Contain(*this, ended_, exitStatus_, menu_, box_, dirty_, [&] {
+    Contain([&] {
         for (const ScreenDef* def : catalogue_) {
             LoadedScreen* s = FindLoaded(def->name);
             if (s == nullptr) continue;

@@ -240,7 +240,6 @@ class Forms {
     std::uint64_t FramesPresented() const { return frames_; }
 
   private:
-    struct Screens;
     LoadedScreen& Loaded(std::string_view screen);  // loads it if needed
     LoadedScreen* FindLoaded(std::string_view screen);
     const LoadedScreen* FindLoaded(std::string_view screen) const;
@@ -250,6 +249,8 @@ class Forms {
     LoadedScreen* Visible();
     void Load(const ScreenDef& def);
     void RunHandler(LoadedScreen& screen, On event, std::string_view control, int index);
+    template <typename Fn>
+    void Contain(Fn&& fn);
     void Guard(const ScreenDef& screen, std::string_view location, const std::function<void()>& fn);
     // A change to a screen: on the visible screen a frame of its own at once. One confined to a
     // control redraws only the cells of that control.
@@ -285,7 +286,6 @@ class Forms {
     std::optional<MenuState> menu_;
     std::optional<MessageBoxState> box_;
     std::optional<ErrorReport> error_;
-    const ScreenDef* running_ = nullptr;  // screen whose handler is running
     bool ended_ = false;
     int exitStatus_ = 0;
     int beeps_ = 0;
@@ -294,7 +294,6 @@ class Forms {
     CellArea damage_ = CellArea::None();  // else: only this part
     bool presentDue_ = false;             // a frame is due, though nothing on show changed
     Grid grid_;
-    friend class Renderer;
 };
 
 // Thrown by EndProgram to unwind the running handler; caught only by the dispatcher.
