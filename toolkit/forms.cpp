@@ -356,20 +356,14 @@ void Forms::EndProgram() {
 void Forms::Painted(const LoadedScreen& screen) {
     // Each change to the visible screen is a frame of its own, so that a handler's passing
     // states (a field blanked and written again) reach the terminal in order. A hidden screen
-    // shows nothing, but its change still ends in a frame once the event is over.
-    if (!screen.visible) {
-        presentDue_ = true;
-        return;
-    }
+    // shows nothing, so its changes are no frames at all.
+    if (!screen.visible) return;
     dirty_ = true;
     PaintNow();
 }
 
 void Forms::Painted(const LoadedScreen& screen, const Control& control) {
-    if (!screen.visible) {
-        presentDue_ = true;
-        return;
-    }
+    if (!screen.visible) return;
     // A hidden control draws nothing: its change leaves every cell as it is and is no moment on
     // the screen. (A frame for it would only hold the screen, and the handler, for a terminal
     // frame: four hidden ratings written after each team selection would slow the answer to the
@@ -394,7 +388,6 @@ void Forms::PaintNow() {
     ++frames_;
     dirty_ = false;
     damage_ = CellArea::None();
-    presentDue_ = false;
 }
 
 // ---- Handlers and errors --------------------------------------------------------------------
@@ -447,7 +440,7 @@ void Forms::Contain(Fn&& fn) {
 
 void Forms::Start(std::string_view firstScreen) {
     Contain([&] { ShowScreen(firstScreen); });
-    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
+    if (!ended_ && dirty_) PaintNow();
 }
 
 void Forms::Dispatch(const Event& event) {
@@ -481,7 +474,7 @@ void Forms::Dispatch(const Event& event) {
         ended_ = true;
         exitStatus_ = 0;
     }
-    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
+    if (!ended_ && dirty_) PaintNow();
 }
 
 void Forms::Tick() {
@@ -503,7 +496,7 @@ void Forms::Tick() {
             }
         }
     });
-    if (!ended_ && (dirty_ || presentDue_)) PaintNow();
+    if (!ended_ && dirty_) PaintNow();
 }
 
 bool Forms::HasTimers() const {

@@ -292,7 +292,6 @@ class Forms {
     std::uint64_t frames_ = 0;
     bool dirty_ = true;                   // the whole grid must be drawn anew
     CellArea damage_ = CellArea::None();  // else: only this part
-    bool presentDue_ = false;             // a frame is due, though nothing on show changed
     Grid grid_;
 };
 
