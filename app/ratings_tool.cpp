@@ -1,10 +1,12 @@
 // gridtip-ratings: converts the ratings file to and from CSV and checks it.
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ratings/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 constexpr std::string_view kHelp = R"(Usage:
   gridtip-ratings export FILE.DAT [OUT.csv]
   gridtip-ratings import IN.csv FILE.DAT
+  gridtip-ratings import --allow-empty IN.csv FILE.DAT
   gridtip-ratings check FILE.DAT
   gridtip-ratings --help
 
@@ -34,31 +37,36 @@ import  Replaces FILE.DAT with the records of IN.csv, in row order. The header i
         decimal point). Names are padded with blanks, so a name that ended in
         NULs in the file comes back ending in blanks. Nothing is written unless
         every row is good: each fault is reported with its line and field and
-        FILE.DAT is left as it was. The file is replaced in one step (a
-        temporary file beside it, synced, then renamed over it) and keeps its
-        permissions.
+        FILE.DAT is left as it was. A CSV of the header alone is refused, as it
+        would empty FILE.DAT, unless --allow-empty is given. The file is
+        replaced in one step (a temporary file beside it, synced, then renamed
+        over it) and keeps its permissions; when FILE.DAT is a symbolic link,
+        the file it points to is replaced and the link stays.
 
 check   Reports the record count and whatever would surprise a user: a length
         that is not whole records, a count other than the 195 teams the lists
         show, empty or NUL names, control characters in names, duplicate names,
         HF/HD/RD/RF other than 0 or 1, and offense or defense outside 0..99.
 
+Only regular files are read (no FIFOs, devices or directories): a ratings file of
+at most 1179647 bytes (32767 records and part of one more), a CSV of at most
+8388608 bytes.
+
 Exit status: 0 success (check: no problems), 1 failure (check: problems found or
 the file cannot be read), 2 wrong usage.
 )";
 
 int Usage(std::string_view problem) {
-    std::cerr << "gridtip-ratings: " << problem << "\n"
+    std::cerr << "gridtip-ratings: " << gt::EscapeForMessage(problem) << "\n"
               << "Try 'gridtip-ratings --help'.\n";
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // Options come before "--"; a file whose name begins with '-' can follow it.
     std::vector<std::string> args;
     bool options_done = false;
+    bool allow_empty = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!options_done && arg == "--") {
@@ -67,6 +75,8 @@ int main(int argc, char** argv) {
             std::cout << kHelp;
             std::cout.flush();
             return std::cout ? 0 : 1;
+        } else if (!options_done && arg == "--allow-empty") {
+            allow_empty = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
 
     const std::string& command = args[0];
     const std::size_t operands = args.size() - 1;
+    if (allow_empty && command != "import") return Usage("--allow-empty is an option of import");
     if (command == "export") {
         if (operands < 1 || operands > 2) return Usage("export takes FILE.DAT [OUT.csv]");
         const std::optional<std::string> out =
@@ -85,11 +96,22 @@ int main(int argc, char** argv) {
     }
     if (command == "import") {
         if (operands != 2) return Usage("import takes IN.csv FILE.DAT");
-        return gt::ImportCommand(args[1], args[2], std::cerr);
+        return gt::ImportCommand(args[1], args[2], std::cerr, allow_empty);
     }
     if (command == "check") {
         if (operands != 1) return Usage("check takes FILE.DAT");
         return gt::CheckCommand(args[1], std::cout, std::cerr);
     }
     return Usage("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "gridtip-ratings: out of memory\n";
+        return 1;
+    }
 }

@@ -1,19 +1,12 @@
 #include "ratings/ratings_csv.hpp"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <ostream>
 
+#include "ratings/message_text.hpp"
 #include "toolkit/cp437.hpp"
 
 namespace gt {
@@ -49,21 +42,10 @@ std::string CodePoint(char32_t ch) {
     return buf;
 }
 
-// A piece of user input quoted for a message: control bytes escaped so that they cannot act on
-// the terminal, long texts cut.
+// A piece of user input quoted for a message: control characters escaped so that they cannot
+// act on the terminal, long texts cut.
 std::string Shown(std::string_view text) {
-    constexpr std::size_t kMaxShown = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x" + Hex2(byte);
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    if (text.size() > kMaxShown) out += "...";
-    return out + "\"";
+    return QuoteForMessage(text);
 }
 
 std::string TrimmedName(const TeamRecord& record) {
@@ -77,12 +59,15 @@ std::string TrimmedName(const TeamRecord& record) {
 struct CsvRow {
     std::size_t line = 0;  // the line the row begins on
     bool empty_line = false;
-    std::vector<std::string> fields;
-    std::optional<CsvError> fault;  // a malformed field; the rest of its line was skipped
+    std::vector<std::string> fields;  // the first kTeamsCsvFields + 1; no row needs more
+    std::size_t field_count = 0;      // all of them
+    std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
 };
 
-// Splits a CSV text into rows of fields. An unclosed quote ends the text: its row is the last.
-std::vector<CsvRow> SplitCsv(std::string_view text) {
+// Splits a CSV text into rows of fields, at most max_rows of them, so that what a text of
+// empty lines or of commas alone costs stays bounded. An unclosed quote ends the text: its row
+// is the last.
+std::vector<CsvRow> SplitCsv(std::string_view text, std::size_t max_rows) {
     std::vector<CsvRow> rows;
     const std::size_t n = text.size();
     std::size_t pos = 0;
@@ -98,12 +83,12 @@ std::vector<CsvRow> SplitCsv(std::string_view text) {
         if (nl != std::string_view::npos) ++line;
     };
 
-    while (pos < n) {
+    while (pos < n && rows.size() < max_rows) {
         CsvRow row;
         row.line = line;
         row.empty_line = at_line_end(pos);
         for (;;) {
-            const std::size_t field_no = row.fields.size() + 1;
+            const std::size_t field_no = row.field_count + 1;
             std::string field;
             if (pos < n && text[pos] == '"') {
                 const std::size_t start_line = line;
@@ -151,7 +136,8 @@ std::vector<CsvRow> SplitCsv(std::string_view text) {
                 field.assign(text.substr(pos, end - pos));
                 pos = end;
             }
-            row.fields.push_back(std::move(field));
+            if (row.fields.size() <= kTeamsCsvFields) row.fields.push_back(std::move(field));
+            ++row.field_count;
             if (pos < n && text[pos] == ',') {
                 ++pos;
                 continue;
@@ -192,12 +178,11 @@ std::string WhyNotCp437(std::string_view text) {
             return "not valid UTF-8 (byte 0x" + Hex2(lead) + " at byte " + std::to_string(i + 1) +
                    " of the field); save the file as UTF-8";
         }
-        if (ch < 0x20 || ch == 0x7F) {
+        if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) {
             return "the control character " + CodePoint(ch) + " is not allowed in a name";
         }
         if (!UnicodeToCp437(ch)) {
-            return "\"" + std::string(piece) + "\" (" + CodePoint(ch) +
-                   ") is not a character of code page 437";
+            return Shown(piece) + " (" + CodePoint(ch) + ") is not a character of code page 437";
         }
         i = j;
     }
@@ -279,7 +264,7 @@ void ParseRow(const CsvRow& row, std::vector<TeamRecord>& records, std::vector<C
         errors.push_back({row.line, 0, "empty line; every line after the header is one team"});
         return;
     }
-    const std::size_t count = row.fields.size();
+    const std::size_t count = row.field_count;
     const std::string shape = "a row has 7 fields (" + std::string(kTeamsCsvHeader) +
                               "), this one has " + std::to_string(count);
     if (count < kTeamsCsvFields) {
@@ -321,72 +306,6 @@ void ParseRow(const CsvRow& row, std::vector<TeamRecord>& records, std::vector<C
     }
     if (good) records.push_back(record);
 }
-
-// ---- Files ----
-
-std::string ErrnoMessage(const std::string& path, int err) {
-    return path + ": " + std::strerror(err);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Holds back the signals that normally end the program, so that the temporary file is always
-// removed or renamed before one takes effect.
-class HeldSignals {
-  public:
-    HeldSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
-        pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-  private:
-    sigset_t old_;
-};
-
-// Removes the temporary file unless it was renamed into place.
-class TempFile {
-  public:
-    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // Closes the descriptor, reporting what close says (a delayed write error shows here).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-    void Keep() { path_.clear(); }
-
-  private:
-    std::string path_;
-    int fd_;
-};
 
 }  // namespace
 
@@ -466,7 +385,8 @@ std::string DescribeCsvError(const CsvError& error) {
 
 CsvImport TeamsFromCsv(std::string_view text) {
     CsvImport result;
-    const std::vector<CsvRow> rows = SplitCsv(text);
+    // The header, every row a record number reaches, and one more to report.
+    const std::vector<CsvRow> rows = SplitCsv(text, kMaxTeamRecords + 2);
     if (rows.empty()) {
         result.errors.push_back({1, 0,
                                  "the file is empty; the header line " +
@@ -573,84 +493,28 @@ CheckReport CheckTeamFile(std::string_view bytes) {
 
 // ---- Files ----
 
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(ErrnoMessage(path, errno));
-    std::string contents;
-    std::array<char, 65536> buf;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw FileError(ErrnoMessage(path, err));
-        }
-        if (n == 0) break;
-        contents.append(buf.data(), static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return contents;
+std::string ReadTeamFileBytes(const std::string& path) {
+    return ReadRegularFile(path, kMaxTeamFileBytes,
+                           "a ratings file is at most " + std::to_string(kMaxTeamFileBytes) +
+                               " bytes (32767 records of 36 bytes, and part of one more)");
 }
 
-void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty() || base == "." || base == "..") throw FileError(path + ": not a file name");
-
-    mode_t mode = 0;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) throw FileError(path + ": not a regular file");
-        mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    } else {
-        throw FileError(ErrnoMessage(path, errno));
-    }
-
-    HeldSignals held;  // declared before the temporary file, so released after it is gone
-    std::string name = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError(ErrnoMessage(dir, errno));
-    TempFile temp(name, fd);
-
-    if (::fchmod(temp.fd(), mode) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!WriteAll(temp.fd(), contents)) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (::fsync(temp.fd()) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!temp.Close()) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
-        throw FileError(ErrnoMessage(path, errno));
-    }
-    temp.Keep();
-
-    // The rename is durable only once the directory is synced.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) throw FileError(ErrnoMessage(dir, errno) + " (the new file is in place)");
-    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL;  // some file systems cannot
-    const int err = errno;
-    ::close(dfd);
-    if (!synced) throw FileError(ErrnoMessage(dir, err) + " (the new file is in place)");
+std::string ReadTeamsCsvText(const std::string& path) {
+    return ReadRegularFile(path, kMaxTeamsCsvBytes,
+                           "a ratings CSV is at most " + std::to_string(kMaxTeamsCsvBytes) +
+                               " bytes (a header and 32767 rows of up to " +
+                               std::to_string(kMaxCsvRowBytes) + " bytes)");
 }
 
 // ---- Commands ----
 
-namespace {
-constexpr std::string_view kTool = "gridtip-ratings: ";
-}
-
 int ExportCommand(const std::string& dat_path, const std::optional<std::string>& csv_path,
                   std::ostream& out, std::ostream& err) {
-    try {
-        const std::string bytes = ReadWholeFile(dat_path);
+    return RunToolCommand(err, [&] {
+        const std::string bytes = ReadTeamFileBytes(dat_path);
         const std::vector<TeamRecord> records = RecordsFromBytes(bytes);
         if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
-            err << kTool << "warning: " << dat_path << ": " << bytes.size()
+            err << kToolPrefix << "warning: " << EscapeForMessage(dat_path) << ": " << bytes.size()
                 << " bytes is not a whole number of 36-byte records; the last " << extra
                 << " bytes were not exported\n";
         }
@@ -661,44 +525,52 @@ int ExportCommand(const std::string& dat_path, const std::optional<std::string>&
             out << csv;
             out.flush();
             if (!out) {
-                err << kTool << "cannot write the CSV text to the standard output\n";
+                err << kToolPrefix << "cannot write the CSV text to the standard output\n";
                 return 1;
             }
         }
         return 0;
-    } catch (const FileError& e) {
-        err << kTool << e.what() << '\n';
-        return 1;
-    }
+    });
 }
 
-int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err) {
-    try {
-        const CsvImport parsed = TeamsFromCsv(ReadWholeFile(csv_path));
+int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err,
+                  bool allow_empty) {
+    return RunToolCommand(err, [&] {
+        const std::string csv_name = EscapeForMessage(csv_path);
+        const std::string dat_name = EscapeForMessage(dat_path);
+        const CsvImport parsed = TeamsFromCsv(ReadTeamsCsvText(csv_path));
         if (!parsed.errors.empty()) {
             for (std::size_t i = 0; i < parsed.errors.size() && i < kMaxReportedFaults; ++i) {
-                err << csv_path << ": " << DescribeCsvError(parsed.errors[i]) << '\n';
+                err << csv_name << ": " << EscapeForMessage(DescribeCsvError(parsed.errors[i]))
+                    << '\n';
             }
             if (parsed.errors.size() > kMaxReportedFaults) {
-                err << csv_path << ": ... and " << parsed.errors.size() - kMaxReportedFaults
+                err << csv_name << ": ... and " << parsed.errors.size() - kMaxReportedFaults
                     << " more\n";
             }
-            err << kTool << dat_path << " was not changed\n";
+            err << kToolPrefix << dat_name << " was not changed\n";
+            return 1;
+        }
+        if (parsed.records.empty() && !allow_empty) {
+            err << csv_name << ": no rows after the header; importing it would leave " << dat_name
+                << " with no records (the team lists would show 195 blank teams); give "
+                   "--allow-empty to do that on purpose\n"
+                << kToolPrefix << dat_name << " was not changed\n";
             return 1;
         }
         ReplaceFileAtomically(dat_path, RecordsToBytes(parsed.records));
         return 0;
-    } catch (const FileError& e) {
-        err << kTool << e.what() << '\n';
-        return 1;
-    }
+    });
 }
 
 int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& err) {
-    try {
-        const CheckReport report = CheckTeamFile(ReadWholeFile(dat_path));
-        out << dat_path << ": " << report.records << " records, " << report.bytes << " bytes\n";
-        for (const std::string& problem : report.problems) out << "  " << problem << '\n';
+    return RunToolCommand(err, [&] {
+        const CheckReport report = CheckTeamFile(ReadTeamFileBytes(dat_path));
+        out << EscapeForMessage(dat_path) << ": " << report.records << " records, " << report.bytes
+            << " bytes\n";
+        for (const std::string& problem : report.problems) {
+            out << "  " << EscapeForMessage(problem) << '\n';
+        }
         if (report.problems.empty()) {
             out << "no problems found\n";
         } else {
@@ -707,10 +579,7 @@ int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& e
         }
         out.flush();
         return report.problems.empty() ? 0 : 1;
-    } catch (const FileError& e) {
-        err << kTool << e.what() << '\n';
-        return 1;
-    }
+    });
 }
 
 }  // namespace gt

@@ -1,5 +1,5 @@
-// The ratings file as CSV text, its checks, and the safe replacement of a file: the logic behind
-// the gridtip-ratings tool, kept here so that it can be tested without running the tool.
+// The ratings file as CSV text and its checks: the logic behind the gridtip-ratings tool, kept
+// here so that it can be tested without running the tool.
 //
 // CSV form: a header line "name,offense,defense,hf,hd,rd,rf", then one line per record in record
 // order, fields separated by commas, a field that needs it enclosed in double quotes with its
@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ratings/team_record.hpp"
+#include "ratings/tool_io.hpp"
 
 namespace gt {
 
@@ -26,6 +26,16 @@ inline constexpr std::string_view kTeamsCsvHeader = "name,offense,defense,hf,hd,
 inline constexpr std::size_t kTeamsCsvFields = 7;
 // Record numbers are 16-bit signed values.
 inline constexpr std::size_t kMaxTeamRecords = 32767;
+// The longest ratings file the tool reads: the most records and a partial one after them (which
+// export leaves out with a warning and check reports).
+inline constexpr std::size_t kMaxTeamFileBytes =
+    kMaxTeamRecords * kTeamRecordLength + (kTeamRecordLength - 1);
+// The longest ratings CSV the tool reads. A row without leading zeros is at most 118 bytes: a
+// quoted name of 24 characters of up to 3 UTF-8 bytes (74), six ratings of up to 6 characters
+// with their commas (42), CR LF (2). The bound allows 256 bytes for the header and for each of
+// 32,767 rows, 8 MiB, so that no file a person or a spreadsheet writes comes near it.
+inline constexpr std::size_t kMaxCsvRowBytes = 256;
+inline constexpr std::size_t kMaxTeamsCsvBytes = kMaxCsvRowBytes * (kMaxTeamRecords + 1);
 // What a user expects of the two strength ratings; the file itself allows any 16-bit value.
 inline constexpr int kPlausibleRatingMin = 0;
 inline constexpr int kPlausibleRatingMax = 99;
@@ -96,21 +106,13 @@ CheckReport CheckTeamFile(std::string_view bytes);
 
 // ---- Files ----
 
-class FileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// The contents of a ratings file; FileError when it is not a regular file or is longer than
+// kMaxTeamFileBytes.
+std::string ReadTeamFileBytes(const std::string& path);
 
-// The whole contents of a file; FileError naming the path when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-
-// Replaces (or creates) path with contents so that the path holds either its old contents or
-// the new ones, never a part: a temporary file in the same directory, written in full and
-// synced, renamed over the target, then the directory synced. The target's permission bits are
-// kept; a new file gets 0666 less the umask. On failure the temporary file is removed and
-// FileError is thrown. SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the temporary
-// file exists, so an interrupt takes effect once the file is either in place or gone.
-void ReplaceFileAtomically(const std::string& path, std::string_view contents);
+// The text of a ratings CSV; FileError when it is not a regular file or is longer than
+// kMaxTeamsCsvBytes.
+std::string ReadTeamsCsvText(const std::string& path);
 
 // ---- The commands of gridtip-ratings; each returns its exit status ----
 
@@ -121,8 +123,10 @@ int ExportCommand(const std::string& dat_path, const std::optional<std::string>&
                   std::ostream& out, std::ostream& err);
 
 // Reads a CSV text and replaces the ratings file with its records, or reports every fault and
-// leaves the file untouched. 0 on success, 1 on failure.
-int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err);
+// leaves the file untouched. A CSV of the header alone is refused unless allow_empty, since it
+// would leave a ratings file of no records. 0 on success, 1 on failure.
+int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err,
+                  bool allow_empty = false);
 
 // Prints the record count and every problem CheckTeamFile finds. 0 when there is none, 1 when
 // there are problems or the file cannot be read.

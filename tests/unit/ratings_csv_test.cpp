@@ -1,5 +1,6 @@
 #include "ratings/ratings_csv.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,11 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ratings/message_text.hpp"
 
 namespace gt {
 namespace {
@@ -228,6 +232,12 @@ std::vector<BadCase> BadCases() {
          "not valid UTF-8"},
         {"control character", kHeader + "Tab\there,1,2,0,0,0,0\n", "line 2, field 1 (name)",
          "control character U+0009"},
+        {"C1 control character",
+         kHeader + "\xC2\x9B"
+                   "31m,1,2,0,0,0,0\n",
+         "line 2, field 1 (name)", "the control character U+009B is not allowed in a name"},
+        {"C1 control in a rating", kHeader + "A,1\xC2\x9B,2,0,0,0,0\n", "line 2, field 2 (offense)",
+         "\"1\\u009B\" is not a whole number"},
         {"rating too big", kHeader + "A,32768,2,0,0,0,0\n", "line 2, field 2 (offense)",
          "\"32768\" is out of range"},
         {"rating too small", kHeader + "A,1,2,0,0,0,-32769\n", "line 2, field 7 (rf)",
@@ -525,6 +535,151 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
         EXPECT_TRUE(now == before || now == after) << delay_us << ": " << now.size() << " bytes";
         EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"})) << delay_us;
     }
+}
+
+TEST(RatingsCsv, AHeaderAloneIsImportedOnlyWhenEmptyIsAllowed) {
+    TempDir dir;
+    const std::string csv = dir / "in.csv";
+    const std::string dat = dir / "GTPSCF93.DAT";
+    const std::string before = RecordsToBytes(CleanLeague());
+    Spit(dat, before);
+    for (const std::string& text :
+         {kHeader, "\xEF\xBB\xBF" + kHeader, std::string("NAME,offense,defense,hf,hd,rd,rf\r\n")}) {
+        Spit(csv, text);
+        std::ostringstream err;
+        EXPECT_EQ(ImportCommand(csv, dat, err), 1) << text;
+        EXPECT_NE(err.str().find(csv + ": no rows after the header; importing it would leave " +
+                                 dat + " with no records"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find("give --allow-empty to do that on purpose"), std::string::npos);
+        EXPECT_NE(err.str().find(dat + " was not changed"), std::string::npos);
+        EXPECT_EQ(Slurp(dat), before);
+    }
+    std::ostringstream err;
+    EXPECT_EQ(ImportCommand(csv, dat, err, /*allow_empty=*/true), 0) << err.str();
+    EXPECT_EQ(Slurp(dat), "");
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.csv", "GTPSCF93.DAT"}));
+}
+
+TEST(Messages, ControlCharactersAndStrayBytesAreSpelledOut) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Texas A&M, a \\ and Se\xC3\xB1or", "Texas A&M, a \\ and Se\xC3\xB1or"},
+        {"\x1B[2J\x1B]0;title\a", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"del\x7F", "del\\x7F"},
+        {"csi\xC2\x9B"
+         "2J",
+         "csi\\u009B2J"},                                        // a C1 control as UTF-8
+        {"\xC2\x80\xC2\x9F\xC2\xA0", "\\u0080\\u009F\xC2\xA0"},  // U+00A0 is printable
+        {"raw\x9B"
+         "2J",
+         "raw\\x9B2J"},              // a C1 control as a raw byte
+        {"Caf\xE9", "Caf\\xE9"},     // Latin-1, not UTF-8
+        {"\xC0\x9B", "\\xC0\\x9B"},  // an overlong form of ESC+0x80
+        {"cut\xE2\x82", "cut\\xE2\\x82"},
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+        {"\xE2\x82\xAC \xF0\x9F\x8F\x88", "\xE2\x82\xAC \xF0\x9F\x8F\x88"},
+    };
+    for (const auto& [text, escaped] : cases) {
+        EXPECT_EQ(EscapeForMessage(text), escaped) << escaped;
+        EXPECT_EQ(EscapeForMessage(escaped), escaped) << "escaping twice changes " << escaped;
+    }
+    // Quoting cuts after 40 characters, never inside one.
+    std::string e45;
+    for (int i = 0; i < 45; ++i) e45 += "\xC3\xA9";
+    EXPECT_EQ(QuoteForMessage(e45), "\"" + e45.substr(0, 80) + "...\"");
+    EXPECT_EQ(QuoteForMessage(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+    EXPECT_EQ(QuoteForMessage("a\x1B"
+                              "b",
+                              2),
+              "\"a\\x1B...\"");
+}
+
+std::string ReadRefusal(const std::string& path, std::size_t max_bytes) {
+    try {
+        ReadRegularFile(path, max_bytes, "the test allows no more");
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+TEST(RatingsFile, ReadTakesOnlyARegularFileWithinItsBound) {
+    TempDir dir;
+    Spit(dir / "ten", "0123456789");
+    fs::create_symlink(dir / "ten", dir / "link");
+    EXPECT_EQ(ReadRegularFile(dir / "ten", 10, ""), "0123456789");
+    EXPECT_EQ(ReadRegularFile(dir / "link", 10, ""), "0123456789");
+    EXPECT_EQ(ReadRefusal(dir / "ten", 9),
+              dir / "ten" + ": 10 bytes is too long; the test allows no more");
+    // A length that only reading shows: the proc file says 0 bytes.
+    EXPECT_EQ(ReadRefusal("/proc/self/maps", 10),
+              "/proc/self/maps: more than 10 bytes is too long; the test allows no more");
+
+    // A FIFO without a writer would hold an open for reading forever; it is never opened.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "sub");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {dir / "fifo", "a FIFO (named pipe)"},
+        {dir / "sub", "a directory"},
+        {"/dev/zero", "a character device"},
+    };
+    for (const auto& [path, kind] : refused) {
+        EXPECT_EQ(ReadRefusal(path, 1 << 20),
+                  path + ": " + kind + ", not a regular file; nothing was read");
+    }
+    EXPECT_EQ(ReadRefusal(dir / "none", 10), dir / "none" + ": No such file or directory");
+    EXPECT_EQ(ReadRefusal(dir / "\x1B[31m", 10), dir / "\\x1B[31m: No such file or directory");
+}
+
+TEST(RatingsFile, ReplaceThroughSymbolicLinksReplacesTheFileAtTheirEnd) {
+    TempDir dir;
+    fs::create_directory(dir / "data");
+    Spit(dir / "data/real.DAT", "old");
+    ASSERT_EQ(::chmod((dir / "data/real.DAT").c_str(), 0640), 0);
+    fs::create_symlink("data/real.DAT", dir / "first.DAT");  // relative to the link's directory
+    fs::create_symlink(dir / "first.DAT", dir / "GTPSCF93.DAT");
+    ReplaceFileAtomically(dir / "GTPSCF93.DAT", "new");
+    EXPECT_EQ(fs::read_symlink(dir / "GTPSCF93.DAT"), dir / "first.DAT");
+    EXPECT_EQ(fs::read_symlink(dir / "first.DAT"), "data/real.DAT");
+    EXPECT_EQ(Slurp(dir / "data/real.DAT"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "data/real.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 1);
+
+    // A link to nothing: nothing is created where it points, and it stays as it was.
+    fs::create_symlink("data/gone.DAT", dir / "dangling.DAT");
+    try {
+        ReplaceFileAtomically(dir / "dangling.DAT", "new");
+        ADD_FAILURE() << "a dangling link was written through";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  dir / "dangling.DAT" +
+                      ": a symbolic link to \"data/gone.DAT\", which does not exist; nothing was "
+                      "written (create the file it points to, or remove the link)");
+    }
+    EXPECT_EQ(fs::read_symlink(dir / "dangling.DAT"), "data/gone.DAT");
+    EXPECT_EQ(dir.Names(),
+              (std::set<std::string>{"data", "first.DAT", "GTPSCF93.DAT", "dangling.DAT"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()), 1);
+}
+
+TEST(RatingsFile, AFailureOfACommandIsOneEscapedLineAndStatusOne) {
+    std::ostringstream err;
+    EXPECT_EQ(RunToolCommand(err, []() -> int { throw std::bad_alloc(); }), 1);
+    EXPECT_EQ(err.str(), "gridtip-ratings: out of memory\n");
+    std::ostringstream err2;
+    EXPECT_EQ(RunToolCommand(err2,
+                             []() -> int {
+                                 throw FileError(
+                                     "a\x1B"
+                                     "b: gone");
+                             }),
+              1);
+    EXPECT_EQ(err2.str(), "gridtip-ratings: a\\x1Bb: gone\n");
 }
 
 }  // namespace

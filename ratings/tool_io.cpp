@@ -1,0 +1,257 @@
+#include "ratings/tool_io.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+#include "ratings/message_text.hpp"
+
+namespace gt {
+namespace {
+
+std::string ErrnoMessage(const std::string& path, int err) {
+    return EscapeForMessage(path) + ": " + std::strerror(err);
+}
+
+std::string KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a plain file";
+}
+
+[[noreturn]] void RefuseKind(const std::string& path, mode_t mode) {
+    throw FileError(EscapeForMessage(path) + ": " + KindOfFile(mode) +
+                    ", not a regular file; nothing was read");
+}
+
+[[noreturn]] void RefuseLength(const std::string& path, const std::string& length,
+                               std::size_t max_bytes, std::string_view limit) {
+    throw FileError(EscapeForMessage(path) + ": " + length + " is too long; " +
+                    (limit.empty() ? "at most " + std::to_string(max_bytes) + " bytes are read"
+                                   : std::string(limit)));
+}
+
+// Closes a descriptor on every way out.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Holds back the signals that normally end the program, so that the temporary file is always
+// removed or renamed before one takes effect.
+class HeldSignals {
+  public:
+    HeldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+// Removes the temporary file unless it was renamed into place.
+class TempFile {
+  public:
+    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the descriptor, reporting what close says (a delayed write error shows here).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    void Keep() { path_.clear(); }
+
+  private:
+    std::string path_;
+    int fd_;
+};
+
+// The file a replacement writes: path itself, or the end of its chain of symbolic links, so
+// that the link stays in place and keeps naming the new contents.
+std::string ReplacementTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        const int err = errno;
+        if (err != ENOENT) throw FileError(ErrnoMessage(path, err));
+        std::array<char, 4096> link{};
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size() - 1);
+        const std::string to = n > 0 ? std::string(link.data(), static_cast<std::size_t>(n)) : "";
+        throw FileError(EscapeForMessage(path) + ": a symbolic link to " +
+                        QuoteForMessage(to, 200) +
+                        ", which does not exist; nothing was written (create the file it points "
+                        "to, or remove the link)");
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, std::size_t max_bytes,
+                            std::string_view limit) {
+    // Looked at before it is opened: opening a FIFO would wait for a writer, and opening a
+    // device can act on it.
+    struct stat before;
+    if (::stat(path.c_str(), &before) != 0) throw FileError(ErrnoMessage(path, errno));
+    if (!S_ISREG(before.st_mode)) RefuseKind(path, before.st_mode);
+    const auto too_long = [&](off_t size) { return static_cast<std::uintmax_t>(size) > max_bytes; };
+    if (too_long(before.st_size)) {
+        RefuseLength(path, std::to_string(before.st_size) + " bytes", max_bytes, limit);
+    }
+
+    // O_NONBLOCK in case the name was swapped for a FIFO since; fstat then sees it.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) throw FileError(ErrnoMessage(path, errno));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw FileError(ErrnoMessage(path, errno));
+    if (!S_ISREG(st.st_mode)) RefuseKind(path, st.st_mode);
+    if (too_long(st.st_size)) {
+        RefuseLength(path, std::to_string(st.st_size) + " bytes", max_bytes, limit);
+    }
+
+    // The file may still grow while it is read: read one byte past the bound to see that.
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(st.st_size));
+    std::array<char, 65536> buf;
+    for (;;) {
+        const std::size_t room = max_bytes + 1 - contents.size();
+        const ssize_t n = ::read(fd.get(), buf.data(), room < buf.size() ? room : buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(ErrnoMessage(path, errno));
+        }
+        if (n == 0) break;
+        contents.append(buf.data(), static_cast<std::size_t>(n));
+        if (contents.size() > max_bytes) {
+            RefuseLength(path, "more than " + std::to_string(max_bytes) + " bytes", max_bytes,
+                         limit);
+        }
+    }
+    return contents;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    return ReadRegularFile(path, kDefaultMaxReadBytes, {});
+}
+
+void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
+    const std::string target = ReplacementTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        throw FileError(EscapeForMessage(path) + ": not a file name");
+    }
+
+    mode_t mode = 0;
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            throw FileError(EscapeForMessage(target) + ": " + KindOfFile(st.st_mode) +
+                            ", not a regular file; nothing was written");
+        }
+        mode = st.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    } else {
+        throw FileError(ErrnoMessage(target, errno));
+    }
+
+    HeldSignals held;  // declared before the temporary file, so released after it is gone
+    std::string name = dir + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw FileError(ErrnoMessage(dir, errno));
+    TempFile temp(name, fd);
+
+    if (::fchmod(temp.fd(), mode) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (!WriteAll(temp.fd(), contents)) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (::fsync(temp.fd()) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (!temp.Close()) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
+        throw FileError(ErrnoMessage(target, errno));
+    }
+    temp.Keep();
+
+    // The rename is durable only once the directory is synced.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) throw FileError(ErrnoMessage(dir, errno) + " (the new file is in place)");
+    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL;  // some file systems cannot
+    const int err = errno;
+    ::close(dfd);
+    if (!synced) throw FileError(ErrnoMessage(dir, err) + " (the new file is in place)");
+}
+
+int RunToolCommand(std::ostream& err, const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const FileError& e) {
+        err << kToolPrefix << EscapeForMessage(e.what()) << '\n';
+    } catch (const std::bad_alloc&) {
+        // Fixed text: building a message could itself need memory.
+        err << kToolPrefix << "out of memory\n";
+    }
+    err.flush();
+    return 1;
+}
+
+}  // namespace gt
