@@ -4,6 +4,7 @@ Run as: python3 test_ratings_tool.py path/to/gridtip (the tool lies beside it).
 """
 
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -16,8 +17,18 @@ TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
 HEADER = b"name,offense,defense,hf,hd,rd,rf\n"
 
 
-def run(*args, cwd=None):
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=60, cwd=cwd)
+SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
+MAX_DAT = 32767 * 36 + 35
+MAX_CSV = 256 * 32768
+
+
+def run(*args, cwd=None, timeout=60, memory_mib=None):
+    """Runs the tool; memory_mib limits its address space."""
+    def limit():
+        size = memory_mib << 20
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return subprocess.run([TOOL, *args], capture_output=True, timeout=timeout, cwd=cwd,
+                          preexec_fn=limit if memory_mib else None)
 
 
 class RatingsTool(unittest.TestCase):
@@ -130,6 +141,151 @@ class RatingsTool(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"1 records, 36 bytes", result.stdout)
         self.assertIn(b"record 1 \"Army\": HF is 2", result.stdout)
+
+    def test_what_is_not_a_regular_file_is_refused_at_once(self):
+        os.mkfifo(self.path("fifo"))
+        os.mkdir(self.path("sub"))
+        os.symlink("/dev/zero", self.path("zero.DAT"))
+        for path, kind in ((self.path("fifo"), b"a FIFO (named pipe)"), ("/dev/zero",
+                           b"a character device"), (self.path("zero.DAT"), b"a character device"),
+                           (self.path("sub"), b"a directory")):
+            for args in (["check", path], ["export", path], ["import", path, self.path("T.DAT")]):
+                with self.subTest(args=args):
+                    # A FIFO without a writer would hold the open; /dev/zero would fill memory.
+                    result = run(*args, timeout=10, memory_mib=None if SANITIZED else 512)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertEqual(result.stderr, b"gridtip-ratings: " + path.encode() + b": " +
+                                     kind + b", not a regular file; nothing was read\n")
+        self.assertFalse(os.path.exists(self.path("T.DAT")))
+
+    def test_files_longer_than_the_format_allows_are_refused_unread(self):
+        # Sparse files: no disk used, and reading one would take longer than the test allows.
+        target = self.path("T.DAT")
+        with open(target, "wb") as f:
+            f.truncate(MAX_DAT)
+        result = run("export", target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"the last 35 bytes were not exported", result.stderr)
+        self.assertEqual(result.stdout.count(b"\n"), 1 + 32767)
+        dat_limit = (b" is too long; a ratings file is at most 1179647 bytes (32767 records of "
+                     b"36 bytes, and part of one more)\n")
+        for size in (MAX_DAT + 1, 3 << 30):
+            with open(target, "wb") as f:
+                f.truncate(size)
+            for command in ("check", "export"):
+                with self.subTest(command=command, size=size):
+                    result = run(command, target, timeout=10)
+                    self.assertEqual((result.returncode, result.stdout), (1, b""), result.stderr)
+                    self.assertEqual(result.stderr, b"gridtip-ratings: " + target.encode() + b": " +
+                                     str(size).encode() + b" bytes" + dat_limit)
+        csv = self.path("in.csv")
+        with open(csv, "wb") as f:
+            f.write(HEADER)
+            f.truncate(MAX_CSV + 1)
+        result = run("import", csv, self.path("new.DAT"), timeout=10)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"gridtip-ratings: " + csv.encode() + b": 8388609 bytes "
+                         b"is too long; a ratings CSV is at most 8388608 bytes (a header and "
+                         b"32767 rows of up to 256 bytes)\n")
+        self.assertFalse(os.path.exists(self.path("new.DAT")))
+
+    @unittest.skipIf(SANITIZED, "the sanitizers reserve terabytes of address space at start")
+    def test_memory_stays_bounded_and_running_out_is_a_message(self):
+        # A CSV of the longest size made of empty lines: each is a fault, but the rows kept
+        # are bounded, so a quarter of a GiB of address space is plenty.
+        csv = self.write("lines.csv", HEADER + b"\n" * (MAX_CSV - len(HEADER)))
+        result = run("import", csv, self.path("T.DAT"), memory_mib=256)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"lines.csv: line 2: empty line", result.stderr)
+        self.assertIn(b"T.DAT was not changed", result.stderr)
+        # The least address space in which a small import works, then a little more: not
+        # enough for a CSV of the longest size, so an allocation fails.
+        small = self.write("small.csv", HEADER + b"Army,1,2,0,0,0,0\n")
+        floor = next(mib for mib in range(4, 129, 2)
+                     if run("import", small, self.path("S.DAT"), memory_mib=mib).returncode == 0)
+        big = self.write("name.csv", HEADER + b'"' + b"x" * (MAX_CSV - len(HEADER) - 16) +
+                         b'",1,2,0,0,0,0\n')
+        result = run("import", big, self.path("T.DAT"), memory_mib=floor + 4)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"gridtip-ratings: out of memory\n"))
+        self.assertFalse(os.path.exists(self.path("T.DAT")))
+
+    def test_import_onto_a_symbolic_link_replaces_the_file_it_points_to(self):
+        os.mkdir(self.path("data"))
+        real = self.write("data/real.DAT", b"old")
+        os.chmod(real, 0o640)
+        os.symlink("data/real.DAT", self.path("GTPSCF93.DAT"))
+        self.write("in.csv", HEADER + b"Army,1,2,0,0,0,0\n")
+        result = run("import", "in.csv", "GTPSCF93.DAT", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.readlink(self.path("GTPSCF93.DAT")), "data/real.DAT")
+        self.assertEqual(self.read("data/real.DAT"), b"Army".ljust(24) + bytes([1, 0, 2, 0]) +
+                         bytes(8))
+        self.assertEqual(os.stat(real).st_mode & 0o7777, 0o640)
+        self.assertEqual(os.listdir(self.path("data")), ["real.DAT"])
+        # A link to nothing is refused: nothing is created where it points.
+        os.symlink("data/gone.DAT", self.path("dangling.DAT"))
+        result = run("import", "in.csv", "dangling.DAT", cwd=self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"dangling.DAT: a symbolic link to \"data/gone.DAT\", which does not exist",
+                      result.stderr)
+        self.assertEqual(os.readlink(self.path("dangling.DAT")), "data/gone.DAT")
+        self.assertEqual(os.listdir(self.path("data")), ["real.DAT"])
+
+    def test_control_characters_never_reach_the_terminal_raw(self):
+        def printable(data):
+            text = data.decode("utf-8")  # also fails on a stray byte
+            return not any(ord(c) < 0x20 and c != "\n" or 0x7F <= ord(c) <= 0x9F for c in text)
+        esc_dir = self.path("\x1b[2J")
+        os.mkdir(esc_dir)
+        cases = [
+            (HEADER + "\u009b31mArmy,1,2,0,0,0,0\n".encode(), "in.csv",
+             b"field 1 (name): the control character U+009B is not allowed in a name"),
+            (HEADER + "Army,1\u009b,2,0,0,0,0\n".encode(), "in.csv",
+             b"field 2 (offense): \"1\\u009B\" is not a whole number"),
+            (HEADER + b"Army,1,2\x9b,0,0,0,0\n", "in.csv",
+             b"field 3 (defense): \"2\\x9B\" is not a whole number"),
+            (HEADER + b"Army,1,2,0,0,0,0\n\x1b[2J,1,2,0,0,0,0\n", "\x1b]0;owned\x07.csv",
+             b"\\x1B]0;owned\\x07.csv: line 3, field 1 (name): the control character U+001B"),
+        ]
+        for data, name, message in cases:
+            with self.subTest(message=message):
+                csv = os.path.join(esc_dir, name)
+                with open(csv, "wb") as f:
+                    f.write(data)
+                result = run("import", csv, os.path.join(esc_dir, "T\u009b.DAT"))
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertIn(b"\\x1B[2J/T\\u009B.DAT was not changed", result.stderr)
+                self.assertTrue(printable(result.stderr), result.stderr)
+        # Its name shows as CP437 glyphs; its file name escaped; the extra byte draws a warning.
+        odd = self.write("\x1b]0;owned\x07.DAT", b"\x1b[2J".ljust(24) + bytes(12) + b"x")
+        raw_c1 = esc_dir.encode() + b"/\x9b.DAT"  # not UTF-8: a raw C1 byte
+        for args in (["check", odd], ["export", odd], ["check", raw_c1],
+                     ["check", "--", "-\x1b[31m"], ["--\x1b[31m"], ["\x1b[31m"]):
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 0 if args[0] == "export" else
+                                 1 if args[0] == "check" else 2, result.stderr)
+                self.assertIn(b"\\x", result.stdout if args == ["check", odd] else result.stderr)
+                self.assertTrue(printable(result.stderr), result.stderr)
+                if args[0] == "check":
+                    self.assertTrue(printable(result.stdout), result.stdout)
+
+    def test_a_header_alone_needs_allow_empty(self):
+        before = b"Army".ljust(24) + bytes(12)
+        target = self.write("T.DAT", before)
+        self.write("in.csv", HEADER)
+        result = run("import", self.path("in.csv"), target)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"in.csv: no rows after the header; importing it would leave", result.stderr)
+        self.assertIn(b"give --allow-empty to do that on purpose", result.stderr)
+        self.assertEqual(self.read("T.DAT"), before)
+        result = run("import", "--allow-empty", self.path("in.csv"), target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("T.DAT"), b"")
+        result = run("check", "--allow-empty", target)
+        self.assertEqual(result.returncode, 2)
 
 
 if __name__ == "__main__":
