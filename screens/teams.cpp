@@ -121,7 +121,18 @@ void Save(Forms& f) {
         record.*rf.field = *value;
     }
     TeamBuffer() = record;
-    WriteTeam(CurrentRecord);
+    try {
+        WriteTeam(CurrentRecord);
+    } catch (const TeamFileReplaced&) {
+        // The handle holds a file nobody can reach any more. Ending in the error report would
+        // lose the typing as well; the box keeps the fields on show so they can be noted.
+        f.MessageBox(
+            "The ratings file GTPSCF93.DAT was replaced or removed\r\nwhile this screen was "
+            "open. Nothing was saved.\r\nThe fields keep what you typed: note it, then Exit and"
+            "\r\nstart again to work on the ratings file as it is now.",
+            "Teams");
+        return;
+    }
     if (CurrentRecord == MaxRecord + 1) MaxRecord = CurrentRecord;
     EnterNewState();
     Clear(f);
