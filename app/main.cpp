@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     std::optional<gt::ErrorReport> report;
     try {
         gt::DevicePrinter printer(options.printer);
+        printer.WatchForQuit(backend.get());
         gt::SteadyClock clock;
         gt::Forms forms(gt::Catalogue(), *backend, printer);
         gt::WireProgram(forms);

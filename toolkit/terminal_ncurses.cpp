@@ -736,4 +736,28 @@ std::optional<Event> TerminalBackend::Wait(int timeout_ms) {
     }
 }
 
+std::vector<int> TerminalBackend::InterruptFds() {
+    if (!impl_->active) return {};
+    return {STDIN_FILENO, impl_->wakeRead};
+}
+
+bool TerminalBackend::QuitRequested() {
+    Impl& d = *impl_;
+    if (!d.active) return false;
+    d.DrainWake();
+    d.ReadInput();
+    if (g_quit) return true;
+    for (const Event& event : d.pending) {
+        if (std::holds_alternative<QuitEvent>(event)) return true;
+        const auto* key = std::get_if<KeyEvent>(&event);
+        if (key != nullptr && key->key == Key::CtrlC) return true;
+    }
+    // Still readable with everything read: the terminal hung up.
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0) return false;
+    if (in.revents & (POLLERR | POLLNVAL | POLLHUP)) return true;
+    int available = 0;
+    return ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0;
+}
+
 }  // namespace gt
