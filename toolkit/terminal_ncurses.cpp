@@ -1,5 +1,7 @@
 #include "toolkit/terminal_ncurses.hpp"
 
+#include "toolkit/layout.hpp"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -530,9 +532,15 @@ void TerminalBackend::Impl::ShowNotice() {
                       kScreenCols, kScreenRows, COLS, LINES);
     }
     erase();
-    int length = static_cast<int>(std::strlen(text));
-    int col = length < COLS ? (COLS - length) / 2 : 0;
-    mvaddnstr(LINES / 2, col, text, COLS - col);
+    // Narrower still, it is broken into lines at its blanks.
+    const std::vector<LineSpan> wrapped = WrapText(text, COLS);
+    int row = std::max(0, (LINES - static_cast<int>(wrapped.size()) + 1) / 2);
+    for (const LineSpan& line : wrapped) {
+        int length = static_cast<int>(line.length);
+        while (length > 0 && text[line.start + length - 1] == ' ') --length;
+        const int col = length < COLS ? (COLS - length) / 2 : 0;
+        mvaddnstr(row++, col, text + line.start, std::min(length, COLS - col));
+    }
     if (cursorVisibility != 0) {
         curs_set(0);
         cursorVisibility = 0;
