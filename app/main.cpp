@@ -1,4 +1,6 @@
 // Start-up: options, the terminal, the toolkit on the first screen, and the way out.
+#include <signal.h>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -7,6 +9,8 @@
 #include <string_view>
 
 #include "app/catalogue.hpp"
+#include "app/startup.hpp"
+#include "ratings/team_file.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/terminal_ncurses.hpp"
@@ -36,6 +40,12 @@ struct Options {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed standard descriptor would be taken by the next open.
+    if (!gt::OpenStandardDescriptors()) return 1;
+    // A terminal or a stream that goes away is an error on the write, not a death that leaves
+    // the terminal in raw mode; the loop ends when the terminal hangs up.
+    ::signal(SIGPIPE, SIG_IGN);
+
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -63,6 +73,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Printed lines appended to the ratings file would become records of it.
+    if (gt::WritesInto(options.printer, std::string(gt::kTeamFileName))) {
+        std::fprintf(stderr,
+                     "gridtip: --printer names the ratings file %s; the printed lines would be "
+                     "appended to it. Name another printer.\n",
+                     std::string(gt::kTeamFileName).c_str());
+        return 2;
+    }
+    if (const std::optional<std::string> why = gt::NotATerminal()) {
+        std::fprintf(stderr, "gridtip: %s\n", why->c_str());
+        return 1;
+    }
+
     std::string error;
     std::unique_ptr<gt::TerminalBackend> backend = gt::TerminalBackend::Create(error);
     if (!backend) {
@@ -74,6 +97,7 @@ int main(int argc, char** argv) {
     std::optional<gt::ErrorReport> report;
     try {
         gt::DevicePrinter printer(options.printer);
+        printer.WatchForQuit(backend.get());
         gt::SteadyClock clock;
         gt::Forms forms(gt::Catalogue(), *backend, printer);
         gt::WireProgram(forms);

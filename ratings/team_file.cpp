@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "toolkit/errors.hpp"
 #include "toolkit/forms.hpp"
@@ -39,6 +40,18 @@ int FileSystem::Truncate(int fd, off_t length) {
 
 int FileSystem::Close(int fd) {
     return ::close(fd);
+}
+
+int FileSystem::Stat(const char* path, struct stat* st) {
+    return ::stat(path, st);
+}
+
+int FileSystem::FStat(int fd, struct stat* st) {
+    return ::fstat(fd, st);
+}
+
+const char* TeamFileReplaced::what() const noexcept {
+    return "the ratings file was replaced or removed while it was open";
 }
 
 namespace {
@@ -119,6 +132,23 @@ void Restore(FileSystem& fs, int fd, off_t offset, off_t oldLength, const TeamRe
     errno = savedErrno;
 }
 
+// Raises TeamFileReplaced unless the handle is still the file the name gives: the same device and
+// inode, and not unlinked. A name that no longer leads anywhere is a removed file; any other
+// failure to look is the file system's own error.
+void CheckStillNamed(FileSystem& fs, int fd) {
+    struct stat held {};
+    if (fs.FStat(fd, &held) != 0) RaiseErrno(errno);
+    const std::string name(kTeamFileName);
+    struct stat named {};
+    if (fs.Stat(name.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw TeamFileReplaced{};
+        RaiseErrno(errno);
+    }
+    if (held.st_nlink == 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        throw TeamFileReplaced{};
+    }
+}
+
 }  // namespace
 
 FileSystem* SetFileSystem(FileSystem* fs) {
@@ -188,6 +218,7 @@ void WriteTeam(std::int32_t n) {
     CheckRecordNumber(n);
     FileSystem& fs = CurrentFileSystem();
     const int fd = teamFile.fd;
+    CheckStillNamed(fs, fd);
     const off_t offset = RecordOffset(n);
     const TeamRecordBytes bytes = PackTeam(TeamBuffer());
 

@@ -2,9 +2,11 @@
 // and the one program-wide record buffer.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "ratings/team_record.hpp"
@@ -28,6 +30,8 @@ class FileSystem {
     virtual int FileSize(int fd, off_t* size);   // fstat's st_size
     virtual int Truncate(int fd, off_t length);  // ftruncate: undoes a failed write's growth
     virtual int Close(int fd);
+    virtual int Stat(const char* path, struct stat* st);  // stat: what a name gives now
+    virtual int FStat(int fd, struct stat* st);           // fstat: what the handle holds
 };
 
 // The file system the team file uses; the real one unless a test installed another (nullptr
@@ -38,10 +42,18 @@ FileSystem& CurrentFileSystem();
 // The one program-wide record buffer.
 TeamRecord& TeamBuffer();
 
+// WriteTeam found that the open handle no longer holds the file GTPSCF93.DAT names: another
+// program replaced the file (renamed a new one over it) or removed it since it was opened. A
+// write would go to the old file and be lost with it, so nothing was written.
+class TeamFileReplaced : public std::exception {
+  public:
+    const char* what() const noexcept override;
+};
+
 // Every failure is a run-time error (gt::RuntimeError). Record numbers are 1..32767; any other
 // gives "Bad record number". Opening while the file is already open keeps the one handle and
 // only resets the ReadNextTeam position to record 1. A write that fails leaves the file as it
-// was before the write.
+// was before the write; a write to a file replaced or removed meanwhile throws TeamFileReplaced.
 void OpenTeamFile();
 std::int32_t TeamFileLength();
 void ReadTeam(std::int32_t n);

@@ -91,6 +91,29 @@ void New(Forms& f) {
     Clear(f);
 }
 
+// What is wrong with a text whose type sign does not fit its number ("7.5%"): the number may be
+// in range, the sign asks for more. The sign is the first "%", "&" or "@" after a leading "&H"
+// or "&O" prefix, as no number holds one.
+std::string_view TypeSignAdvice(std::string_view text) {
+    std::size_t from = text.find_first_not_of(" \t\n");
+    if (from != std::string_view::npos && text[from] == '&') ++from;
+    const std::size_t sign =
+        from == std::string_view::npos ? from : text.find_first_of("%&@", from);
+    switch (sign == std::string_view::npos ? '\0' : text[sign]) {
+        case '%':
+            return "With % at its end a number must be whole, from -32768 to 32767.\r\nTake the "
+                   "sign away, or correct the number.";
+        case '&':
+            return "With & at its end a number must be whole, from -2147483648 to "
+                   "2147483647.\r\nTake the sign away, or correct the number.";
+        case '@':
+            return "With @ at its end a number may have no exponent and at most four "
+                   "decimals.\r\nTake the sign away, or correct the number.";
+        default:
+            return "The number does not fit the type sign after it.";
+    }
+}
+
 // A full file takes no new record. A rating text the conversions refuse (a value past 16 bits,
 // a suffix that does not fit) refuses the whole save: every field is checked before anything
 // is written.
@@ -106,22 +129,35 @@ void Save(Forms& f) {
     SetTeamName(record, f.ReadText(kScreen, "txtTeam"));
     for (const RatingField& rf : kRatings) {
         std::optional<std::int16_t> value;
+        const std::string text = f.ReadText(kScreen, rf.control);
+        std::string_view advice = "Enter a number from -32768 to 32767.";
         try {
-            value = RatingFromText(f.ReadText(kScreen, rf.control));
-        } catch (const RuntimeError&) {
+            value = RatingFromText(text);
+        } catch (const RuntimeError& e) {
+            if (e.code() == ErrorCode::TypeMismatch) advice = TypeSignAdvice(text);
         }
         if (!value) {
             const std::string_view control = rf.control;
-            f.MessageBox(std::string(rf.label) +
-                             ": this value cannot be stored.\r\nEnter a number from -32768 to "
-                             "32767.",
-                         "Teams", [&f, control] { f.FocusControl(kScreen, control); });
+            f.MessageBox(
+                std::string(rf.label) + ": this value cannot be stored.\r\n" + std::string(advice),
+                "Teams", [&f, control] { f.FocusControl(kScreen, control); });
             return;
         }
         record.*rf.field = *value;
     }
     TeamBuffer() = record;
-    WriteTeam(CurrentRecord);
+    try {
+        WriteTeam(CurrentRecord);
+    } catch (const TeamFileReplaced&) {
+        // The handle holds a file nobody can reach any more. Ending in the error report would
+        // lose the typing as well; the box keeps the fields on show so they can be noted.
+        f.MessageBox(
+            "The ratings file GTPSCF93.DAT was replaced or removed\r\nwhile this screen was "
+            "open. Nothing was saved.\r\nThe fields keep what you typed: note it, then Exit and"
+            "\r\nstart again to work on the ratings file as it is now.",
+            "Teams");
+        return;
+    }
     if (CurrentRecord == MaxRecord + 1) MaxRecord = CurrentRecord;
     EnterNewState();
     Clear(f);

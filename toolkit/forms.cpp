@@ -1,11 +1,7 @@
 #include "toolkit/forms.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <new>
 
 #include "toolkit/cp437.hpp"
@@ -42,31 +38,6 @@ char LowerAscii(char32_t ch) {
 
 std::string ErrorReport::Text() const {
     return message + " in " + "module " + module + " at address " + location;
-}
-
-void DevicePrinter::PrintLine(std::string_view text) {
-    // A device or a file, appended to; O_NOCTTY so a terminal named here never becomes ours. A
-    // missing device is unavailable, not a file to be made in /dev.
-    const bool device = path_.rfind("/dev/", 0) == 0;
-    const int fd = ::open(
-        path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | (device ? 0 : O_CREAT), 0644);
-    if (fd < 0) Raise(ErrorCode::DeviceUnavailable);
-    std::string line(text);
-    line += "\r\n";
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            if (n < 0 && (err == EAGAIN || err == ETIMEDOUT)) Raise(ErrorCode::DeviceTimeout);
-            if (n == 0 || err == ENOSPC) Raise(ErrorCode::OutOfPaper);
-            Raise(ErrorCode::DeviceFault);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && errno != EINTR) Raise(ErrorCode::DeviceFault);
 }
 
 Forms::Forms(std::vector<const ScreenDef*> catalogue, Backend& backend, Printer& printer)
@@ -338,7 +309,11 @@ void Forms::CloseBox() {
 }
 
 void Forms::PrintLine(std::string_view text) {
-    printer_.PrintLine(text);
+    try {
+        printer_.PrintLine(text);
+    } catch (const PrintInterrupted&) {
+        EndProgram();  // Ctrl+C or a quit signal while the printer kept us waiting
+    }
 }
 
 void Forms::Beep() {

@@ -16,6 +16,7 @@
 #include "toolkit/errors.hpp"
 #include "toolkit/events.hpp"
 #include "toolkit/grid.hpp"
+#include "toolkit/printer.hpp"
 
 namespace gt {
 
@@ -157,24 +158,6 @@ struct ErrorReport {
 };
 
 // ---- The toolkit ----------------------------------------------------------------------------
-
-class Printer {
-  public:
-    virtual ~Printer() = default;
-    // The text and CR LF; failures are run-time errors ("Device unavailable", ...).
-    virtual void PrintLine(std::string_view text) = 0;
-};
-
-// Appends to a device or file, opened for each line; "Device unavailable" when it cannot be
-// opened.
-class DevicePrinter : public Printer {
-  public:
-    explicit DevicePrinter(std::string path) : path_(std::move(path)) {}
-    void PrintLine(std::string_view text) override;
-
-  private:
-    std::string path_;
-};
 
 class Forms {
   public:

@@ -1,5 +1,7 @@
 #include "toolkit/terminal_ncurses.hpp"
 
+#include "toolkit/layout.hpp"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -530,9 +532,15 @@ void TerminalBackend::Impl::ShowNotice() {
                       kScreenCols, kScreenRows, COLS, LINES);
     }
     erase();
-    int length = static_cast<int>(std::strlen(text));
-    int col = length < COLS ? (COLS - length) / 2 : 0;
-    mvaddnstr(LINES / 2, col, text, COLS - col);
+    // Narrower still, it is broken into lines at its blanks.
+    const std::vector<LineSpan> wrapped = WrapText(text, COLS);
+    int row = std::max(0, (LINES - static_cast<int>(wrapped.size()) + 1) / 2);
+    for (const LineSpan& line : wrapped) {
+        int length = static_cast<int>(line.length);
+        while (length > 0 && text[line.start + length - 1] == ' ') --length;
+        const int col = length < COLS ? (COLS - length) / 2 : 0;
+        mvaddnstr(row++, col, text + line.start, std::min(length, COLS - col));
+    }
     if (cursorVisibility != 0) {
         curs_set(0);
         cursorVisibility = 0;
@@ -734,6 +742,30 @@ std::optional<Event> TerminalBackend::Wait(int timeout_ms) {
             }
         }
     }
+}
+
+std::vector<int> TerminalBackend::InterruptFds() {
+    if (!impl_->active) return {};
+    return {STDIN_FILENO, impl_->wakeRead};
+}
+
+bool TerminalBackend::QuitRequested() {
+    Impl& d = *impl_;
+    if (!d.active) return false;
+    d.DrainWake();
+    d.ReadInput();
+    if (g_quit) return true;
+    for (const Event& event : d.pending) {
+        if (std::holds_alternative<QuitEvent>(event)) return true;
+        const auto* key = std::get_if<KeyEvent>(&event);
+        if (key != nullptr && key->key == Key::CtrlC) return true;
+    }
+    // Still readable with everything read: the terminal hung up.
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0) return false;
+    if (in.revents & (POLLERR | POLLNVAL | POLLHUP)) return true;
+    int available = 0;
+    return ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0;
 }
 
 }  // namespace gt

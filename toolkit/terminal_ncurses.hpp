@@ -8,10 +8,11 @@
 #include <string>
 
 #include "toolkit/backend.hpp"
+#include "toolkit/printer.hpp"
 
 namespace gt {
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public Backend, public Interrupt {
   public:
     // Sets the terminal up. When it cannot be used (unknown TERM, no terminal database) the
     // terminal is left untouched and `error` says why.
@@ -26,6 +27,11 @@ class TerminalBackend : public Backend {
     void Beep() override;
     int rows() const override;
     int cols() const override;
+
+    // For a wait inside a handler (the printer's): the terminal's input and the signal pipe;
+    // keys other than Ctrl+C stay queued for Wait.
+    std::vector<int> InterruptFds() override;
+    bool QuitRequested() override;
 
     // Gives the terminal back as it was found (the destructor does the same); later calls do
     // nothing, so a report can be printed on the restored terminal while the object lives on.

@@ -133,6 +133,21 @@ class MemoryFileSystem : public FileSystem {
         --opens;
         return 0;
     }
+    // The one file, never replaced: the handle and the name agree. No fault lands here, so that
+    // the seeds' fault positions keep their meaning.
+    int Stat(const char* path, struct stat* st) override {
+        if (std::string_view(path) != kTeamFileName || !exists) {
+            errno = ENOENT;
+            return -1;
+        }
+        Identity(st);
+        return 0;
+    }
+    int FStat(int fd, struct stat* st) override {
+        if (!Valid(fd)) return static_cast<int>(Bad());
+        Identity(st);
+        return 0;
+    }
 
   private:
     bool Fault() {
@@ -143,6 +158,13 @@ class MemoryFileSystem : public FileSystem {
         return true;
     }
     bool Valid(int fd) const { return fd == kFd && opens > 0; }
+    void Identity(struct stat* st) const {
+        *st = {};
+        st->st_dev = 1;
+        st->st_ino = 1;
+        st->st_nlink = 1;
+        st->st_size = static_cast<off_t>(bytes.size());
+    }
     int access_ = O_RDWR;  // of the open handle
     static ssize_t Bad() {
         errno = EBADF;

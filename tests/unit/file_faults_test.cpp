@@ -187,6 +187,69 @@ TEST(FileFaults, ShortWritesAreRetriedUntilTheRecordIsWhole) {
     }
 }
 
+// Another program replaces the ratings file (gridtip-ratings import renames a new one over it)
+// or removes it while Teams holds the old one open. A save must not go to the old file, which
+// nobody can reach any more: it writes nothing, says why, and keeps the fields as typed.
+TEST(FileFaults, ASaveAfterTheFileWasReplacedOrRemovedWritesNothingAndKeepsTheFields) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string what;
+        std::function<void()> change;      // what the other program does
+        std::optional<std::string> after;  // the bytes GTPSCF93.DAT then holds; none: no file
+    };
+    const std::string other = File(5);
+    const std::vector<Case> cases = {
+        {"replaced by a rename over it",
+         [&] {
+             WriteFileBytes("new.DAT", other);
+             fs::rename("new.DAT", kFile);
+         },
+         other},
+        {"removed", [] { fs::remove(kFile); }, std::nullopt},
+        {"removed and made again",
+         [&] {
+             fs::remove(kFile);
+             WriteFileBytes(kFile, other);
+         },
+         other},
+    };
+    for (const Case& c : cases) {
+        for (const bool append : {true, false}) {
+            const std::string what = c.what + (append ? ", append" : ", overwrite");
+            TempDir dir;
+            const std::string before = File(3);
+            WriteFileBytes(kFile, before);
+            fs::create_hard_link(kFile, "old.DAT");  // to read the old file back afterwards
+            Program p(kTeams);
+            if (!append) p.Alt('f');
+            Fill(p, "txtTeam", "Typed");
+            Fill(p, "txtOffense", "77");
+            c.change();
+            p.Alt('s');
+            ASSERT_FALSE(p.forms.Error().has_value()) << what << ": " << p.forms.Error()->Text();
+            ASSERT_TRUE(p.forms.MessageBoxOpen()) << what;
+            const std::string screen = p.Screen();
+            EXPECT_NE(screen.find("GTPSCF93.DAT was replaced or removed"), std::string::npos)
+                << what << "\n"
+                << screen;
+            EXPECT_NE(screen.find("Nothing was saved."), std::string::npos) << what;
+            if (c.after) {
+                EXPECT_EQ(ReadFileBytes(kFile), *c.after) << what;
+            } else {
+                EXPECT_FALSE(fs::exists(kFile)) << what;
+            }
+            EXPECT_EQ(ReadFileBytes("old.DAT"), before) << what << ": the old file was written";
+            p.Key(Key::Enter);
+            EXPECT_FALSE(p.forms.MessageBoxOpen()) << what;
+            EXPECT_EQ(p.Text(kTeams, "txtTeam"), "Typed") << what;
+            EXPECT_EQ(p.Text(kTeams, "txtOffense"), "77") << what;
+            p.Alt('s');  // and so on, every time: the handle stays the old file's
+            EXPECT_TRUE(p.forms.MessageBoxOpen()) << what;
+            EXPECT_EQ(ReadFileBytes("old.DAT"), before) << what;
+        }
+    }
+}
+
 // The save reads back the record it is about to overwrite, so that a write failing part-way can
 // be undone. When that read fails the save must not go ahead: a write failing after it could not
 // be undone. Disabled until the file layer stops writing without the copy (see the report).

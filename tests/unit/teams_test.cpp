@@ -375,12 +375,24 @@ TEST_F(Teams, RefusedRatingsWriteNothingAndNameTheField) {
         std::string_view field;
         std::string_view label;
         std::string_view text;
+        std::string_view advice;  // the box's second line
     };
+    constexpr std::string_view kRange = "Enter a number from -32768 to 32767.";
     const std::vector<Case> cases = {
-        {"txtDefense", "Defensive Strength", "1E400"},  // past a double: Overflow
-        {"txtHF", "Home Favorite", "40000"},            // past 16 bits: Overflow
-        {"txtOffense", "Offensive Strength", "32767.5"},
-        {"txtRF", "Road Favorite", "7.5%"},  // the suffix does not fit: Type mismatch
+        {"txtDefense", "Defensive Strength", "1E400", kRange},  // past a double: Overflow
+        {"txtHF", "Home Favorite", "40000", kRange},            // past 16 bits: Overflow
+        {"txtOffense", "Offensive Strength", "32767.5", kRange},
+        // The suffix does not fit: Type mismatch, though the number itself is in range.
+        {"txtRF", "Road Favorite", "7.5%",
+         "With % at its end a number must be whole, from -32768 to 32767."},
+        {"txtHD", "Home Dog", " 40000 %",
+         "With % at its end a number must be whole, from -32768 to 32767."},
+        {"txtRD", "Road Dog", "3000000000&",
+         "With & at its end a number must be whole, from -2147483648 to 2147483647."},
+        {"txtHF", "Home Favorite", "&HFFFFF%",  // a radix form, then its suffix
+         "With % at its end a number must be whole"},
+        {"txtOffense", "Offensive Strength", "1.23456@",
+         "With @ at its end a number may have no exponent and at most four decimals."},
     };
     for (const Case& c : cases) {
         for (bool existing : {false, true}) {
@@ -400,6 +412,10 @@ TEST_F(Teams, RefusedRatingsWriteNothingAndNameTheField) {
             EXPECT_NE(screen.find(std::string(c.label) + ": this value cannot be stored."),
                       std::string::npos)
                 << screen;
+            EXPECT_NE(screen.find(c.advice), std::string::npos) << screen;
+            if (c.advice != kRange) {
+                EXPECT_EQ(screen.find(kRange), std::string::npos) << screen;
+            }
             EXPECT_FALSE(p.forms.Error().has_value());
             EXPECT_EQ(ReadFileBytes(kFile), bytes) << c.text;
             p.Key(Key::Enter);

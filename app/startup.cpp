@@ -1,0 +1,88 @@
+#include "app/startup.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace gt {
+
+bool OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the closed one, as the lower ones are open by now.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened < 0) return false;
+        if (opened != fd) {
+            if (::dup2(opened, fd) < 0) return false;
+            ::close(opened);
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> NotATerminal() {
+    if (::isatty(STDIN_FILENO) == 0) {
+        return "the standard input is not a terminal; Gridtip runs only in a terminal.";
+    }
+    if (::isatty(STDOUT_FILENO) == 0) {
+        return "the standard output is not a terminal; Gridtip runs only in a terminal.";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Where a write to a path lands: the file that is there, or the name that opening it with
+// O_CREAT would make in its directory.
+struct Place {
+    bool exists = false;
+    dev_t dev = 0;  // of the file, or of the directory the name would be made in
+    ino_t ino = 0;
+    std::string name;  // the name to be made
+
+    bool operator==(const Place&) const = default;
+};
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::optional<Place> Where(std::string path) {
+    // As many links as the kernel follows before it gives up with ELOOP.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) return Place{true, st.st_dev, st.st_ino, {}};
+        if (errno != ENOENT) return std::nullopt;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // A link to nothing yet: opening it makes the file it names.
+            std::array<char, 4096> target{};
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+            const std::string to(target.data(), static_cast<std::size_t>(n));
+            path = to.front() == '/' ? to : DirectoryOf(path) + "/" + to;
+            continue;
+        }
+        struct stat dir {};
+        if (::stat(DirectoryOf(path).c_str(), &dir) != 0) return std::nullopt;
+        const std::size_t slash = path.rfind('/');
+        return Place{false, dir.st_dev, dir.st_ino,
+                     slash == std::string::npos ? path : path.substr(slash + 1)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool WritesInto(const std::string& path, const std::string& other) {
+    const std::optional<Place> a = Where(path);
+    const std::optional<Place> b = Where(other);
+    return a && b && *a == *b;
+}
+
+}  // namespace gt

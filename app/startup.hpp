@@ -1,0 +1,25 @@
+// Checks made at start-up, before the terminal is touched: the standard descriptors, whether
+// the program has a terminal to run in, and a printer that would write into the ratings file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gt {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that nothing opened later
+// (the wake pipe, the ratings file) takes the place of the standard input or output and is then
+// read as the keyboard or written as the screen. Returns false when that cannot be done.
+bool OpenStandardDescriptors();
+
+// Why the program cannot run as a full-screen program on its standard input and output (one
+// line, without the program's name), or nothing when both are terminals.
+std::optional<std::string> NotATerminal();
+
+// Whether opening `path` to append (creating it if missing) would write into the file `other`
+// names: the same file now (through hard or symbolic links), or, where nothing exists yet, the
+// same name in the same directory once symbolic links are followed. Both are relative to the
+// current directory.
+bool WritesInto(const std::string& path, const std::string& other);
+
+}  // namespace gt
