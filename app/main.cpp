@@ -1,26 +1,31 @@
 // Start-up: options, the terminal, the toolkit on the first screen, and the way out.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/build_config.hpp"
 #include "app/catalogue.hpp"
+#include "app/data_dir.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/terminal_ncurses.hpp"
 
 namespace {
 
-constexpr std::string_view kVersion = "gridtip 1.0";
+constexpr std::string_view kVersion = "gridtip " GRIDTIP_VERSION;
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: gridtip [--teams] [--printer PATH]\n"
+        "Usage: gridtip [--here] [--teams] [--printer PATH]\n"
         "       gridtip --help | --version\n"
         "Forecasts college football games against the point spread.\n"
         "\n"
+        "  --here           work on GTPSCF93.DAT in the current directory instead of the\n"
+        "                   one in the data directory ($XDG_DATA_HOME/gridtip)\n"
         "  --teams          start on the team maintenance screen\n"
         "  --printer PATH   send printed lines to the device or file PATH (default /dev/lp0)\n"
         "  --help           show this help and exit\n"
@@ -30,6 +35,7 @@ void Usage(std::FILE* out) {
 
 struct Options {
     bool teams = false;
+    bool here = false;
     std::string printer = "/dev/lp0";
 };
 
@@ -45,6 +51,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::printf("%.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
             return 0;
+        } else if (arg == "--here") {
+            options.here = true;
         } else if (arg == "--teams") {
             options.teams = true;
         } else if (arg == "--printer") {
@@ -64,6 +72,21 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (!options.here) {
+        // A relative printer path names a file where the user started the program.
+        const std::filesystem::path printer(options.printer);
+        std::error_code ec;
+        if (!printer.empty() && printer.is_relative()) {
+            const std::filesystem::path absolute = std::filesystem::absolute(printer, ec);
+            if (!ec) options.printer = absolute.string();
+        }
+        if (!gt::EnterUserDataDir(argv[0], GRIDTIP_DATA_FROM_BIN, error)) {
+            std::fprintf(stderr,
+                         "gridtip: %s\n(--here works on GTPSCF93.DAT in the current directory)\n",
+                         error.c_str());
+            return 1;
+        }
+    }
     std::unique_ptr<gt::TerminalBackend> backend = gt::TerminalBackend::Create(error);
     if (!backend) {
         std::fprintf(stderr, "gridtip: %s\n", error.c_str());
