@@ -6,6 +6,7 @@ Run as: python3 test_package.py path/to/gridtip (GRIDTIP_BUILD_DIR names the bui
 Missing tools fail the test: ./test installs them.
 """
 
+import gzip
 import os
 import re
 import shutil
@@ -95,6 +96,9 @@ class Package(unittest.TestCase):
         got = run(self.installed("bin", "gridtip"), "--version")
         self.assertEqual(got.returncode, 0, got.stderr)
         self.assertEqual(got.stdout, "gridtip %s\n" % self.version)
+        # A new version needs its entry in packaging/changelog.
+        with gzip.open(self.installed("share", "doc", "gridtip", "changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith("gridtip (%s) " % self.version))
 
     def test_ratings_tool_checks_the_installed_ratings(self):
         got = run(self.installed("bin", "gridtip-ratings"), "check",
