@@ -3,13 +3,17 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/build_config.hpp"
 #include "app/catalogue.hpp"
+#include "app/data_dir.hpp"
 #include "app/startup.hpp"
+#include "ratings/message_text.hpp"
 #include "ratings/team_file.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
@@ -17,14 +21,16 @@
 
 namespace {
 
-constexpr std::string_view kVersion = "gridtip 1.0";
+constexpr std::string_view kVersion = "gridtip " GRIDTIP_VERSION;
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: gridtip [--teams] [--printer PATH]\n"
+        "Usage: gridtip [--here] [--teams] [--printer PATH]\n"
         "       gridtip --help | --version\n"
         "Forecasts college football games against the point spread.\n"
         "\n"
+        "  --here           work on GTPSCF93.DAT in the current directory instead of the\n"
+        "                   one in the data directory ($XDG_DATA_HOME/gridtip)\n"
         "  --teams          start on the team maintenance screen\n"
         "  --printer PATH   send printed lines to the device or file PATH (default /dev/lp0)\n"
         "  --help           show this help and exit\n"
@@ -34,6 +40,7 @@ void Usage(std::FILE* out) {
 
 struct Options {
     bool teams = false;
+    bool here = false;
     std::string printer = "/dev/lp0";
 };
 
@@ -55,6 +62,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::printf("%.*s\n", static_cast<int>(kVersion.size()), kVersion.data());
             return 0;
+        } else if (arg == "--here") {
+            options.here = true;
         } else if (arg == "--teams") {
             options.teams = true;
         } else if (arg == "--printer") {
@@ -67,13 +76,35 @@ int main(int argc, char** argv) {
         } else if (arg.starts_with("--printer=")) {
             options.printer = std::string(arg.substr(sizeof "--printer=" - 1));
         } else {
-            std::fprintf(stderr, "gridtip: unknown option '%s'\n", argv[i]);
+            std::fprintf(stderr, "gridtip: unknown option %s\n", gt::QuoteForMessage(arg).c_str());
             Usage(stderr);
             return 2;
         }
     }
 
-    // Printed lines appended to the ratings file would become records of it.
+    if (const std::optional<std::string> why = gt::NotATerminal()) {
+        std::fprintf(stderr, "gridtip: %s\n", why->c_str());
+        return 1;
+    }
+
+    std::string error;
+    if (!options.here) {
+        // A relative printer path names a file where the user started the program.
+        const std::filesystem::path printer(options.printer);
+        std::error_code ec;
+        if (!printer.empty() && printer.is_relative()) {
+            const std::filesystem::path absolute = std::filesystem::absolute(printer, ec);
+            if (!ec) options.printer = absolute.string();
+        }
+        if (!gt::EnterUserDataDir(argv[0], GRIDTIP_DATA_FROM_BIN, error)) {
+            std::fprintf(stderr,
+                         "gridtip: %s\n(--here works on GTPSCF93.DAT in the current directory)\n",
+                         error.c_str());
+            return 1;
+        }
+    }
+    // Printed lines appended to the ratings file would become records of it. Checked in the
+    // directory the program works in, with a relative printer path already made absolute.
     if (gt::WritesInto(options.printer, std::string(gt::kTeamFileName))) {
         std::fprintf(stderr,
                      "gridtip: --printer names the ratings file %s; the printed lines would be "
@@ -81,12 +112,6 @@ int main(int argc, char** argv) {
                      std::string(gt::kTeamFileName).c_str());
         return 2;
     }
-    if (const std::optional<std::string> why = gt::NotATerminal()) {
-        std::fprintf(stderr, "gridtip: %s\n", why->c_str());
-        return 1;
-    }
-
-    std::string error;
     std::unique_ptr<gt::TerminalBackend> backend = gt::TerminalBackend::Create(error);
     if (!backend) {
         std::fprintf(stderr, "gridtip: %s\n", error.c_str());

@@ -62,7 +62,7 @@ class RawBytesTest(unittest.TestCase):
     def run_program(self, args, first, keys):
         with tempfile.TemporaryDirectory() as tmp:
             path, data = ratings_file(tmp)
-            argv = [tmuxlib.binary()] + args + ["--printer", os.path.join(tmp, "printer.out")]
+            argv = [tmuxlib.binary(), "--here"] + args + ["--printer", os.path.join(tmp, "printer.out")]
             with ptylib.PtyRun(argv, env=env(), cwd=tmp) as run:
                 run.wait_for(first.encode())
                 run.wait_quiet()

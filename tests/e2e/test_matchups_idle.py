@@ -49,7 +49,7 @@ class IdleMatchupsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             write_teams(tmp)
             env = dict(os.environ, TERM=tmuxlib.default_term(), LC_ALL="C.UTF-8")
-            with ptylib.PtyRun([tmuxlib.binary()], env=env, cwd=tmp) as run:
+            with ptylib.PtyRun([tmuxlib.binary(), "--here"], env=env, cwd=tmp) as run:
                 run.wait_for(b"Instructions")
                 run.send(b"\r")  # OK
                 run.wait_for(b"Introduction")

@@ -67,7 +67,7 @@ class PrinterTest(unittest.TestCase):
         self.tmp.cleanup()
 
     def start(self):
-        return ptylib.PtyRun([tmuxlib.binary(), "--teams", "--printer", "./lp"], env=env(),
+        return ptylib.PtyRun([tmuxlib.binary(), "--here", "--teams", "--printer", "./lp"], env=env(),
                              cwd=self.dir)
 
     def test_a_fifo_nobody_reads_is_unavailable_at_once(self):

@@ -54,7 +54,7 @@ class SignalTest(unittest.TestCase):
                 # The program runs with core files off, so a fatal signal leaves none behind;
                 # exec keeps the pid the harness signals.
                 argv = ["-c", 'ulimit -c 0; exec "$0" "$@"', tmuxlib.binary(),
-                        "--teams", "--printer", printer]
+                        "--here", "--teams", "--printer", printer]
                 with Session(argv, workdir=tmp, program="/bin/sh") as s:
                     s.wait_for("Offensive Strength")
                     s.send_keys("M-f")  # record 1 on show, the file open

@@ -45,7 +45,7 @@ class StandardStreamsTest(unittest.TestCase):
         ]
         for redirect, status, text in cases:
             with self.subTest(redirect), tempfile.TemporaryDirectory() as tmp:
-                got, out, restored = run_shell('exec "$0" %s' % redirect, tmp)
+                got, out, restored = run_shell('exec "$0" --here %s' % redirect, tmp)
                 self.assertEqual(got, status, out[-300:])
                 self.assertIn(text, out)
                 self.assertEqual(out.count(b"\n"), 1, "one line: %r" % out)
@@ -56,11 +56,11 @@ class StandardStreamsTest(unittest.TestCase):
     def test_help_and_version_need_no_terminal(self):
         for args, text in (("--help", "Usage: gridtip"), ("--version", "gridtip ")):
             with self.subTest(args), tempfile.TemporaryDirectory() as tmp:
-                got, out, _ = run_shell('exec "$0" %s <&- >out.txt' % args, tmp)
+                got, out, _ = run_shell('exec "$0" --here %s <&- >out.txt' % args, tmp)
                 self.assertEqual(got, 0, out)
                 with open(os.path.join(tmp, "out.txt")) as f:
                     self.assertIn(text, f.read())
-                got, out, _ = run_shell('exec "$0" %s </dev/null >&-' % args, tmp)
+                got, out, _ = run_shell('exec "$0" --here %s </dev/null >&-' % args, tmp)
                 self.assertEqual(got, 0, out)
 
 
@@ -72,10 +72,10 @@ class BrokenOutputTest(unittest.TestCase):
 
         cases = [
             # The screen into a pipe that closes after 3000 bytes: refused before raw mode.
-            ('"$0" | head -c 3000 >/dev/null; exit "${PIPESTATUS[0]}"', None),
+            ('"$0" --here | head -c 3000 >/dev/null; exit "${PIPESTATUS[0]}"', None),
             # The run-time error report repeated on a standard error whose reader is gone: the
             # write fails, the status is still the report's.
-            ('"$0" --teams --printer /dev/gridtip-no-printer 2>&1 >/dev/tty | true; '
+            ('"$0" --here --teams --printer /dev/gridtip-no-printer 2>&1 >/dev/tty | true; '
              'exit "${PIPESTATUS[0]}"', end_report),
         ]
         for script, then in cases:
@@ -98,7 +98,7 @@ class PrinterIsTheRatingsFileTest(unittest.TestCase):
                         if exists:
                             with open(os.path.join(tmp, DATA), "wb") as f:
                                 f.write(original)
-                        with ptylib.PtyRun([tmuxlib.binary(), "--teams", "--printer", printer],
+                        with ptylib.PtyRun([tmuxlib.binary(), "--here", "--teams", "--printer", printer],
                                            env=env(), cwd=tmp, stderr_pipe=True) as run:
                             self.assertEqual(run.wait_exit(5.0), 2, run.output()[-300:])
                             self.assertIn(b"names the ratings file GTPSCF93.DAT", run.stderr)

@@ -74,7 +74,7 @@ class TerminalTypeTest(unittest.TestCase):
         ]
         for term, mention in cases:
             with self.subTest(term=term), tempfile.TemporaryDirectory() as tmp:
-                with ptylib.PtyRun([tmuxlib.binary()], env=pty_env(TERM=term), cwd=tmp,
+                with ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(TERM=term), cwd=tmp,
                                    stderr_pipe=True) as run:
                     status = run.wait_exit()
                     self.assertEqual(status, 1)
@@ -213,7 +213,7 @@ class BytesTest(unittest.TestCase):
     """What the program writes to its terminal, byte by byte."""
 
     def start(self, tmp):
-        run = ptylib.PtyRun([tmuxlib.binary()], env=pty_env(), cwd=tmp)
+        run = ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(), cwd=tmp)
         self.addCleanup(run.close)
         run.wait_for(FIRST_TITLE.encode())
         return run
@@ -253,7 +253,7 @@ class BytesTest(unittest.TestCase):
 
     def test_without_utf8_lines_are_drawn_from_the_alternate_character_set(self):
         with tempfile.TemporaryDirectory() as tmp:
-            run = ptylib.PtyRun([tmuxlib.binary()], env=pty_env(LC_ALL="C"), cwd=tmp)
+            run = ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(LC_ALL="C"), cwd=tmp)
             self.addCleanup(run.close)
             out = run.wait_for(FIRST_TITLE.encode())
             run.wait_quiet()
@@ -275,7 +275,7 @@ class BytesTest(unittest.TestCase):
         ]
         for term, present, absent in cases:
             with self.subTest(term), tempfile.TemporaryDirectory() as tmp:
-                with ptylib.PtyRun([tmuxlib.binary()], env=pty_env(TERM=term), cwd=tmp) as run:
+                with ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(TERM=term), cwd=tmp) as run:
                     run.wait_for(FIRST_TITLE.encode())
                     run.wait_quiet()
                     out = run.output()

@@ -93,13 +93,16 @@ def mouse_bytes(encoding, button, row, col, release=False):
 class Session:
     """gridtip running in its own tmux server, in a fresh temporary working directory.
 
+    With `here` (the default) gridtip works on GTPSCF93.DAT in that directory (--here); without
+    it, it starts as the installed command does, on the user's data directory.
+
     The pane runs a small shell script that records the terminal modes before and after the
     program, the program's pid and its exit status, then keeps the pane open so that the screen
     left behind can still be read.
     """
 
     def __init__(self, args=(), cols=SCREEN_COLS, rows=SCREEN_ROWS, term=None, env=None,
-                 locale="C.UTF-8", program=None, workdir=None):
+                 locale="C.UTF-8", program=None, workdir=None, here=True):
         if shutil.which("tmux") is None:
             raise HarnessError("tmux is not installed: the end-to-end tests need it")
         self.term = term or default_term()
@@ -111,7 +114,8 @@ class Session:
         self._socket_path = None
         self.cols = cols
         self.rows = rows
-        argv = [program or binary()] + list(args)
+        argv = [program or binary()] + (["--here"] if here and program is None else [])
+        argv += list(args)
         exports = {"TERM": self.term}
         if locale:
             exports["LC_ALL"] = locale

@@ -1,0 +1,107 @@
+"""Where gridtip starts without --here, as ./run and the installed command start it: the user's
+data directory, seeded from the ratings file the build put beside the binary, never replaced.
+
+Run as: python3 test_data_dir.py path/to/gridtip
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import ptylib
+import tmuxlib
+from tmuxlib import Session
+
+
+def bundled():
+    with open(os.path.join(os.path.dirname(tmuxlib.binary()), "GTPSCF93.DAT"), "rb") as f:
+        return f.read()
+
+
+def name_of(data, record):
+    return data[36 * record:36 * record + 24].decode("cp437").rstrip()
+
+
+def to_matchups(s):
+    s.wait_for("Instructions")
+    s.send_keys("Enter")
+    s.wait_for("Introduction")
+    s.send_keys("M-m")
+    s.wait_for("Pick This Week's Matchups")
+    s.send_keys("p")
+    s.wait_for("Home Team")
+
+
+class DataDirectory(unittest.TestCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory(prefix="gridtip-datadir-e2e-")
+        self.addCleanup(tmp.cleanup)
+        self.tmp = tmp.name
+        self.home = os.path.join(self.tmp, "home")
+        self.cwd = os.path.join(self.tmp, "cwd")
+        os.makedirs(self.home)
+        os.makedirs(self.cwd)
+
+    def session(self, env, args=()):
+        # Each start in a directory of its own: the harness keeps its status files there.
+        self.cwd = tempfile.mkdtemp(dir=self.tmp)
+        s = Session(args, workdir=self.cwd, here=False, env=dict({"HOME": self.home}, **env))
+        self.addCleanup(s.close)
+        return s
+
+    def test_first_start_seeds_and_later_starts_keep_the_users_file(self):
+        data = bundled()
+        xdg = os.path.join(self.tmp, "xdg")
+        ratings = os.path.join(xdg, "gridtip", "GTPSCF93.DAT")
+        s = self.session({"XDG_DATA_HOME": xdg})
+        to_matchups(s)
+        s.wait_for(name_of(data, 0))
+        s.send_keys("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+        s.close()
+        with open(ratings, "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertFalse(os.path.exists(os.path.join(self.cwd, "GTPSCF93.DAT")))
+
+        # The user's own first team: the next start shows it, the bundled one is not copied back.
+        mine = struct.pack("<24s6h", b"My Own Team".ljust(24), 40, 40, 1, 1, 1, 1)
+        with open(ratings, "r+b") as f:
+            f.write(mine)
+        s = self.session({"XDG_DATA_HOME": xdg})
+        to_matchups(s)
+        s.wait_for("My Own Team")
+        s.send_keys("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+        with open(ratings, "rb") as f:
+            self.assertEqual(f.read(), mine + data[36:])
+
+    def test_a_relative_xdg_data_home_is_ignored_and_a_relative_printer_stays_where_started(self):
+        s = self.session({"XDG_DATA_HOME": "relative/data"}, ["--teams", "--printer", "lp.txt"])
+        s.wait_for("Offensive Strength")
+        s.send_keys("C-c")
+        self.assertEqual(s.wait_exit(), 0)
+        ratings = os.path.join(self.home, ".local", "share", "gridtip", "GTPSCF93.DAT")
+        with open(ratings, "rb") as f:
+            self.assertEqual(f.read(), bundled())
+        for made in ("relative", "GTPSCF93.DAT"):
+            self.assertFalse(os.path.exists(os.path.join(self.cwd, made)), made)
+        with open(os.path.join(self.cwd, "lp.txt")) as f:
+            self.assertIn("MaxRecord is:", f.read())
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(ratings), "lp.txt")))
+
+    def test_without_a_home_it_says_so_and_points_to_here(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("HOME", "XDG_DATA_HOME")}
+        # On a terminal, so that it is the missing HOME that stops it.
+        with ptylib.PtyRun([tmuxlib.binary()], env=env, cwd=self.cwd, stderr_pipe=True) as run:
+            self.assertEqual(run.wait_exit(10.0), 1)
+            stderr = run.stderr.decode()
+        self.assertIn("HOME", stderr)
+        self.assertIn("--here", stderr)
+        self.assertEqual(os.listdir(self.cwd), [])
+        self.assertEqual(os.listdir(self.cwd), [])
+
+
+if __name__ == "__main__":
+    tmuxlib.main()

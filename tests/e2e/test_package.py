@@ -1,0 +1,165 @@
+"""The Debian package: built by CPack from the build tree, unpacked into a temporary root, and
+used from there alone: the ratings tool on the installed ratings, the manual pages, and gridtip in
+tmux on a fresh HOME, which must show real teams and seed that HOME's data directory.
+
+Run as: python3 test_package.py path/to/gridtip (GRIDTIP_BUILD_DIR names the build tree).
+Missing tools fail the test: ./test installs them.
+"""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import tmuxlib
+from tmuxlib import Session
+
+BUILD_DIR = os.environ.get("GRIDTIP_BUILD_DIR", "")
+TOOLS = {"dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "man": "man-db", "lintian": "lintian",
+         "tmux": "tmux"}
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key.split(":")[0] == name:
+                return value
+    raise AssertionError("%s is not in the build's CMakeCache.txt" % name)
+
+
+def run(*args, **kw):
+    kw.setdefault("timeout", 120)
+    return subprocess.run(list(args), capture_output=True, text=True, **kw)
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="gridtip-package-e2e-")
+        out = os.path.join(cls.tmp, "out")
+        built = run(cache_value("CMAKE_CPACK_COMMAND"), "--config",
+                    os.path.join(BUILD_DIR, "CPackConfig.cmake"), "-B", out, cwd=BUILD_DIR)
+        if built.returncode != 0:
+            raise AssertionError("cpack failed:\n%s%s" % (built.stdout, built.stderr))
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError("cpack made %r, not one .deb" % debs)
+        cls.deb = os.path.join(out, debs[0])
+        cls.root = os.path.join(cls.tmp, "root")
+        unpacked = run("dpkg-deb", "-x", cls.deb, cls.root)
+        if unpacked.returncode != 0:
+            raise AssertionError("dpkg-deb -x failed: " + unpacked.stderr)
+        cls.version = cache_value("CMAKE_PROJECT_VERSION")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def installed(self, *parts):
+        return os.path.join(self.root, "usr", *parts)
+
+    def test_control_fields(self):
+        fields = {}
+        for name in ("Package", "Version", "Architecture", "Maintainer", "Description",
+                     "Depends", "Section"):
+            got = run("dpkg-deb", "-f", self.deb, name)
+            self.assertEqual(got.returncode, 0, got.stderr)
+            fields[name] = got.stdout.strip()
+        arch = run("dpkg", "--print-architecture").stdout.strip()
+        self.assertEqual(os.path.basename(self.deb), "gridtip_%s_%s.deb" % (self.version, arch))
+        self.assertEqual(fields["Package"], "gridtip")
+        self.assertEqual(fields["Version"], self.version)
+        self.assertEqual(fields["Architecture"], arch)
+        self.assertRegex(fields["Maintainer"], r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
+        self.assertGreater(len(fields["Description"].splitlines()), 2, "an extended description")
+        # Worked out by dpkg-shlibdeps from the binaries, with versions.
+        for lib in ("libc6 (>=", "libncursesw6 (>="):
+            self.assertIn(lib, fields["Depends"])
+
+    def test_files_in_the_usual_places(self):
+        for path in ("bin/gridtip", "bin/gridtip-ratings", "share/gridtip/GTPSCF93.DAT",
+                     "share/man/man1/gridtip.1.gz", "share/man/man1/gridtip-ratings.1.gz",
+                     "share/doc/gridtip/copyright", "share/doc/gridtip/changelog.gz",
+                     "share/doc/gridtip/README.md.gz"):
+            self.assertTrue(os.path.isfile(self.installed(path)), path)
+        listing = run("dpkg-deb", "-c", self.deb).stdout
+        self.assertNotIn("/usr/local", listing)
+        for line in listing.splitlines():
+            self.assertIn(" root/root ", line, "files belong to root")
+
+    def test_version_is_the_package_version(self):
+        got = run(self.installed("bin", "gridtip"), "--version")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertEqual(got.stdout, "gridtip %s\n" % self.version)
+        # A new version needs its entry in packaging/changelog.
+        with gzip.open(self.installed("share", "doc", "gridtip", "changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith("gridtip (%s) " % self.version))
+
+    def test_ratings_tool_checks_the_installed_ratings(self):
+        got = run(self.installed("bin", "gridtip-ratings"), "check",
+                  self.installed("share", "gridtip", "GTPSCF93.DAT"))
+        self.assertEqual(got.returncode, 0, got.stdout + got.stderr)
+        self.assertIn("195", got.stdout)
+
+    def test_manual_pages_render(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MAN_KEEP_FORMATTING="")
+        for name, heading in (("gridtip", "KEYS"), ("gridtip-ratings", "COMMANDS")):
+            with self.subTest(name):
+                got = run("man", "-P", "cat", "-l",
+                          self.installed("share", "man", "man1", name + ".1.gz"), env=env)
+                self.assertEqual(got.returncode, 0, got.stderr)
+                self.assertEqual(got.stderr, "")
+                text = re.sub(".\b", "", got.stdout)
+                self.assertRegex(text, r"\n\s+%s [-\u2014] \w" % re.escape(name))
+                for section in ("SYNOPSIS", "EXIT STATUS", heading):
+                    self.assertIn("\n" + section + "\n", text)
+
+    def test_lintian_finds_no_errors(self):
+        got = run("lintian", "--fail-on", "error", self.deb)
+        self.assertEqual(got.returncode, 0, got.stdout + got.stderr)
+        self.assertNotRegex(got.stdout, r"(?m)^E: ")
+
+    def test_gridtip_on_a_fresh_home_seeds_its_data_directory_and_shows_real_teams(self):
+        home = os.path.join(self.tmp, "home")
+        cwd = os.path.join(self.tmp, "cwd")
+        os.makedirs(home)
+        os.makedirs(cwd)
+        names = run(self.installed("bin", "gridtip-ratings"), "export",
+                    self.installed("share", "gridtip", "GTPSCF93.DAT")).stdout.splitlines()
+        first, second = names[1].split(",")[0], names[2].split(",")[0]
+        # An empty XDG_DATA_HOME is ignored: the data directory is under HOME.
+        with Session(program=self.installed("bin", "gridtip"), workdir=cwd,
+                     env={"HOME": home, "XDG_DATA_HOME": ""}) as s:
+            s.wait_for("Instructions")
+            s.send_keys("Enter")
+            s.wait_for("Introduction")
+            s.send_keys("M-m")
+            s.wait_for("Pick This Week's Matchups")
+            s.send_keys("p")
+            s.wait_for("Home Team")
+            s.wait_for(first)
+            s.wait_for(second)
+            s.send_keys("C-c")
+            self.assertEqual(s.wait_exit(), 0)
+        seeded = os.path.join(home, ".local", "share", "gridtip", "GTPSCF93.DAT")
+        with open(seeded, "rb") as f, \
+                open(self.installed("share", "gridtip", "GTPSCF93.DAT"), "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        self.assertEqual(sorted(os.listdir(os.path.dirname(seeded))), ["GTPSCF93.DAT"])
+        self.assertFalse(os.path.exists(os.path.join(cwd, "GTPSCF93.DAT")),
+                         "nothing is made in the directory it was started from")
+
+
+if __name__ == "__main__":
+    missing = ["%s (Debian package %s)" % (tool, pkg) for tool, pkg in TOOLS.items()
+               if shutil.which(tool) is None]
+    if missing:
+        sys.exit("the package test needs " + ", ".join(missing))
+    if not BUILD_DIR:
+        sys.exit("GRIDTIP_BUILD_DIR is not set: run the test through ctest")
+    tmuxlib.main()
