@@ -477,7 +477,7 @@ TEST_F(Teams, APrinterThatFailsEndsTheLoadingInTheErrorReport) {
         forms.Start(kTeams);
         ASSERT_TRUE(forms.Error().has_value());
         EXPECT_EQ(forms.Error()->Text(), c.report);
-        EXPECT_EQ(forms.VisibleCount(), 0);
+        EXPECT_EQ(forms.VisibleScreen(), "");
         EXPECT_TRUE(TeamFileIsOpen());  // opened before the printer failed; the end closes it
         forms.Dispatch(CharKey(' '));
         EXPECT_TRUE(forms.Ended());
