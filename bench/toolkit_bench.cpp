@@ -1,6 +1,6 @@
-// What the program costs while it waits and when it answers: the number conversion of a field
-// text, the two Matchups timer ticks, drawing each screen into the cell grid, filling the team
-// lists and browsing a full ratings file, all on the headless backend.
+// What the program costs while it waits and when it answers: the two Matchups timer ticks,
+// drawing each screen into the cell grid, filling the team lists and browsing a full ratings
+// file, all on the headless backend.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,7 +21,6 @@
 #include "screens/screens.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
-#include "toolkit/numconv.hpp"
 
 namespace {
 
@@ -107,41 +106,6 @@ gt::HandlerFn TimerHandler(const gt::ScreenDef& def, std::string_view timer) {
     }
     throw std::runtime_error("no handler for the timer");
 }
-
-// ---- TextToNumber next to strtod
-// -----------------------------------------------------------------
-
-// Field texts as the screens hold them: IntToText output, typed spreads, an empty field, a text
-// that is no number, a hexadecimal form and a long one.
-constexpr std::string_view kLong = "3.14159265358979323846264338327950288419";
-static_assert(kLong.size() == 40);
-
-void BM_TextToNumber(benchmark::State& state, std::string_view text) {
-    const std::string held(text);
-    for (auto _ : state) {
-        std::string_view t = held;
-        benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(gt::TextToNumber(t));
-    }
-}
-void BM_strtod(benchmark::State& state, std::string_view text) {
-    const std::string held(text);
-    for (auto _ : state) {
-        const char* t = held.c_str();
-        benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(std::strtod(t, nullptr));
-    }
-}
-#define TEXT_CASES(BM)                                       \
-    BENCHMARK_CAPTURE(BM, " 30", std::string_view(" 30"));   \
-    BENCHMARK_CAPTURE(BM, "-7", std::string_view("-7"));     \
-    BENCHMARK_CAPTURE(BM, "3.5", std::string_view("3.5"));   \
-    BENCHMARK_CAPTURE(BM, "", std::string_view(""));         \
-    BENCHMARK_CAPTURE(BM, "abc", std::string_view("abc"));   \
-    BENCHMARK_CAPTURE(BM, "&H1E", std::string_view("&H1E")); \
-    BENCHMARK_CAPTURE(BM, "40 characters", kLong)
-TEXT_CASES(BM_TextToNumber);
-TEXT_CASES(BM_strtod);
 
 // ---- Matchups timers
 // -----------------------------------------------------------------------------
