@@ -19,6 +19,10 @@
 #include "ratings/team_file.hpp"
 #include "ratings/team_record.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
+#include "tests/support/printers.hpp"
+#include "tests/support/program.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
 
@@ -26,66 +30,28 @@ namespace {
 
 using gt::Forms;
 
-class NullPrinter : public gt::Printer {
-  public:
-    void PrintLine(std::string_view) override {}
-};
+using gt::test::NullPrinter;
+using gt::test::Program;
 
 // A ratings file of `records` made-up teams in a temporary directory that is the current one for
 // the life of the object.
 class WorkDir {
   public:
     explicit WorkDir(int records) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gridtip-bench-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-        std::ofstream out(std::string(gt::kTeamFileName), std::ios::binary);
+        std::vector<gt::test::TeamRow> rows;
         for (int i = 0; i < records; ++i) {
-            gt::TeamRecord r;
             char name[32];
             std::snprintf(name, sizeof name, "Team %05d", i + 1);
-            gt::SetTeamName(r, name);
-            r.Offense = static_cast<std::int16_t>(i % 41);
-            r.Defense = static_cast<std::int16_t>((i * 7) % 37);
-            r.HF = static_cast<std::int16_t>(i % 5);
-            r.HD = static_cast<std::int16_t>((i * 3) % 4);
-            r.RD = static_cast<std::int16_t>((i * 5) % 6);
-            r.RF = static_cast<std::int16_t>(i % 3);
-            const gt::TeamRecordBytes bytes = gt::PackTeam(r);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
+            rows.push_back(
+                {name, static_cast<std::int16_t>(i % 41), static_cast<std::int16_t>((i * 7) % 37),
+                 static_cast<std::int16_t>(i % 5), static_cast<std::int16_t>((i * 3) % 4),
+                 static_cast<std::int16_t>((i * 5) % 6), static_cast<std::int16_t>(i % 3)});
         }
+        gt::test::WriteFileBytes(gt::kTeamFileName, gt::test::MakeTeamFile(rows));
     }
-    ~WorkDir() {
-        gt::CloseTeamFile();
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
 
   private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
-
-// The whole program on the headless backend, showing `screen`.
-struct Program {
-    explicit Program(std::string_view screen) : forms(gt::Catalogue(), backend, printer) {
-        gt::WireProgram(forms);
-        forms.Start(screen);
-    }
-    void Key(gt::Key k) { forms.Dispatch(gt::KeyOf(k)); }
-    void Type(std::string_view text) {
-        for (unsigned char ch : text) forms.Dispatch(gt::CharKey(ch));
-    }
-
-    gt::HeadlessBackend backend;
-    NullPrinter printer;
-    Forms forms;
+    gt::test::TempDir dir_;
 };
 
 // Matchups as a user leaves it: a home and a visiting team picked and a spread typed, both timers

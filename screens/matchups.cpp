@@ -3,6 +3,7 @@
 #include "ratings/team_file.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {

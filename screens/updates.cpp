@@ -2,6 +2,7 @@
 #include "ratings/team_file.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
 
 namespace gt {
 namespace {

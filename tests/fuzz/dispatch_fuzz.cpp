@@ -332,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChooseFile(fs, choice & 0x7F);
     ChooseFault(fs, choice, in);
     {
-        UseFileSystem use(fs);
+        InstalledFileSystem use(fs);
         Run run;
         run.Note("start on " + std::string(first));
         run.forms.Start(first);
