@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <new>
 
 #include "toolkit/input.hpp"
@@ -146,8 +145,9 @@ void Forms::Load(const ScreenDef& def) {
         c.enabled = cd.enabled;
         c.visible = cd.visible;
         if (cd.kind == ControlKind::Timer && cd.intervalMs > 0) {
-            c.intervalTicks =
-                static_cast<int>(std::max(1L, std::lround(cd.intervalMs * 18.2 / 1000.0)));
+            // round(ms x 18.2 / 1000), halves up, in whole numbers: 18.2 / 1000 is 91 / 5000.
+            const long long ticks = (cd.intervalMs * 91LL + 2500) / 5000;
+            c.intervalTicks = static_cast<int>(std::max(1LL, ticks));
         }
         screen->controls.push_back(std::move(c));
     }

@@ -142,9 +142,11 @@ TEST(TextEdit, EachKeyFromATable) {
 // ---- Timers ---------------------------------------------------------------------------------
 
 TEST(TimerIntervals, RoundToTheNearestClockTickAndAtLeastOne) {
-    // n ms is n x 18.2 / 1000 ticks.
+    // n ms is n x 18.2 / 1000 ticks; 2500 ms is 45.5 exactly, which rounds up.
     const std::vector<std::pair<int, int>> cases = {
-        {1, 1}, {27, 1}, {82, 1}, {83, 2}, {500, 9}, {1000, 18}, {2000, 36}, {2147483647, 39084202},
+        {1, 1},     {27, 1},    {82, 1},
+        {83, 2},    {500, 9},   {1000, 18},
+        {2000, 36}, {2500, 46}, {2147483647, 39084202},
     };
     std::vector<std::string> names;
     for (const auto& c : cases) names.push_back("T" + std::to_string(c.first));
