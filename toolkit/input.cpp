@@ -127,7 +127,10 @@ void Input::OnMenuKey(const KeyEvent& key) {
         f_.menu_.reset();
         return;
     }
-    const MenuOutcome out = MenuKey(*f_.visible_->def, *f_.menu_, key);
+    Follow(MenuKey(*f_.visible_->def, *f_.menu_, key));
+}
+
+void Input::Follow(const MenuOutcome& out) {
     if (out.carryOut != nullptr) {
         CarryOut(*out.carryOut);
     } else if (out.close) {
@@ -308,14 +311,7 @@ void Input::OnMouse(const MouseEvent& mouse) {
     LoadedScreen* s = f_.visible_;
     if (s == nullptr) return;
     if (f_.menu_) {
-        if (!left) return;
-        f_.dirty_ = true;
-        const MenuOutcome out = MenuClick(*s->def, *f_.menu_, row, col);
-        if (out.carryOut != nullptr) {
-            CarryOut(*out.carryOut);
-        } else if (out.close) {
-            f_.menu_.reset();
-        }
+        if (left) OnMenuClick(*s, row, col);
         return;
     }
     const Hit hit = HitTest(*s, row, col);
@@ -342,6 +338,11 @@ void Input::OnMouse(const MouseEvent& mouse) {
     } else {
         OnWheel(c, mouse.button);
     }
+}
+
+void Input::OnMenuClick(LoadedScreen& s, int row, int col) {
+    f_.dirty_ = true;
+    Follow(MenuClick(*s.def, *f_.menu_, row, col));
 }
 
 void Input::OnWheel(Control& c, MouseButton button) {

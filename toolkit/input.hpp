@@ -24,6 +24,9 @@ class Input {
 
   private:
     void OnMenuKey(const KeyEvent& key);
+    void OnMenuClick(LoadedScreen& s, int row, int col);
+    // What a key or click on the menu left to do.
+    void Follow(const MenuOutcome& out);
     bool OnAccessKey(char32_t ch);
     void OnControlKey(LoadedScreen& s, int ci, const KeyEvent& key);
     void OnListKey(LoadedScreen& s, int ci, const KeyEvent& key);
