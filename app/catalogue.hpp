@@ -14,8 +14,7 @@ std::vector<const ScreenDef*> Catalogue();
 inline constexpr std::string_view kFirstScreen = "Instruct";
 inline constexpr std::string_view kTeamsScreen = "frmTeams";
 
-// Builds the toolkit on the given backend and printer, with the ratings file closed at every end
-// of the program.
+// Has every end of the program (EndProgram, the run-time error report) close the ratings file.
 void WireProgram(Forms& forms);
 
 }  // namespace gt

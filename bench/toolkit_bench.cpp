@@ -1,6 +1,6 @@
-// What the program costs while it waits and when it answers: the number conversion of a field
-// text, the two Matchups timer ticks, drawing each screen into the cell grid, filling the team
-// lists and browsing a full ratings file, all on the headless backend.
+// What the program costs while it waits and when it answers: the two Matchups timer ticks,
+// drawing each screen into the cell grid, filling the team lists and browsing a full ratings
+// file, all on the headless backend.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,74 +19,39 @@
 #include "ratings/team_file.hpp"
 #include "ratings/team_record.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
+#include "tests/support/printers.hpp"
+#include "tests/support/program.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
-#include "toolkit/numconv.hpp"
 
 namespace {
 
 using gt::Forms;
 
-class NullPrinter : public gt::Printer {
-  public:
-    void PrintLine(std::string_view) override {}
-};
+using gt::test::NullPrinter;
+using gt::test::Program;
 
 // A ratings file of `records` made-up teams in a temporary directory that is the current one for
 // the life of the object.
 class WorkDir {
   public:
     explicit WorkDir(int records) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gridtip-bench-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-        std::ofstream out(std::string(gt::kTeamFileName), std::ios::binary);
+        std::vector<gt::test::TeamRow> rows;
         for (int i = 0; i < records; ++i) {
-            gt::TeamRecord r;
             char name[32];
             std::snprintf(name, sizeof name, "Team %05d", i + 1);
-            gt::SetTeamName(r, name);
-            r.Offense = static_cast<std::int16_t>(i % 41);
-            r.Defense = static_cast<std::int16_t>((i * 7) % 37);
-            r.HF = static_cast<std::int16_t>(i % 5);
-            r.HD = static_cast<std::int16_t>((i * 3) % 4);
-            r.RD = static_cast<std::int16_t>((i * 5) % 6);
-            r.RF = static_cast<std::int16_t>(i % 3);
-            const gt::TeamRecordBytes bytes = gt::PackTeam(r);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
+            rows.push_back(
+                {name, static_cast<std::int16_t>(i % 41), static_cast<std::int16_t>((i * 7) % 37),
+                 static_cast<std::int16_t>(i % 5), static_cast<std::int16_t>((i * 3) % 4),
+                 static_cast<std::int16_t>((i * 5) % 6), static_cast<std::int16_t>(i % 3)});
         }
+        gt::test::WriteFileBytes(gt::kTeamFileName, gt::test::MakeTeamFile(rows));
     }
-    ~WorkDir() {
-        gt::CloseTeamFile();
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
 
   private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
-
-// The whole program on the headless backend, showing `screen`.
-struct Program {
-    explicit Program(std::string_view screen) : forms(gt::Catalogue(), backend, printer) {
-        gt::WireProgram(forms);
-        forms.Start(screen);
-    }
-    void Key(gt::Key k) { forms.Dispatch(gt::KeyOf(k)); }
-    void Type(std::string_view text) {
-        for (unsigned char ch : text) forms.Dispatch(gt::CharKey(ch));
-    }
-
-    gt::HeadlessBackend backend;
-    NullPrinter printer;
-    Forms forms;
+    gt::test::TempDir dir_;
 };
 
 // Matchups as a user leaves it: a home and a visiting team picked and a spread typed, both timers
@@ -107,41 +72,6 @@ gt::HandlerFn TimerHandler(const gt::ScreenDef& def, std::string_view timer) {
     }
     throw std::runtime_error("no handler for the timer");
 }
-
-// ---- TextToNumber next to strtod
-// -----------------------------------------------------------------
-
-// Field texts as the screens hold them: IntToText output, typed spreads, an empty field, a text
-// that is no number, a hexadecimal form and a long one.
-constexpr std::string_view kLong = "3.14159265358979323846264338327950288419";
-static_assert(kLong.size() == 40);
-
-void BM_TextToNumber(benchmark::State& state, std::string_view text) {
-    const std::string held(text);
-    for (auto _ : state) {
-        std::string_view t = held;
-        benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(gt::TextToNumber(t));
-    }
-}
-void BM_strtod(benchmark::State& state, std::string_view text) {
-    const std::string held(text);
-    for (auto _ : state) {
-        const char* t = held.c_str();
-        benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(std::strtod(t, nullptr));
-    }
-}
-#define TEXT_CASES(BM)                                       \
-    BENCHMARK_CAPTURE(BM, " 30", std::string_view(" 30"));   \
-    BENCHMARK_CAPTURE(BM, "-7", std::string_view("-7"));     \
-    BENCHMARK_CAPTURE(BM, "3.5", std::string_view("3.5"));   \
-    BENCHMARK_CAPTURE(BM, "", std::string_view(""));         \
-    BENCHMARK_CAPTURE(BM, "abc", std::string_view("abc"));   \
-    BENCHMARK_CAPTURE(BM, "&H1E", std::string_view("&H1E")); \
-    BENCHMARK_CAPTURE(BM, "40 characters", kLong)
-TEXT_CASES(BM_TextToNumber);
-TEXT_CASES(BM_strtod);
 
 // ---- Matchups timers
 // -----------------------------------------------------------------------------

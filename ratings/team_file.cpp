@@ -10,7 +10,6 @@
 #include <string>
 
 #include "toolkit/errors.hpp"
-#include "toolkit/forms.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {
@@ -266,21 +265,6 @@ bool TeamFileIsOpen() {
 
 std::int16_t TeamRecordCount() {
     return RoundToInt(static_cast<double>(TeamFileLength()) / 36.0);
-}
-
-void FillTeamLists(Forms& forms, std::string_view screen, std::string_view firstList,
-                   std::string_view secondList) {
-    OpenTeamFile();
-    // An error ends the program anyway; still, nobody is left holding the handle.
-    struct Closer {
-        ~Closer() { CloseTeamFile(); }
-    } closer;
-    for (int i = 0; i < TeamListSize; ++i) {
-        ReadNextTeam();
-        const std::string name = TeamName(TeamBuffer());
-        forms.ListAppend(screen, firstList, name);
-        forms.ListAppend(screen, secondList, name);
-    }
 }
 
 std::int16_t RatingFromText(std::string_view text) {

@@ -13,8 +13,6 @@
 
 namespace gt {
 
-class Forms;
-
 inline constexpr std::string_view kTeamFileName = "GTPSCF93.DAT";
 inline constexpr int TeamListSize = 195;
 
@@ -65,10 +63,6 @@ bool TeamFileIsOpen();
 // MaxRecord of the Teams screen: the file length / 36.0 through RoundToInt ("Overflow" past
 // 32767).
 std::int16_t TeamRecordCount();
-
-// Opens the file, appends the names of records 1..195 to both lists of a screen, closes it.
-void FillTeamLists(Forms& forms, std::string_view screen, std::string_view firstList,
-                   std::string_view secondList);
 
 // Stores a field text into a rating: TextToNumber then RoundToInt ("Overflow" outside 16 bits).
 std::int16_t RatingFromText(std::string_view text);

@@ -1,9 +1,12 @@
 // GENERAL: how to move about the screens with the keyboard and the mouse.
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "General";
 
@@ -43,22 +46,10 @@ const ScreenDef& GeneralScreen() {
         .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
         .controls =
             {
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {1, 0, 16, 69},
-                 .text = kInstructions},
-                {.name = "Command1",
-                 .kind = ControlKind::Button,
-                 .rect = {15, 3, 3, 17},
-                 .tabStop = true,
-                 .tabIndex = 0,
-                 .text = "Back to Intro"},
-                {.name = "Command2",
-                 .kind = ControlKind::Button,
-                 .rect = {15, 46, 3, 12},
-                 .tabStop = true,
-                 .tabIndex = 1,
-                 .text = "Quit"},
+                // name, {row, col, height, width}, tab order, caption
+                Label("Label1", {1, 0, 16, 69}, 0, kInstructions),
+                Button("Command1", {15, 3, 3, 17}, 0, "Back to Intro"),
+                Button("Command2", {15, 46, 3, 12}, 1, "Quit"),
             },
         .handlers =
             {

@@ -1,9 +1,12 @@
 // INSTRUCT: the opening instructions, the first screen of the program.
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "Instruct";
 
@@ -42,23 +45,10 @@ const ScreenDef& InstructScreen() {
         .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
         .controls =
             {
-                // name, kind, rect {row, col, height, width}
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {1, 0, 15, 71},
-                 .text = kOpeningText},
-                {.name = "Command1",
-                 .kind = ControlKind::Button,
-                 .rect = {15, 45, 3, 8},
-                 .tabStop = true,
-                 .tabIndex = 0,
-                 .text = "OK"},
-                {.name = "Command2",
-                 .kind = ControlKind::Button,
-                 .rect = {15, 57, 3, 12},
-                 .tabStop = true,
-                 .tabIndex = 1,
-                 .text = "Quit"},
+                // name, {row, col, height, width}, tab order, caption
+                Label("Label1", {1, 0, 15, 71}, 0, kOpeningText),
+                Button("Command1", {15, 45, 3, 8}, 0, "OK"),
+                Button("Command2", {15, 57, 3, 12}, 1, "Quit"),
             },
         .handlers =
             {

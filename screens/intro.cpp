@@ -1,11 +1,21 @@
 // INTRO: the title page; its menu is the main menu of the program.
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 
 namespace gt {
 namespace {
 
+using namespace controls;
+
 constexpr std::string_view kScreen = "Intro";
+
+constexpr std::string_view kSlogan = "America's best football handicapping system!";
+
+constexpr std::string_view kBlurb =
+    "Now you can play with the big boys of sports betting, or just have fun . . . with state of "
+    "the art forecasting technology.  Gridtip$ gives you everything you need to play all the "
+    "games every week -- at your fingertips -- with the click of a button or stroke of a key.";
 
 void mnuGenrl_Click(Forms& f, int) {
     HideAndShow(f, kScreen, "General");
@@ -42,35 +52,12 @@ const ScreenDef& IntroScreen() {
                   }}},
         .controls =
             {
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {3, 17, 1, 26},
-                 .align = Align::Centre,
-                 .text = "Mossgate Software"},
-                {.name = "Label2",
-                 .kind = ControlKind::Label,
-                 .rect = {4, 24, 1, 12},
-                 .align = Align::Centre,
-                 .text = "presents"},
-                {.name = "Label3",
-                 .kind = ControlKind::Label,
-                 .rect = {5, 24, 1, 12},
-                 .fore = kGreen,
-                 .align = Align::Centre,
-                 .text = "GRIDTIP$"},
-                {.name = "Label4",
-                 .kind = ControlKind::Label,
-                 .rect = {6, 4, 3, 54},
-                 .align = Align::Centre,
-                 .border = Border::Single,
-                 .text = "America's best football handicapping system!"},
-                {.name = "Label5",
-                 .kind = ControlKind::Label,
-                 .rect = {10, 2, 5, 59},
-                 .text = "Now you can play with the big boys of sports betting, or just have fun "
-                         ". . . with state of the art forecasting technology.  Gridtip$ gives "
-                         "you everything you need to play all the games every week -- at your "
-                         "fingertips -- with the click of a button or stroke of a key."},
+                // name, {row, col, height, width}, tab order, caption (colour)
+                Centred("Label1", {3, 17, 1, 26}, 0, "Mossgate Software"),
+                Centred("Label2", {4, 24, 1, 12}, 0, "presents"),
+                Centred("Label3", {5, 24, 1, 12}, 0, "GRIDTIP$", kGreen),
+                Boxed(Centred("Label4", {6, 4, 3, 54}, 0, kSlogan)),
+                Label("Label5", {10, 2, 5, 59}, 0, kBlurb),
             },
         .handlers =
             {

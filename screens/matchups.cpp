@@ -1,12 +1,21 @@
 // MATCHUPS: picking two teams and the spread; the predicted winner and the bet.
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
 #include "ratings/prediction.hpp"
 #include "ratings/team_file.hpp"
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "Matchups";
 
@@ -78,35 +87,44 @@ void EvaluateBet(Forms& f) {
 void Form_Load(Forms& f, int) {
     FillTeamLists(f, kScreen, "List1", "List2");
 }
-// A selection copies four of the team's ratings into the side's hidden fields. Any error skips
-// the rest quietly: the fields written so far keep their new text, the others their old.
-void List1_Click(Forms& f, int) {
+// What a selection copies: the side's list, and the four fields it fills with the selected
+// team's ratings, in the order they are written.
+struct SideFields {
+    std::string_view list;
+    std::array<std::pair<std::string_view, std::int16_t TeamRecord::*>, 4> fields;
+};
+constexpr SideFields kHome{"List1",
+                           {{{"homeOff", &TeamRecord::Offense},
+                             {"homeDef", &TeamRecord::Defense},
+                             {"homeHF", &TeamRecord::HF},
+                             {"homeHD", &TeamRecord::HD}}}};
+constexpr SideFields kVisitor{"List2",
+                              {{{"visOff", &TeamRecord::Offense},
+                                {"visDef", &TeamRecord::Defense},
+                                {"visRd", &TeamRecord::RD},
+                                {"visRF", &TeamRecord::RF}}}};
+
+// Any error skips the rest quietly: the fields written so far keep their new text, the others
+// their old.
+void CopySelectedRatings(Forms& f, const SideFields& side) {
     try {
         OpenTeamFile();
-        ReadTeam(f.ListSelection(kScreen, "List1") + 1);
+        ReadTeam(f.ListSelection(kScreen, side.list) + 1);
         const TeamRecord& t = TeamBuffer();
-        f.WriteText(kScreen, "homeOff", IntToText(t.Offense));
-        f.WriteText(kScreen, "homeDef", IntToText(t.Defense));
-        f.WriteText(kScreen, "homeHF", IntToText(t.HF));
-        f.WriteText(kScreen, "homeHD", IntToText(t.HD));
+        for (const auto& [field, rating] : side.fields) {
+            f.WriteText(kScreen, field, IntToText(t.*rating));
+        }
         CloseTeamFile();
     } catch (const RuntimeError&) {
         CloseTeamFile();
     }
 }
+
+void List1_Click(Forms& f, int) {
+    CopySelectedRatings(f, kHome);
+}
 void List2_Click(Forms& f, int) {
-    try {
-        OpenTeamFile();
-        ReadTeam(f.ListSelection(kScreen, "List2") + 1);
-        const TeamRecord& t = TeamBuffer();
-        f.WriteText(kScreen, "visOff", IntToText(t.Offense));
-        f.WriteText(kScreen, "visDef", IntToText(t.Defense));
-        f.WriteText(kScreen, "visRd", IntToText(t.RD));
-        f.WriteText(kScreen, "visRF", IntToText(t.RF));
-        CloseTeamFile();
-    } catch (const RuntimeError&) {
-        CloseTeamFile();
-    }
+    CopySelectedRatings(f, kVisitor);
 }
 void cmdBet_Click(Forms& f, int) {
     EvaluateBet(f);
@@ -162,151 +180,31 @@ const ScreenDef& MatchupsScreen() {
             },
         .controls =
             {
-                // rect {row, col, height, width} in the client area; every text field has a box
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {1, 1, 3, 73},
-                 .tabIndex = 0,
-                 .text = kIntroText},
-                {.name = "Label2",
-                 .kind = ControlKind::Label,
-                 .rect = {4, 13, 1, 12},
-                 .fore = kBlue,
-                 .align = Align::Centre,
-                 .tabIndex = 3,
-                 .text = "Home Team"},
-                {.name = "Label3",
-                 .kind = ControlKind::Label,
-                 .rect = {4, 49, 1, 12},
-                 .fore = kRed,
-                 .align = Align::Centre,
-                 .tabIndex = 4,
-                 .text = "Visitor"},
-                {.name = "List1",
-                 .kind = ControlKind::ListBox,
-                 .rect = {5, 3, 5, 32},
-                 .tabStop = true,
-                 .tabIndex = 1},
-                {.name = "List2",
-                 .kind = ControlKind::ListBox,
-                 .rect = {5, 40, 5, 31},
-                 .tabStop = true,
-                 .tabIndex = 2},
-                {.name = "Label4",
-                 .kind = ControlKind::Label,
-                 .rect = {10, 3, 1, 14},
-                 .fore = kBlue,
-                 .align = Align::Centre,
-                 .tabIndex = 5,
-                 .text = "Points Favored"},
-                {.name = "Label7",
-                 .kind = ControlKind::Label,
-                 .rect = {10, 31, 1, 12},
-                 .fore = kGreen,
-                 .align = Align::Centre,
-                 .tabIndex = 21,
-                 .text = "Winner"},
-                {.name = "Label5",
-                 .kind = ControlKind::Label,
-                 .rect = {10, 57, 1, 14},
-                 .fore = kRed,
-                 .align = Align::Centre,
-                 .tabIndex = 6,
-                 .text = "Points Favored"},
-                {.name = "homeFav",
-                 .kind = ControlKind::TextField,
-                 .rect = {11, 6, 3, 8},
-                 .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 7},
-                {.name = "Label6",
-                 .kind = ControlKind::Label,
-                 .rect = {11, 31, 1, 12},
-                 .fore = kGreen,
-                 .align = Align::Centre,
-                 .tabIndex = 9,
-                 .text = "Winner"},
-                {.name = "Winner",
-                 .kind = ControlKind::TextField,
-                 .rect = {11, 24, 3, 26},
-                 .border = Border::Single,
-                 .tabIndex = 10,
-                 .enabled = false},
-                {.name = "visFav",
-                 .kind = ControlKind::TextField,
-                 .rect = {11, 60, 3, 8},
-                 .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 8},
-                {.name = "cmdBet",
-                 .kind = ControlKind::Button,
-                 .rect = {14, 31, 3, 13},
-                 .tabIndex = 20,
-                 .text = "Bet"},
-                {.name = "Bet",
-                 .kind = ControlKind::TextField,
-                 .rect = {17, 24, 3, 26},
-                 .border = Border::Single,
-                 .tabIndex = 11,
-                 .enabled = false},
-                {.name = "homeOff",
-                 .kind = ControlKind::TextField,
-                 .rect = {14, 5, 3, 5},
-                 .border = Border::Single,
-                 .tabIndex = 12,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "homeDef",
-                 .kind = ControlKind::TextField,
-                 .rect = {14, 12, 3, 5},
-                 .border = Border::Single,
-                 .tabIndex = 13,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "homeHF",
-                 .kind = ControlKind::TextField,
-                 .rect = {17, 6, 3, 4},
-                 .border = Border::Single,
-                 .tabIndex = 14,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "homeHD",
-                 .kind = ControlKind::TextField,
-                 .rect = {17, 12, 3, 4},
-                 .border = Border::Single,
-                 .tabIndex = 15,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "visOff",
-                 .kind = ControlKind::TextField,
-                 .rect = {14, 59, 3, 5},
-                 .border = Border::Single,
-                 .tabIndex = 16,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "visDef",
-                 .kind = ControlKind::TextField,
-                 .rect = {14, 66, 3, 5},
-                 .border = Border::Single,
-                 .tabIndex = 17,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "visRd",
-                 .kind = ControlKind::TextField,
-                 .rect = {17, 60, 3, 4},
-                 .border = Border::Single,
-                 .tabIndex = 18,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "visRF",
-                 .kind = ControlKind::TextField,
-                 .rect = {17, 67, 3, 4},
-                 .border = Border::Single,
-                 .tabIndex = 19,
-                 .enabled = false,
-                 .visible = false},
-                {.name = "WinTimer", .kind = ControlKind::Timer, .intervalMs = 1},
-                {.name = "BetTimer", .kind = ControlKind::Timer, .intervalMs = 500},
+                // name, {row, col, height, width}, tab order, caption (colour)
+                Label("Label1", {1, 1, 3, 73}, 0, kIntroText),
+                Centred("Label2", {4, 13, 1, 12}, 3, "Home Team", kBlue),
+                Centred("Label3", {4, 49, 1, 12}, 4, "Visitor", kRed),
+                List("List1", {5, 3, 5, 32}, 1),
+                List("List2", {5, 40, 5, 31}, 2),
+                Centred("Label4", {10, 3, 1, 14}, 5, "Points Favored", kBlue),
+                Centred("Label7", {10, 31, 1, 12}, 21, "Winner", kGreen),
+                Centred("Label5", {10, 57, 1, 14}, 6, "Points Favored", kRed),
+                Field("homeFav", {11, 6, 3, 8}, 7),
+                Centred("Label6", {11, 31, 1, 12}, 9, "Winner", kGreen),
+                Display("Winner", {11, 24, 3, 26}, 10),
+                Field("visFav", {11, 60, 3, 8}, 8),
+                Button("cmdBet", {14, 31, 3, 13}, 20, "Bet", false),
+                Display("Bet", {17, 24, 3, 26}, 11),
+                Hidden("homeOff", {14, 5, 3, 5}, 12),
+                Hidden("homeDef", {14, 12, 3, 5}, 13),
+                Hidden("homeHF", {17, 6, 3, 4}, 14),
+                Hidden("homeHD", {17, 12, 3, 4}, 15),
+                Hidden("visOff", {14, 59, 3, 5}, 16),
+                Hidden("visDef", {14, 66, 3, 5}, 17),
+                Hidden("visRd", {17, 60, 3, 4}, 18),
+                Hidden("visRF", {17, 67, 3, 4}, 19),
+                Timer("WinTimer", 1),
+                Timer("BetTimer", 500),
             },
         .handlers =
             {

@@ -1,9 +1,12 @@
 // SPECIAL: how to post last week's scores.
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "Special";
 
@@ -45,21 +48,9 @@ const ScreenDef& SpecialScreen() {
         .window = {2, 1, 23, 78},
         .controls =
             {
-                {.name = "Text1",
-                 .kind = ControlKind::TextField,
-                 .rect = {0, 0, 18, 76},
-                 .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 0,
-                 .text = kPostingInstructions,
-                 .multiLine = true,
-                 .vScroll = true},
-                {.name = "cmdReturn",
-                 .kind = ControlKind::Button,
-                 .rect = {18, 55, 3, 19},
-                 .tabStop = true,
-                 .tabIndex = 1,
-                 .text = "Return to Updates"},
+                // name, {row, col, height, width}, tab order, caption or text
+                TextArea("Text1", {0, 0, 18, 76}, 0, kPostingInstructions),
+                Button("cmdReturn", {18, 55, 3, 19}, 1, "Return to Updates"),
             },
         .handlers = {{On::Click, "cmdReturn", "cmdReturn_Click", cmdReturn_Click}},
     };

@@ -1,9 +1,12 @@
 // STEP: how to use the Matchups screen, step by step.
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "StepForm";
 
@@ -38,17 +41,9 @@ const ScreenDef& StepScreen() {
         .window = {2, 5, 23, 73},
         .controls =
             {
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {0, 0, 20, 71},
-                 .border = Border::Single,
-                 .text = kSteps},
-                {.name = "cmdReturn",
-                 .kind = ControlKind::Button,
-                 .rect = {16, 40, 3, 22},
-                 .tabStop = true,
-                 .tabIndex = 0,
-                 .text = "Return to Matchups"},
+                // name, {row, col, height, width}, tab order, caption
+                Boxed(Label("Label1", {0, 0, 20, 71}, 0, kSteps)),
+                Button("cmdReturn", {16, 40, 3, 22}, 0, "Return to Matchups"),
             },
         .handlers = {{On::Click, "cmdReturn", "cmdReturn_Click", cmdReturn_Click}},
     };

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "ratings/team_file.hpp"
+#include "screens/controls.hpp"
 #include "screens/screens.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {
 namespace {
+
+using namespace controls;
 
 constexpr std::string_view kScreen = "frmTeams";
 
@@ -217,29 +220,6 @@ void Form_Close(Forms& f, int) {
     Exit(f);
 }
 
-constexpr ControlDef Label(std::string_view name, Rect rect, int tabIndex, std::string_view text) {
-    return {
-        .name = name, .kind = ControlKind::Label, .rect = rect, .tabIndex = tabIndex, .text = text};
-}
-constexpr ControlDef Field(std::string_view name, Rect rect, int tabIndex) {
-    return {.name = name,
-            .kind = ControlKind::TextField,
-            .rect = rect,
-            .border = Border::Single,
-            .tabStop = true,
-            .tabIndex = tabIndex};
-}
-constexpr ControlDef Button(int index, Rect rect, int tabIndex, bool tabStop,
-                            std::string_view caption) {
-    return {.name = "cmdArray",
-            .index = index,
-            .kind = ControlKind::Button,
-            .rect = rect,
-            .tabStop = tabStop,
-            .tabIndex = tabIndex,
-            .text = caption};
-}
-
 }  // namespace
 
 const ScreenDef& TeamsScreen() {
@@ -266,21 +246,21 @@ const ScreenDef& TeamsScreen() {
                 Field("txtRD", {16, 33, 3, 12}, 6),
                 Label("Label4", {20, 19, 1, 14}, 19, "Road Favorite"),
                 Field("txtRF", {19, 33, 3, 12}, 7),
-                // cmdArray: index, {row, col, height, width}, tab order, tab stop, caption
-                Button(0, {2, 53, 3, 12}, 10, false, "Nex&t ->"),
-                Button(1, {5, 53, 3, 12}, 11, false, "<- &Back"),
-                Button(2, {8, 53, 3, 12}, 9, false, "&New"),
-                Button(3, {11, 53, 3, 12}, 8, true, "&Save"),
-                Button(4, {14, 53, 3, 12}, 13, false, "E&xit"),
-                Button(5, {17, 53, 3, 12}, 12, false, "&Delete"),
-                Button(6, {7, 66, 3, 12}, 20, false, "&First"),
-                Button(7, {11, 66, 3, 12}, 21, false, "&Last"),
+                // cmdArray(index), {row, col, height, width}, tab order, tab stop, caption
+                Button("cmdArray", 0, {2, 53, 3, 12}, 10, false, "Nex&t ->"),
+                Button("cmdArray", 1, {5, 53, 3, 12}, 11, false, "<- &Back"),
+                Button("cmdArray", 2, {8, 53, 3, 12}, 9, false, "&New"),
+                Button("cmdArray", 3, {11, 53, 3, 12}, 8, true, "&Save"),
+                Button("cmdArray", 4, {14, 53, 3, 12}, 13, false, "E&xit"),
+                Button("cmdArray", 5, {17, 53, 3, 12}, 12, false, "&Delete"),
+                Button("cmdArray", 6, {7, 66, 3, 12}, 20, false, "&First"),
+                Button("cmdArray", 7, {11, 66, 3, 12}, 21, false, "&Last"),
             },
         .handlers =
             {
                 {On::Load, "", "Form_Load", Form_Load},
                 {On::Click, "cmdArray", "cmdArray_Click", cmdArray_Click},
-                {On::Menu, "ControlClose", "Form_Close", Form_Close},
+                {On::Menu, kControlClose, "Form_Close", Form_Close},
             },
         .maximised = true,
     };

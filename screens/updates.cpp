@@ -1,12 +1,19 @@
 // UPDATES: posting last week's scores.
 #include "ratings/team_file.hpp"
+#include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
+#include "screens/team_lists.hpp"
 
 namespace gt {
 namespace {
 
+using namespace controls;
+
 constexpr std::string_view kScreen = "Updates";
+
+constexpr std::string_view kInput =
+    "Input each week's actual scores here to update the teams' strength ratings.";
 
 constexpr std::string_view kWarning =
     "DO NOT \"play with\" or \"test\" the system here.  Input ONLY actual scores.  If incorrect "
@@ -73,78 +80,19 @@ const ScreenDef& UpdatesScreen() {
             },
         .controls =
             {
-                {.name = "Label1",
-                 .kind = ControlKind::Label,
-                 .rect = {1, 0, 1, 75},
-                 .tabIndex = 0,
-                 .text = "Input each week's actual scores here to update the teams' strength "
-                         "ratings."},
-                {.name = "Label2",
-                 .kind = ControlKind::Label,
-                 .rect = {2, 30, 1, 12},
-                 .fore = kYellow,
-                 .align = Align::Centre,
-                 .tabIndex = 1,
-                 .text = "CAUTION!"},
-                {.name = "Label3",
-                 .kind = ControlKind::Label,
-                 .rect = {3, 0, 3, 75},
-                 .align = Align::Centre,
-                 .tabIndex = 2,
-                 .text = kWarning},
-                {.name = "Label4",
-                 .kind = ControlKind::Label,
-                 .rect = {7, 11, 1, 12},
-                 .align = Align::Centre,
-                 .tabIndex = 3,
-                 .text = "Team"},
-                {.name = "Label5",
-                 .kind = ControlKind::Label,
-                 .rect = {7, 49, 1, 12},
-                 .align = Align::Centre,
-                 .tabIndex = 4,
-                 .text = "Team"},
-                {.name = "List1",
-                 .kind = ControlKind::ListBox,
-                 .rect = {8, 1, 5, 34},
-                 .tabStop = true,
-                 .tabIndex = 5},
-                {.name = "List2",
-                 .kind = ControlKind::ListBox,
-                 .rect = {8, 39, 5, 34},
-                 .tabStop = true,
-                 .tabIndex = 6},
-                {.name = "Label6",
-                 .kind = ControlKind::Label,
-                 .rect = {14, 11, 1, 12},
-                 .align = Align::Centre,
-                 .tabIndex = 7,
-                 .text = "Score"},
-                {.name = "Label7",
-                 .kind = ControlKind::Label,
-                 .rect = {14, 50, 1, 12},
-                 .align = Align::Centre,
-                 .tabIndex = 8,
-                 .text = "Score"},
-                {.name = "actScore1",
-                 .kind = ControlKind::TextField,
-                 .rect = {15, 11, 3, 10},
-                 .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 9},
-                {.name = "actScore2",
-                 .kind = ControlKind::TextField,
-                 .rect = {15, 51, 3, 10},
-                 .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 10},
-                {.name = "cmdUpdate",
-                 .kind = ControlKind::Button,
-                 .rect = {16, 31, 3, 12},
-                 .back = kBrown,
-                 .tabStop = true,
-                 .tabIndex = 11,
-                 .text = "Update"},
+                // name, {row, col, height, width}, tab order, caption (colour)
+                Label("Label1", {1, 0, 1, 75}, 0, kInput),
+                Centred("Label2", {2, 30, 1, 12}, 1, "CAUTION!", kYellow),
+                Centred("Label3", {3, 0, 3, 75}, 2, kWarning),
+                Centred("Label4", {7, 11, 1, 12}, 3, "Team"),
+                Centred("Label5", {7, 49, 1, 12}, 4, "Team"),
+                List("List1", {8, 1, 5, 34}, 5),
+                List("List2", {8, 39, 5, 34}, 6),
+                Centred("Label6", {14, 11, 1, 12}, 7, "Score"),
+                Centred("Label7", {14, 50, 1, 12}, 8, "Score"),
+                Field("actScore1", {15, 11, 3, 10}, 9),
+                Field("actScore2", {15, 51, 3, 10}, 10),
+                OnBack(Button("cmdUpdate", {16, 31, 3, 12}, 11, "Update"), kBrown),
             },
         .handlers =
             {

@@ -11,7 +11,7 @@
 namespace gt {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Shows a painted frame. A real terminal sends only the cells that changed since the last
@@ -32,7 +32,7 @@ public:
 
 // The system clock that paces the timers: 1193182 / 65536 ticks a second (about 18.2 Hz).
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual std::uint64_t Ticks() = 0;
     // Milliseconds from now until tick `tick` is reached (0 if it has been).
@@ -40,12 +40,12 @@ public:
 };
 
 class SteadyClock : public Clock {
-public:
+  public:
     SteadyClock();
     std::uint64_t Ticks() override;
     int MillisecondsUntil(std::uint64_t tick) override;
 
-private:
+  private:
     std::int64_t start_ns_;
 };
 

@@ -42,8 +42,6 @@ std::string_view ErrorMessage(ErrorCode code) {
             return "Too many files";
         case ErrorCode::BadFileName:
             return "Bad file name";
-        case ErrorCode::FileNotFound:
-            return "File not found";
     }
     return "Internal error";
 }

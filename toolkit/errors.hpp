@@ -26,7 +26,6 @@ enum class ErrorCode {
     PathNotFound,
     TooManyFiles,
     BadFileName,
-    FileNotFound,
 };
 
 // The fixed message text of a code, e.g. "Bad record number".

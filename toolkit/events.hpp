@@ -51,8 +51,14 @@ struct QuitEvent {};
 
 using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, QuitEvent>;
 
-inline KeyEvent KeyOf(Key key) { return KeyEvent{key, 0, false}; }
-inline KeyEvent CharKey(char32_t ch) { return KeyEvent{Key::Char, ch, false}; }
-inline KeyEvent AltKey(char32_t ch) { return KeyEvent{Key::Char, ch, true}; }
+inline KeyEvent KeyOf(Key key) {
+    return KeyEvent{key, 0, false};
+}
+inline KeyEvent CharKey(char32_t ch) {
+    return KeyEvent{Key::Char, ch, false};
+}
+inline KeyEvent AltKey(char32_t ch) {
+    return KeyEvent{Key::Char, ch, true};
+}
 
 }  // namespace gt

@@ -1,11 +1,12 @@
 #include "toolkit/forms.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <new>
 
-#include "toolkit/cp437.hpp"
+#include "toolkit/input.hpp"
 #include "toolkit/layout.hpp"
+#include "toolkit/render.hpp"
 
 namespace gt {
 namespace {
@@ -13,25 +14,12 @@ namespace {
 // Unwinds every handler above the one whose untrapped error is now on the screen.
 struct ErrorUnwind {};
 
-bool TakesFocus(const Control& c) {
-    const ControlKind k = c.def->kind;
-    return (k == ControlKind::TextField || k == ControlKind::ListBox || k == ControlKind::Button) &&
-           c.visible && c.enabled;
-}
-
-int InnerHeight(const Control& c) {
-    return InnerRect(c.def->rect, IsBoxed(*c.def)).height;
-}
-
-// Names come as literals, and one literal is usually one address: equal addresses need no
-// comparison of the characters.
-bool SameName(std::string_view a, std::string_view b) {
-    return (a.data() == b.data() && a.size() == b.size()) || a == b;
-}
-
-char LowerAscii(char32_t ch) {
-    if (ch < 0x80) return static_cast<char>(std::tolower(static_cast<int>(ch)));
-    return 0;
+int ControlIndex(const LoadedScreen& s, std::string_view control, int index) {
+    for (std::size_t i = 0; i < s.controls.size(); ++i) {
+        const ControlDef& d = *s.controls[i].def;
+        if (d.name == control && d.index == index) return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -55,12 +43,8 @@ const ScreenDef& Forms::Def(std::string_view screen) const {
 }
 
 LoadedScreen* Forms::FindLoaded(std::string_view screen) {
-    // Handlers work on one screen many times in a row.
-    if (lastFound_ != nullptr && SameName(lastFound_->def->name, screen)) return lastFound_;
     auto it = loaded_.find(screen);
-    if (it == loaded_.end()) return nullptr;
-    lastFound_ = it->second.get();
-    return lastFound_;
+    return it == loaded_.end() ? nullptr : it->second.get();
 }
 
 const LoadedScreen* Forms::FindLoaded(std::string_view screen) const {
@@ -76,57 +60,30 @@ LoadedScreen& Forms::Loaded(std::string_view screen) {
     return *s;
 }
 
-int Forms::ControlIndex(const LoadedScreen& s, std::string_view control, int index) const {
-    // Handlers name controls by literals, so the address of the name finds the control again
-    // without a search. The name is still compared: a text that only reuses an address is
-    // searched for in full.
-    static_assert(std::tuple_size_v<decltype(LoadedScreen::hints)> == 64);
-    const std::uint64_t address = reinterpret_cast<std::uintptr_t>(control.data());
-    ControlHint& hint = s.hints[(address * 0x9E3779B97F4A7C15u) >> 58];
-    if (hint.name == control.data() && hint.index == index && hint.control >= 0) {
-        const ControlDef& d = *s.controls[hint.control].def;
-        if (SameName(d.name, control) && d.index == index) return hint.control;
-    }
-    for (std::size_t i = 0; i < s.controls.size(); ++i) {
-        const ControlDef& d = *s.controls[i].def;
-        if (SameName(d.name, control) && d.index == index) {
-            hint = ControlHint{control.data(), index, static_cast<int>(i)};
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 Control& Forms::Ctl(LoadedScreen& s, std::string_view control, int index) {
     const int i = ControlIndex(s, control, index);
     if (i < 0) Raise(ErrorCode::IllegalFunctionCall);
     return s.controls[i];
 }
 
-LoadedScreen* Forms::Visible() {
-    for (auto& [name, s] : loaded_) {
-        if (s->visible) return s.get();
-    }
-    return nullptr;
-}
-
 ScreenState Forms::StateOf(std::string_view screen) const {
     const LoadedScreen* s = FindLoaded(screen);
     if (s == nullptr) return ScreenState::NotLoaded;
-    return s->visible ? ScreenState::Visible : ScreenState::Hidden;
+    return s == visible_ ? ScreenState::Visible : ScreenState::Hidden;
 }
 
 std::string_view Forms::VisibleScreen() const {
-    for (const auto& [name, s] : loaded_) {
-        if (s->visible) return s->def->name;
-    }
-    return {};
+    return visible_ != nullptr ? visible_->def->name : std::string_view{};
 }
 
-int Forms::VisibleCount() const {
-    int n = 0;
-    for (const auto& [name, s] : loaded_) n += s->visible ? 1 : 0;
-    return n;
+ScreenView Forms::View() const {
+    return ScreenView{visible_, menu_ ? &*menu_ : nullptr, box_ ? &*box_ : nullptr,
+                      error_ ? &*error_ : nullptr};
+}
+
+const Grid& Forms::Render() {
+    RenderView(View(), grid_);
+    return grid_;
 }
 
 const Control* Forms::FindControl(std::string_view screen, std::string_view control,
@@ -160,12 +117,9 @@ void Forms::Load(const ScreenDef& def) {
         c.enabled = cd.enabled;
         c.visible = cd.visible;
         if (cd.kind == ControlKind::Timer && cd.intervalMs > 0) {
-            // Rounded half away from zero, as lround does, without a libm call: the fraction of
-            // a positive double is exact.
-            const double exact = cd.intervalMs * 18.2 / 1000.0;
-            long ticks = static_cast<long>(exact);
-            if (exact - static_cast<double>(ticks) >= 0.5) ++ticks;
-            c.intervalTicks = static_cast<int>(std::max(1L, ticks));
+            // round(ms x 18.2 / 1000), halves up, in whole numbers: 18.2 / 1000 is 91 / 5000.
+            const long long ticks = (cd.intervalMs * 91LL + 2500) / 5000;
+            c.intervalTicks = static_cast<int>(std::max(1LL, ticks));
         }
         screen->controls.push_back(std::move(c));
     }
@@ -181,7 +135,6 @@ void Forms::Load(const ScreenDef& def) {
         }
     }
     LoadedScreen& s = *screen;
-    lastFound_ = nullptr;
     loaded_[std::string(def.name)] = std::move(screen);
     RunHandler(s, On::Load, {}, kNoIndex);
 }
@@ -189,8 +142,7 @@ void Forms::Load(const ScreenDef& def) {
 void Forms::ShowScreen(std::string_view screen) {
     LoadedScreen& s = Loaded(screen);
     // One screen is visible at a time: showing one hides whatever else was showing.
-    for (auto& [name, other] : loaded_) other->visible = false;
-    s.visible = true;
+    visible_ = &s;
     if (s.focus < 0) {
         const std::vector<int> order = TabOrder(s);
         if (!order.empty()) s.focus = order.front();
@@ -202,16 +154,21 @@ void Forms::ShowScreen(std::string_view screen) {
 
 void Forms::HideScreen(std::string_view screen) {
     LoadedScreen& s = Loaded(screen);
-    s.visible = false;
-    if (s.def->name == VisibleScreen()) menu_.reset();
+    if (&s == visible_) {
+        // A menu stands on the screen it belongs to, so it closes with it.
+        visible_ = nullptr;
+        menu_.reset();
+    }
     dirty_ = true;
 }
 
 void Forms::UnloadScreen(std::string_view screen) {
     auto it = loaded_.find(screen);
     if (it == loaded_.end()) return;
-    if (it->second->visible) menu_.reset();
-    if (lastFound_ == it->second.get()) lastFound_ = nullptr;
+    if (it->second.get() == visible_) {
+        visible_ = nullptr;
+        menu_.reset();
+    }
     loaded_.erase(it);
     dirty_ = true;
 }
@@ -228,7 +185,7 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
     Control& c = Ctl(s, control, index);
     const bool same =
         c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
-    if (same && s.visible && !dirty_) {
+    if (same && &s == visible_ && !dirty_) {
         // Nothing to draw anew, but the write is still a moment on the screen of its own (unless
         // the control is hidden, see Painted).
         if (c.visible) PaintNow();
@@ -299,9 +256,8 @@ void Forms::CloseBox() {
     box_.reset();
     dirty_ = true;
     if (then) {
-        LoadedScreen* s = Visible();
-        if (s != nullptr) {
-            Guard(*s->def, "MessageBox", then);
+        if (visible_ != nullptr) {
+            Guard(*visible_->def, "MessageBox", then);
         } else {
             then();
         }
@@ -332,13 +288,13 @@ void Forms::Painted(const LoadedScreen& screen) {
     // Each change to the visible screen is a frame of its own, so that a handler's passing
     // states (a field blanked and written again) reach the terminal in order. A hidden screen
     // shows nothing, so its changes are no frames at all.
-    if (!screen.visible) return;
+    if (&screen != visible_) return;
     dirty_ = true;
     PaintNow();
 }
 
 void Forms::Painted(const LoadedScreen& screen, const Control& control) {
-    if (!screen.visible) return;
+    if (&screen != visible_) return;
     // A hidden control draws nothing: its change leaves every cell as it is and is no moment on
     // the screen. (A frame for it would only hold the screen, and the handler, for a terminal
     // frame: four hidden ratings written after each team selection would slow the answer to the
@@ -356,7 +312,7 @@ void Forms::PaintNow() {
     if (dirty_ || error_) {
         Render();
     } else if (!damage_.Empty()) {
-        RenderArea(damage_);
+        RenderViewArea(View(), damage_, grid_);
     }
     backend_.Present(grid_);
     grid_.MarkPresented();
@@ -431,29 +387,34 @@ void Forms::Dispatch(const Event& event) {
         }
         return;
     }
-    const bool hadScreen = VisibleCount() > 0;
+    const bool hadScreen = visible_ != nullptr;
     Contain([&] {
         if (const auto* key = std::get_if<KeyEvent>(&event)) {
-            OnKey(*key);
+            Input(*this).OnKey(*key);
         } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-            OnMouse(*mouse);
+            Input(*this).OnMouse(*mouse);
         } else if (std::holds_alternative<QuitEvent>(event)) {
             EndProgram();
         } else if (std::holds_alternative<ResizeEvent>(event)) {
             dirty_ = true;
         }
     });
+    EndWhenNothingShows(hadScreen);
+    if (!ended_ && dirty_) PaintNow();
+}
+
+void Forms::EndWhenNothingShows(bool hadScreen) {
     // With no screen left on show there is nothing the user can do: the program ends.
-    if (!ended_ && !error_ && hadScreen && VisibleCount() == 0) {
+    if (!ended_ && !error_ && hadScreen && visible_ == nullptr) {
         if (closeFiles_) closeFiles_();
         ended_ = true;
         exitStatus_ = 0;
     }
-    if (!ended_ && dirty_) PaintNow();
 }
 
 void Forms::Tick() {
     if (ended_ || error_) return;
+    const bool hadScreen = visible_ != nullptr;
     Contain([&] {
         for (const ScreenDef* def : catalogue_) {
             LoadedScreen* s = FindLoaded(def->name);
@@ -471,6 +432,7 @@ void Forms::Tick() {
             }
         }
     });
+    EndWhenNothingShows(hadScreen);
     if (!ended_ && dirty_) PaintNow();
 }
 
@@ -500,653 +462,6 @@ int Forms::Run(Clock& clock) {
         done = now;
     }
     return exitStatus_;
-}
-
-// ---- Input ----------------------------------------------------------------------------------
-
-std::vector<int> Forms::TabOrder(const LoadedScreen& s) const {
-    std::vector<int> order;
-    for (std::size_t i = 0; i < s.controls.size(); ++i) {
-        const Control& c = s.controls[i];
-        if (c.def->tabStop && TakesFocus(c)) order.push_back(static_cast<int>(i));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return s.controls[a].def->tabIndex < s.controls[b].def->tabIndex;
-    });
-    return order;
-}
-
-void Forms::MoveFocus(LoadedScreen& s, int direction) {
-    const std::vector<int> order = TabOrder(s);
-    if (order.empty()) return;
-    int next = 0;
-    auto here = std::find(order.begin(), order.end(), s.focus);
-    const int n = static_cast<int>(order.size());
-    if (here != order.end()) {
-        next = (static_cast<int>(here - order.begin()) + direction + n) % n;
-    } else if (s.focus >= 0) {
-        // The focus sits on a control outside the tab order (a clicked button): continue from
-        // its place in the order.
-        const int at = s.controls[s.focus].def->tabIndex;
-        next = direction > 0 ? 0 : n - 1;
-        for (int k = 0; k < n; ++k) {
-            const int idx = direction > 0 ? k : n - 1 - k;
-            const int ti = s.controls[order[idx]].def->tabIndex;
-            if ((direction > 0 && ti > at) || (direction < 0 && ti < at)) {
-                next = idx;
-                break;
-            }
-        }
-    } else {
-        next = direction > 0 ? 0 : n - 1;
-    }
-    s.focus = order[next];
-    dirty_ = true;
-}
-
-void Forms::FireClick(LoadedScreen& s, int controlIndex) {
-    const ControlDef& d = *s.controls[controlIndex].def;
-    RunHandler(s, On::Click, d.name, d.index);
-}
-
-void Forms::SelectItem(LoadedScreen& s, int ci, int item) {
-    Control& c = s.controls[ci];
-    const int count = static_cast<int>(c.items.size());
-    if (count == 0) return;
-    item = std::clamp(item, 0, count - 1);
-    c.selected = item;
-    const int rows = std::max(1, InnerHeight(c));
-    if (item < c.top) c.top = item;
-    if (item >= c.top + rows) c.top = item - rows + 1;
-    Painted(s, c);
-    FireClick(s, ci);
-}
-
-void Forms::OnKey(const KeyEvent& key) {
-    if (key.key == Key::CtrlC) EndProgram();
-    if (box_) {
-        if (key.key == Key::Enter || key.key == Key::Escape ||
-            (key.key == Key::Char && key.ch == U' ' && !key.alt)) {
-            CloseBox();
-        }
-        return;
-    }
-    if (menu_) {
-        OnMenuKey(key);
-        return;
-    }
-    LoadedScreen* s = Visible();
-    if (s == nullptr) return;
-    if (key.key == Key::F10) {
-        if (!s->def->menu.empty()) {
-            menu_ = MenuState{{0}, false};
-            dirty_ = true;
-        }
-        return;
-    }
-    if (key.key == Key::Char && key.alt) {
-        if (key.ch == U' ' && s->def->frame == FrameStyle::Sizable) {
-            menu_ = MenuState{{-1, 0}, true};  // the control menu
-            dirty_ = true;
-            return;
-        }
-        OnAccessKey(key.ch);
-        return;
-    }
-    if (key.key == Key::Tab || key.key == Key::BackTab) {
-        MoveFocus(*s, key.key == Key::Tab ? 1 : -1);
-        return;
-    }
-    if (s->focus >= 0) {
-        Control& c = s->controls[s->focus];
-        const ControlKind k = c.def->kind;
-        // Outside text fields and lists a plain letter works as an access key, as in dialogs.
-        if (k == ControlKind::Button && key.key == Key::Char && key.ch != U' ') {
-            OnAccessKey(key.ch);
-            return;
-        }
-        OnControlKey(*s, c, s->focus, key);
-        return;
-    }
-    if (key.key == Key::Char) OnAccessKey(key.ch);
-}
-
-bool Forms::OnAccessKey(char32_t ch) {
-    LoadedScreen* s = Visible();
-    if (s == nullptr) return false;
-    const char want = LowerAscii(ch);
-    if (want == 0) return false;
-    for (std::size_t t = 0; t < s->def->menu.size(); ++t) {
-        if (AccessKey(s->def->menu[t].caption) == want) {
-            menu_ = MenuState{{static_cast<int>(t), 0}, true};
-            dirty_ = true;
-            return true;
-        }
-    }
-    for (std::size_t i = 0; i < s->controls.size(); ++i) {
-        Control& c = s->controls[i];
-        if (c.def->kind == ControlKind::Button && TakesFocus(c) && AccessKey(c.text) == want) {
-            s->focus = static_cast<int>(i);
-            dirty_ = true;
-            FireClick(*s, static_cast<int>(i));
-            return true;
-        }
-    }
-    return false;
-}
-
-void Forms::OnControlKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key) {
-    switch (c.def->kind) {
-        case ControlKind::Button:
-            if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' ')) FireClick(s, ci);
-            break;
-        case ControlKind::ListBox:
-            OnListKey(s, c, ci, key);
-            break;
-        case ControlKind::TextField:
-            OnTextKey(c, key);
-            dirty_ = true;
-            break;
-        default:
-            break;
-    }
-}
-
-void Forms::OnListKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key) {
-    const int count = static_cast<int>(c.items.size());
-    if (count == 0) return;
-    const int rows = std::max(1, InnerHeight(c));
-    const int sel = c.selected;
-    int next = sel;
-    switch (key.key) {
-        case Key::Up:
-            next = sel < 0 ? 0 : sel - 1;
-            break;
-        case Key::Down:
-            next = sel + 1;
-            break;
-        case Key::PageUp:
-            next = sel < 0 ? 0 : sel - (rows - 1);
-            break;
-        case Key::PageDown:
-            next = sel < 0 ? rows - 1 : sel + (rows - 1);
-            break;
-        case Key::Home:
-            next = 0;
-            break;
-        case Key::End:
-            next = count - 1;
-            break;
-        case Key::Char: {
-            const char want = LowerAscii(key.ch);
-            if (want == 0 || key.ch == U' ') return;
-            for (int k = 1; k <= count; ++k) {
-                const int i = (std::max(sel, -1) + k) % count;
-                const std::string& item = c.items[i];
-                if (!item.empty() && std::tolower(static_cast<unsigned char>(item[0])) ==
-                                         static_cast<unsigned char>(want)) {
-                    next = i;
-                    break;
-                }
-            }
-            if (next == sel) return;
-            break;
-        }
-        default:
-            return;
-    }
-    next = std::clamp(next, 0, count - 1);
-    if (next == sel) return;
-    SelectItem(s, ci, next);
-}
-
-namespace {
-
-// Where the caret stands among a multi-line field's wrapped lines.
-int LineOfCaret(const std::vector<LineSpan>& lines, std::size_t caret) {
-    int line = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].start <= caret) line = static_cast<int>(i);
-    }
-    return line;
-}
-
-}  // namespace
-
-void Forms::OnTextKey(Control& c, const KeyEvent& key) {
-    std::string& t = c.text;
-    c.caret = std::min(c.caret, t.size());
-    const bool multi = c.def->multiLine;
-    auto moveLines = [&](int delta) {
-        const std::vector<LineSpan> lines = WrapText(t, TextAreaWidth(c));
-        const int line = LineOfCaret(lines, c.caret);
-        const std::size_t col = c.caret - lines[line].start;
-        const int target = std::clamp(line + delta, 0, static_cast<int>(lines.size()) - 1);
-        c.caret = lines[target].start + std::min(col, lines[target].length);
-    };
-    switch (key.key) {
-        case Key::Char: {
-            if (key.alt) return;
-            const auto byte = UnicodeToCp437(key.ch);
-            if (!byte || *byte == 0) {
-                Beep();  // a character the code page lacks cannot be stored
-                return;
-            }
-            t.insert(t.begin() + static_cast<std::ptrdiff_t>(c.caret), static_cast<char>(*byte));
-            ++c.caret;
-            break;
-        }
-        case Key::Enter:
-            if (!multi) return;
-            t.insert(c.caret, "\r\n");
-            c.caret += 2;
-            break;
-        case Key::Backspace:
-            if (c.caret == 0) return;
-            if (c.caret >= 2 && t.compare(c.caret - 2, 2, "\r\n") == 0) {
-                t.erase(c.caret - 2, 2);
-                c.caret -= 2;
-            } else {
-                t.erase(c.caret - 1, 1);
-                --c.caret;
-            }
-            break;
-        case Key::Delete:
-            if (c.caret >= t.size()) return;
-            t.erase(c.caret, t.compare(c.caret, 2, "\r\n") == 0 ? 2 : 1);
-            break;
-        case Key::Left:
-            if (c.caret == 0) return;
-            c.caret -= (c.caret >= 2 && t.compare(c.caret - 2, 2, "\r\n") == 0) ? 2 : 1;
-            break;
-        case Key::Right:
-            if (c.caret >= t.size()) return;
-            c.caret += t.compare(c.caret, 2, "\r\n") == 0 ? 2 : 1;
-            break;
-        case Key::Home:
-            if (multi) {
-                const std::vector<LineSpan> lines = WrapText(t, TextAreaWidth(c));
-                c.caret = lines[LineOfCaret(lines, c.caret)].start;
-            } else {
-                c.caret = 0;
-            }
-            break;
-        case Key::End:
-            if (multi) {
-                const std::vector<LineSpan> lines = WrapText(t, TextAreaWidth(c));
-                const LineSpan& l = lines[LineOfCaret(lines, c.caret)];
-                c.caret = l.start + l.length;
-            } else {
-                c.caret = t.size();
-            }
-            break;
-        case Key::Up:
-            if (multi) moveLines(-1);
-            break;
-        case Key::Down:
-            if (multi) moveLines(1);
-            break;
-        case Key::PageUp:
-            if (multi) moveLines(-(InnerHeight(c) - 1));
-            break;
-        case Key::PageDown:
-            if (multi) moveLines(InnerHeight(c) - 1);
-            break;
-        default:
-            return;
-    }
-    // Keep the caret in view.
-    if (multi) {
-        const std::vector<LineSpan> lines = WrapText(t, TextAreaWidth(c));
-        const int line = LineOfCaret(lines, c.caret);
-        const int rows = std::max(1, InnerHeight(c));
-        if (line < c.top) c.top = line;
-        if (line >= c.top + rows) c.top = line - rows + 1;
-    } else {
-        const int width = TextAreaWidth(c);
-        const int caret = static_cast<int>(c.caret);
-        if (caret < c.scroll) c.scroll = caret;
-        if (caret >= c.scroll + width) c.scroll = caret - width + 1;
-    }
-}
-
-// ---- Menus ----------------------------------------------------------------------------------
-
-namespace {
-
-const MenuDef& ControlMenu() {
-    static const MenuDef menu{"", "", {MenuDef{"ControlClose", "&Close", {}}}};
-    return menu;
-}
-
-}  // namespace
-
-const std::vector<MenuDef>* Forms::MenuLevel(std::size_t level) const {
-    const LoadedScreen* s = nullptr;
-    for (const auto& [name, ls] : loaded_) {
-        if (ls->visible) s = ls.get();
-    }
-    if (s == nullptr || !menu_) return nullptr;
-    const std::vector<int>& path = menu_->path;
-    if (!path.empty() && path[0] < 0) {  // the control menu has one level
-        return level == 1 ? &ControlMenu().items : nullptr;
-    }
-    const std::vector<MenuDef>* items = &s->def->menu;
-    for (std::size_t l = 0; l < level; ++l) {
-        if (l >= path.size()) return nullptr;
-        items = &(*items)[path[l]].items;
-    }
-    return items;
-}
-
-void Forms::CarryOut(const MenuDef& item) {
-    menu_.reset();
-    dirty_ = true;
-    LoadedScreen* s = Visible();
-    if (s == nullptr) return;
-    if (item.name == "ControlClose") {
-        // Closing the window: the screen's own close handler if it has one, else it unloads.
-        for (const HandlerDef& h : s->def->handlers) {
-            if (h.event == On::Menu && h.control == item.name) {
-                RunHandler(*s, On::Menu, item.name, kNoIndex);
-                return;
-            }
-        }
-        UnloadScreen(s->def->name);
-        return;
-    }
-    RunHandler(*s, On::Menu, item.name, kNoIndex);
-}
-
-void Forms::OnMenuKey(const KeyEvent& key) {
-    MenuState& m = *menu_;
-    dirty_ = true;
-    const bool control = m.path[0] < 0;
-    const std::vector<MenuDef>* bar = MenuLevel(0);
-    const int titles = control ? 1 : static_cast<int>(bar ? bar->size() : 0);
-    if (!m.dropped) {  // the bar is active, nothing dropped down
-        switch (key.key) {
-            case Key::Escape:
-            case Key::F10:
-                menu_.reset();
-                return;
-            case Key::Left:
-                m.path[0] = (m.path[0] - 1 + titles) % titles;
-                return;
-            case Key::Right:
-                m.path[0] = (m.path[0] + 1) % titles;
-                return;
-            case Key::Down:
-            case Key::Enter:
-                m.dropped = true;
-                m.path = {m.path[0], 0};
-                return;
-            case Key::Char:
-                for (int t = 0; t < titles; ++t) {
-                    if (AccessKey((*bar)[t].caption) == LowerAscii(key.ch)) {
-                        m.path = {t, 0};
-                        m.dropped = true;
-                        return;
-                    }
-                }
-                return;
-            default:
-                return;
-        }
-    }
-    const std::size_t level = m.path.size() - 1;  // the deepest open box
-    const std::vector<MenuDef>* items = MenuLevel(level);
-    if (items == nullptr || items->empty()) {
-        menu_.reset();
-        return;
-    }
-    const int count = static_cast<int>(items->size());
-    int& at = m.path.back();
-    auto enter = [&](int i) {
-        const MenuDef& item = (*items)[i];
-        if (!item.items.empty()) {
-            at = i;
-            m.path.push_back(0);
-        } else {
-            const MenuDef chosen = item;
-            CarryOut(chosen);
-        }
-    };
-    switch (key.key) {
-        case Key::Escape:
-            if (level > 1) {
-                m.path.pop_back();
-            } else {
-                m.dropped = false;
-                m.path.resize(1);
-                if (control) menu_.reset();
-            }
-            return;
-        case Key::F10:
-            menu_.reset();
-            return;
-        case Key::Up:
-            at = (at - 1 + count) % count;
-            return;
-        case Key::Down:
-            at = (at + 1) % count;
-            return;
-        case Key::Home:
-            at = 0;
-            return;
-        case Key::End:
-            at = count - 1;
-            return;
-        case Key::Enter:
-            enter(at);
-            return;
-        case Key::Right:
-            if (!(*items)[at].items.empty()) {
-                m.path.push_back(0);
-            } else if (!control) {
-                m.path = {(m.path[0] + 1) % titles, 0};
-            }
-            return;
-        case Key::Left:
-            if (level > 1) {
-                m.path.pop_back();
-            } else if (!control) {
-                m.path = {(m.path[0] - 1 + titles) % titles, 0};
-            }
-            return;
-        case Key::Char: {
-            const char want = LowerAscii(key.ch);
-            if (key.alt && !control) {  // Alt+letter inside a menu picks another title
-                for (int t = 0; t < titles; ++t) {
-                    if (AccessKey((*bar)[t].caption) == want) {
-                        m.path = {t, 0};
-                        return;
-                    }
-                }
-                return;
-            }
-            for (int i = 0; i < count; ++i) {
-                if (AccessKey((*items)[i].caption) == want) {
-                    enter(i);
-                    return;
-                }
-            }
-            return;
-        }
-        default:
-            return;
-    }
-}
-
-// ---- Mouse ----------------------------------------------------------------------------------
-
-void Forms::OnMouse(const MouseEvent& mouse) {
-    const int row = mouse.row;
-    const int col = mouse.col;
-    if (box_) {
-        if (mouse.button == MouseButton::Left && Contains(MessageBoxButton(*box_), row, col)) {
-            CloseBox();
-        }
-        return;
-    }
-    LoadedScreen* s = Visible();
-    if (s == nullptr) return;
-    const ScreenDef& def = *s->def;
-    const Rect window = WindowRect(def);
-
-    if (menu_ && mouse.button == MouseButton::Left) {
-        MenuState& m = *menu_;
-        dirty_ = true;
-        // Deepest open box first: an item there carries out or opens its submenu.
-        if (m.dropped) {
-            for (std::size_t level = m.path.size() - 1; level >= 1; --level) {
-                Rect box;
-                if (m.path[0] < 0) {
-                    box = ControlMenuRect(def);
-                } else {
-                    box = DropDownRect(def, m.path, level);
-                }
-                const std::vector<MenuDef>* items = MenuLevel(level);
-                if (items != nullptr && Contains(box, row, col)) {
-                    const int i = row - box.row - 1;
-                    if (i >= 0 && i < static_cast<int>(items->size())) {
-                        m.path.resize(level + 1);
-                        m.path[level] = i;
-                        const MenuDef& item = (*items)[i];
-                        if (!item.items.empty()) {
-                            m.path.push_back(0);
-                        } else {
-                            const MenuDef chosen = item;
-                            CarryOut(chosen);
-                        }
-                    }
-                    return;
-                }
-                if (level == 1) break;
-            }
-        }
-        // A title on the bar switches to it; anywhere else the menu closes.
-        if (!def.menu.empty() && row == MenuBarRow(def)) {
-            const std::vector<TitleSpan> spans = MenuBarLayout(def);
-            for (std::size_t t = 0; t < spans.size(); ++t) {
-                if (col >= spans[t].col && col < spans[t].col + spans[t].width) {
-                    if (m.dropped && m.path[0] == static_cast<int>(t)) {
-                        menu_.reset();
-                    } else {
-                        menu_ = MenuState{{static_cast<int>(t), 0}, true};
-                    }
-                    return;
-                }
-            }
-        }
-        menu_.reset();
-        return;
-    }
-    if (menu_) return;
-
-    if (mouse.button == MouseButton::Left) {
-        if (!def.menu.empty() && row == MenuBarRow(def)) {
-            const std::vector<TitleSpan> spans = MenuBarLayout(def);
-            for (std::size_t t = 0; t < spans.size(); ++t) {
-                if (col >= spans[t].col && col < spans[t].col + spans[t].width) {
-                    menu_ = MenuState{{static_cast<int>(t), 0}, true};
-                    dirty_ = true;
-                    return;
-                }
-            }
-        }
-        if (def.frame == FrameStyle::Sizable && row == window.row) {
-            if (col >= window.col + kControlBoxCol && col < window.col + kControlBoxCol + 3) {
-                menu_ = MenuState{{-1, 0}, true};
-                dirty_ = true;
-                return;
-            }
-            if (col >= window.col + window.width - 7 && col < window.col + window.width - 1) {
-                Beep();  // a maximised window on a text screen has nowhere to grow or shrink to
-                return;
-            }
-        }
-    }
-
-    // The control under the pointer: the last drawn wins.
-    for (int i = static_cast<int>(s->controls.size()) - 1; i >= 0; --i) {
-        Control& c = s->controls[i];
-        const ControlKind kind = c.def->kind;
-        if (kind == ControlKind::Label || kind == ControlKind::Timer || !c.visible) continue;
-        const Rect r = ScreenRect(def, *c.def);
-        if (!Contains(r, row, col)) continue;
-        if (!c.enabled) return;
-        const Rect inner = InnerRect(r, IsBoxed(*c.def));
-        if (mouse.button != MouseButton::Left) {
-            const int delta = mouse.button == MouseButton::WheelUp ? -3 : 3;
-            if (kind == ControlKind::ListBox) {
-                const int maxTop = std::max(0, static_cast<int>(c.items.size()) - inner.height);
-                c.top = std::clamp(c.top + delta, 0, maxTop);
-                dirty_ = true;
-            } else if (kind == ControlKind::TextField && c.def->multiLine) {
-                const int lines = static_cast<int>(WrapText(c.text, TextAreaWidth(c)).size());
-                c.top = std::clamp(c.top + delta, 0, std::max(0, lines - inner.height));
-                dirty_ = true;
-            }
-            return;
-        }
-        if (kind == ControlKind::Button) {
-            s->focus = i;
-            dirty_ = true;
-            FireClick(*s, i);
-            return;
-        }
-        if (kind == ControlKind::ListBox) {
-            s->focus = i;
-            dirty_ = true;
-            const bool bar = ListHasScrollBar(c) && col == inner.col + inner.width - 1;
-            if (bar) {
-                const int maxTop = std::max(0, static_cast<int>(c.items.size()) - inner.height);
-                if (row == inner.row) {
-                    c.top = std::max(0, c.top - 1);
-                } else if (row == inner.row + inner.height - 1) {
-                    c.top = std::min(maxTop, c.top + 1);
-                } else {
-                    const int page = std::max(1, inner.height - 1);
-                    c.top = std::clamp(c.top + (row < inner.row + inner.height / 2 ? -page : page),
-                                       0, maxTop);
-                }
-                return;
-            }
-            if (Contains(inner, row, col)) {
-                const int item = c.top + (row - inner.row);
-                if (item < static_cast<int>(c.items.size())) SelectItem(*s, i, item);
-            }
-            return;
-        }
-        if (kind == ControlKind::TextField) {
-            s->focus = i;
-            dirty_ = true;
-            const int width = TextAreaWidth(c);
-            if (c.def->multiLine) {
-                const std::vector<LineSpan> lines = WrapText(c.text, width);
-                if (c.def->vScroll && col == inner.col + inner.width - 1) {
-                    const int maxTop = std::max(0, static_cast<int>(lines.size()) - inner.height);
-                    const int step = row == inner.row ? -1
-                                     : row == inner.row + inner.height - 1
-                                         ? 1
-                                         : (row < inner.row + inner.height / 2 ? -(inner.height - 1)
-                                                                               : inner.height - 1);
-                    c.top = std::clamp(c.top + step, 0, maxTop);
-                    return;
-                }
-                const int line =
-                    std::clamp(c.top + (row - inner.row), 0, static_cast<int>(lines.size()) - 1);
-                const std::size_t along = static_cast<std::size_t>(std::max(0, col - inner.col));
-                c.caret = lines[line].start + std::min(along, lines[line].length);
-            } else {
-                const int along = std::max(0, col - inner.col) + c.scroll;
-                c.caret = std::min(static_cast<std::size_t>(along), c.text.size());
-            }
-            return;
-        }
-        return;
-    }
 }
 
 }  // namespace gt

@@ -2,7 +2,6 @@
 // operations that handlers call. One Forms object runs the whole program.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +15,7 @@
 #include "toolkit/errors.hpp"
 #include "toolkit/events.hpp"
 #include "toolkit/grid.hpp"
+#include "toolkit/menus.hpp"
 #include "toolkit/printer.hpp"
 
 namespace gt {
@@ -62,6 +62,10 @@ struct MenuDef {
     std::string_view caption;
     std::vector<MenuDef> items;
 };
+
+// The command of "Close" on a sizable frame's control menu. A screen that handles it (On::Menu)
+// decides what closing means; otherwise closing unloads the screen.
+inline constexpr std::string_view kControlClose = "ControlClose";
 
 enum class FrameStyle {
     Solid,    // fixed size, frame cells drawn as blanks in the frame colour
@@ -114,13 +118,6 @@ struct Control {
 
 enum class ScreenState { NotLoaded, Hidden, Visible };
 
-// Where a control was last found by the name a handler gave, keyed by the address of that name.
-struct ControlHint {
-    const char* name = nullptr;
-    int index = kNoIndex;
-    int control = -1;
-};
-
 // A control in drawing order, with the screen cells it covers.
 struct DrawItem {
     int control = 0;
@@ -131,16 +128,8 @@ struct LoadedScreen {
     const ScreenDef* def = nullptr;
     std::vector<Control> controls;
     std::vector<DrawItem> drawOrder;  // every control but the timers: labels last
-    mutable std::array<ControlHint, 64> hints{};
-    int focus = -1;           // index into controls, -1: nothing has the focus
-    std::uint64_t ticks = 0;  // clock ticks since loading
-    bool visible = false;
-};
-
-// An open menu: the path of open entries, one index per level (level 0 is the bar).
-struct MenuState {
-    std::vector<int> path;
-    bool dropped = false;  // false: the bar is active (F10) but nothing dropped down
+    int focus = -1;                   // index into controls, -1: nothing has the focus
+    std::uint64_t ticks = 0;          // clock ticks since loading
 };
 
 struct MessageBoxState {
@@ -155,6 +144,14 @@ struct ErrorReport {
     std::string location;  // the handler's name
     // "Overflow in module TEAMS at address cmdArray_Click"
     std::string Text() const;
+};
+
+// What is on show, read-only: what the renderer draws.
+struct ScreenView {
+    const LoadedScreen* screen = nullptr;  // the visible screen; nothing when none is
+    const MenuState* menu = nullptr;       // an open menu on it
+    const MessageBoxState* box = nullptr;  // a message box above it
+    const ErrorReport* error = nullptr;    // the run-time error report, alone on the screen
 };
 
 // ---- The toolkit ----------------------------------------------------------------------------
@@ -209,7 +206,6 @@ class Forms {
     ScreenState StateOf(std::string_view screen) const;
     // The visible screen's name, empty when none is visible.
     std::string_view VisibleScreen() const;
-    int VisibleCount() const;
     const Control* FindControl(std::string_view screen, std::string_view control,
                                int index = kNoIndex) const;
     std::string FocusedControl(std::string_view screen) const;
@@ -217,52 +213,36 @@ class Forms {
     const std::optional<ErrorReport>& Error() const { return error_; }
     bool MenuOpen() const { return menu_.has_value(); }
     int BeepCount() const { return beeps_; }
-    // Renders the current state into a grid (what the next frame shows).
+    // What is on show, and that rendered into the grid (what the next frame shows).
+    ScreenView View() const;
     const Grid& Render();
     // How many frames were presented to the backend.
     std::uint64_t FramesPresented() const { return frames_; }
 
   private:
+    friend class Input;  // keyboard and mouse routing (input.cpp)
+
     LoadedScreen& Loaded(std::string_view screen);  // loads it if needed
     LoadedScreen* FindLoaded(std::string_view screen);
     const LoadedScreen* FindLoaded(std::string_view screen) const;
     const ScreenDef& Def(std::string_view screen) const;
     Control& Ctl(LoadedScreen& s, std::string_view control, int index);
-    int ControlIndex(const LoadedScreen& s, std::string_view control, int index) const;
-    LoadedScreen* Visible();
     void Load(const ScreenDef& def);
     void RunHandler(LoadedScreen& screen, On event, std::string_view control, int index);
     template <typename Fn>
     void Contain(Fn&& fn);
     void Guard(const ScreenDef& screen, std::string_view location, const std::function<void()>& fn);
+    void EndWhenNothingShows(bool hadScreen);
     // A change to a screen: on the visible screen a frame of its own at once. One confined to a
     // control redraws only the cells of that control.
     void Painted(const LoadedScreen& screen);
     void Painted(const LoadedScreen& screen, const Control& control);
     void PaintNow();
-    void RenderArea(const CellArea& area);
-    void DrawScreen();
-    const LoadedScreen* VisibleScreenState() const;
-    void FireClick(LoadedScreen& s, int controlIndex);
-
-    // Input routing
-    void OnKey(const KeyEvent& key);
-    void OnMouse(const MouseEvent& mouse);
-    void OnMenuKey(const KeyEvent& key);
-    bool OnAccessKey(char32_t ch);
-    void OnControlKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key);
-    void OnListKey(LoadedScreen& s, Control& c, int ci, const KeyEvent& key);
-    void OnTextKey(Control& c, const KeyEvent& key);
-    void MoveFocus(LoadedScreen& s, int direction);
-    std::vector<int> TabOrder(const LoadedScreen& s) const;
-    void SelectItem(LoadedScreen& s, int ci, int item);
-    void CarryOut(const MenuDef& item);
-    const std::vector<MenuDef>* MenuLevel(std::size_t level) const;
     void CloseBox();
 
     std::vector<const ScreenDef*> catalogue_;
     std::map<std::string, std::unique_ptr<LoadedScreen>, std::less<>> loaded_;
-    LoadedScreen* lastFound_ = nullptr;  // the screen FindLoaded found last
+    LoadedScreen* visible_ = nullptr;  // the one screen on show, if any
     Backend& backend_;
     Printer& printer_;
     std::function<void()> closeFiles_;

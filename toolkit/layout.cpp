@@ -72,6 +72,11 @@ char AccessKey(std::string_view caption) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c.text[c.accessPos])));
 }
 
+char AccessKeyOf(char32_t ch) {
+    if (ch < 0x80) return static_cast<char>(std::tolower(static_cast<int>(ch)));
+    return 0;
+}
+
 Rect WindowRect(const ScreenDef& def) {
     if (def.maximised) return Rect{0, 0, kScreenRows, kScreenCols};
     return def.window;
@@ -173,9 +178,59 @@ int TextAreaWidth(const Control& field) {
     return std::max(1, inner.width - (field.def->vScroll ? 1 : 0));
 }
 
-Rect ControlMenuRect(const ScreenDef& def) {
+Rect ControlBoxRect(const ScreenDef& def) {
     const Rect w = WindowRect(def);
-    return Rect{w.row + 1, w.col + kControlBoxCol, 3, 9};
+    return Rect{w.row, w.col + 1, 1, 3};
+}
+
+Rect SizeBoxesRect(const ScreenDef& def) {
+    const Rect w = WindowRect(def);
+    return Rect{w.row, w.col + w.width - 7, 1, 6};
+}
+
+Rect ControlMenuRect(const ScreenDef& def) {
+    const Rect box = ControlBoxRect(def);
+    return Rect{box.row + 1, box.col, 3, 9};
+}
+
+bool HasScrollBar(const Control& control) {
+    const ControlDef& d = *control.def;
+    if (d.kind == ControlKind::ListBox) return ListHasScrollBar(control);
+    return d.kind == ControlKind::TextField && d.multiLine && d.vScroll;
+}
+
+Rect ScrollBarRect(const Rect& inner) {
+    return Rect{inner.row, inner.col + inner.width - 1, inner.height, 1};
+}
+
+ScrollPart ScrollPartAt(const Rect& bar, int row) {
+    if (row == bar.row) return ScrollPart::LineUp;
+    if (row == bar.row + bar.height - 1) return ScrollPart::LineDown;
+    return row < bar.row + bar.height / 2 ? ScrollPart::PageUp : ScrollPart::PageDown;
+}
+
+int ScrollStep(ScrollPart part, int height) {
+    const int page = std::max(1, height - 1);
+    switch (part) {
+        case ScrollPart::LineUp:
+            return -1;
+        case ScrollPart::LineDown:
+            return 1;
+        case ScrollPart::PageUp:
+            return -page;
+        case ScrollPart::PageDown:
+            return page;
+        case ScrollPart::None:
+            break;
+    }
+    return 0;
+}
+
+int ThumbCell(int trackCells, int first, int shown, int total) {
+    if (trackCells <= 0 || total <= shown) return -1;
+    const int maxFirst = total - shown;
+    const int thumb = (first * (trackCells - 1) + maxFirst / 2) / maxFirst;
+    return std::clamp(thumb, 0, trackCells - 1);
 }
 
 }  // namespace gt

@@ -28,6 +28,8 @@ struct Caption {
 Caption ParseCaption(std::string_view caption);
 // The access key of a caption, lower case; 0 when there is none.
 char AccessKey(std::string_view caption);
+// A typed character as an access key compares with AccessKey: lower case, 0 outside ASCII.
+char AccessKeyOf(char32_t ch);
 
 // The outer rectangle a screen occupies on the 80 x 25 screen.
 Rect WindowRect(const ScreenDef& def);
@@ -62,10 +64,24 @@ Rect InnerRect(const Rect& outer, bool boxed);
 bool ListHasScrollBar(const Control& list);
 int TextAreaWidth(const Control& field);  // wrap width of a text field
 
-// The control-menu box and the minimise / maximise boxes of a sizable frame.
-inline constexpr int kControlBoxCol = 1;  // relative to the window's left edge, width 3
+// The control-menu box and the minimise / maximise boxes on a sizable frame's top row.
+Rect ControlBoxRect(const ScreenDef& def);
+Rect SizeBoxesRect(const ScreenDef& def);
 // The control menu's drop-down box, below the control-menu box.
 Rect ControlMenuRect(const ScreenDef& def);
+
+// A vertical scroll bar: an arrow in its first and last cell, the track between them.
+enum class ScrollPart { None, LineUp, LineDown, PageUp, PageDown };
+// Whether a control draws a scroll bar in the right column of its inner area: a list whose
+// items do not fit, a multi-line field that asks for one.
+bool HasScrollBar(const Control& control);
+Rect ScrollBarRect(const Rect& inner);
+// What a click on the bar's row does.
+ScrollPart ScrollPartAt(const Rect& bar, int row);
+// How far that moves the first line on show.
+int ScrollStep(ScrollPart part, int height);
+// The track cell that holds the thumb, counted from the first track cell (-1: no thumb).
+int ThumbCell(int trackCells, int first, int shown, int total);
 
 // The cells a rectangle covers.
 inline CellArea CellsOf(const Rect& r) {

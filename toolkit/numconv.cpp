@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <optional>
 #include <string>
 
 #include "toolkit/errors.hpp"
@@ -190,70 +188,18 @@ double DecimalForm(std::string_view window) {
     return shape.value;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// Below 2^53, so the digits form an exact double.
-constexpr int kExactDigits = 15;
-
-// The texts fields hold nearly always, " 30", "-7", "3.5": a sign, digits, at most one point and
-// nothing after them. With few enough digits the mantissa and the power of ten are both exact
-// doubles, so one division rounds exactly as the general reading does. Anything else (blanks
-// inside, an exponent, a suffix, more digits) is left to the general reading.
-std::optional<double> PlainDecimal(std::string_view window) {
-    std::size_t pos = 0;
-    bool negative = false;
-    if (pos < window.size() && (window[pos] == '+' || window[pos] == '-')) {
-        negative = window[pos] == '-';
-        ++pos;
-    }
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; pos < window.size(); ++pos) {
-        const char c = window[pos];
-        if (IsDigit(c)) {
-            if (significant > 0 || c != '0') {
-                if (++significant > kExactDigits) return std::nullopt;
-                mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            }
-            if (point && ++decimals >= static_cast<int>(std::size(kExactPowersOfTen))) {
-                return std::nullopt;
-            }
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (mantissa == 0) return 0.0;  // "-0" too reads as 0, not -0
-    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
-    return negative ? -magnitude : magnitude;
-}
-
 std::string_view NumberWindow(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && IsLeadingBlank(text[start])) ++start;
     return text.substr(start, kWindow);
 }
 
-double GeneralForm(std::string_view window) {
-    if (!window.empty() && window[0] == '&') return RadixForm(window);
-    return DecimalForm(window);
-}
-
 }  // namespace
 
 double TextToNumber(std::string_view text) {
     const std::string_view window = NumberWindow(text);
-    if (const std::optional<double> plain = PlainDecimal(window)) return *plain;
-    return GeneralForm(window);
-}
-
-double TextToNumberGeneral(std::string_view text) {
-    return GeneralForm(NumberWindow(text));
+    if (!window.empty() && window[0] == '&') return RadixForm(window);
+    return DecimalForm(window);
 }
 
 std::string IntToText(std::int16_t value) {
@@ -265,9 +211,10 @@ std::string IntToText(std::int16_t value) {
 std::int16_t RoundToInt(double value) {
     // The range test comes first so that NaN and huge values never reach the conversion.
     if (!(value > -32769.0 && value < 32768.0)) Raise(ErrorCode::Overflow);
+    // Ties to even by hand: nearbyint would bring in libm, about 0.3 MiB of resident memory for
+    // this one call (floor compiles inline). The fraction is exact for magnitudes this small.
     double whole = std::floor(value);
-    const double fraction = value - whole;  // exact for magnitudes this small
-    // The parity of the whole part as an integer, which it exactly is: no libm call.
+    const double fraction = value - whole;
     if (fraction > 0.5 || (fraction == 0.5 && static_cast<long>(whole) % 2 != 0)) whole += 1.0;
     if (whole < -32768.0 || whole > 32767.0) Raise(ErrorCode::Overflow);
     return static_cast<std::int16_t>(whole);

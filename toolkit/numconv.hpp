@@ -11,10 +11,6 @@ namespace gt {
 // type suffix does not fit the number, "Overflow" when the value does not fit a double.
 double TextToNumber(std::string_view text);
 
-// The same reading without the shortcut TextToNumber takes for short plain numbers; the tests
-// hold the two to bit-identical results.
-double TextToNumberGeneral(std::string_view text);
-
 // " 30", " 0", "-7": a blank in the sign position of a non-negative value.
 std::string IntToText(std::int16_t value);
 

@@ -332,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ChooseFile(fs, choice & 0x7F);
     ChooseFault(fs, choice, in);
     {
-        UseFileSystem use(fs);
+        InstalledFileSystem use(fs);
         Run run;
         run.Note("start on " + std::string(first));
         run.forms.Start(first);
@@ -349,8 +349,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             if (f.Ended()) break;
-            Check(f.VisibleCount() == 1, "not exactly one screen visible",
-                  std::to_string(f.VisibleCount()));
+            Check(
+                !f.VisibleScreen().empty() && f.StateOf(f.VisibleScreen()) == ScreenState::Visible,
+                "no screen visible");
             Check(f.StateOf(kTeams) != ScreenState::NotLoaded || !TeamFileIsOpen(),
                   "the file is held open with the Teams screen not loaded");
             CheckPrintable(f.Render());

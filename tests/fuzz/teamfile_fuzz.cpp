@@ -11,6 +11,7 @@
 #include "app/catalogue.hpp"
 #include "fuzz_support.hpp"
 #include "ratings/team_file.hpp"
+#include "screens/team_lists.hpp"
 #include "toolkit/errors.hpp"
 #include "toolkit/headless.hpp"
 #include "toolkit/numconv.hpp"
@@ -207,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs.bytes.assign(data, data + size);
     const std::vector<unsigned char> original = fs.bytes;
     {
-        UseFileSystem use(fs);
+        InstalledFileSystem use(fs);
         CheckRecords(original);
         CheckLists(original, fs);
         CheckBrowsing(original);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/unit/fault_fs.hpp"
+#include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/numconv.hpp"

@@ -69,7 +69,7 @@ TEST_F(Flow, EveryNavigationCommandLeadsWhereItShould) {
         Program p;
         for (std::string_view step : m.path) Do(p, step);
         EXPECT_EQ(p.forms.VisibleScreen(), m.expect) << m.name;
-        EXPECT_EQ(p.forms.VisibleCount(), 1) << m.name;
+        EXPECT_EQ(p.forms.StateOf(m.expect), ScreenState::Visible) << m.name;
         EXPECT_FALSE(p.forms.MenuOpen()) << m.name;
         EXPECT_FALSE(p.forms.Ended()) << m.name;
     }

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "ratings/prediction.hpp"
-#include "tests/unit/fault_fs.hpp"
+#include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/numconv.hpp"
 

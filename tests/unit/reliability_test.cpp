@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/unit/fault_fs.hpp"
+#include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/cp437.hpp"
 #include "toolkit/numconv.hpp"

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/fault_fs.hpp"
+#include "screens/team_lists.hpp"
+#include "tests/support/fault_fs.hpp"
 #include "toolkit/errors.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/unit/fault_fs.hpp"
+#include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/numconv.hpp"
@@ -493,7 +493,7 @@ TEST_F(Teams, APrinterThatFailsEndsTheLoadingInTheErrorReport) {
         forms.Start(kTeams);
         ASSERT_TRUE(forms.Error().has_value());
         EXPECT_EQ(forms.Error()->Text(), c.report);
-        EXPECT_EQ(forms.VisibleCount(), 0);
+        EXPECT_EQ(forms.VisibleScreen(), "");
         EXPECT_TRUE(TeamFileIsOpen());  // opened before the printer failed; the end closes it
         forms.Dispatch(CharKey(' '));
         EXPECT_TRUE(forms.Ended());

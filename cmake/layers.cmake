@@ -1,0 +1,84 @@
+# The layers as libraries, each linked only to the layers below it. A library's include roots
+# hold only its own headers and those of the layers it links, each root a directory of symbolic
+# links under the build tree, so an include of a layer above fails to build ("No such file").
+#
+#   gridtip_base      toolkit conversions, errors, CP437 (what ratings/ may use of the toolkit)
+#   gridtip_toolkit   the forms model, dispatch, rendering           -> base
+#   gridtip_terminal  the ncurses backend (only where Curses is found) -> toolkit
+#   gridtip_ratings   records, the file layer, prediction, CSV       -> base
+#   gridtip_screens   the screens                                    -> toolkit, ratings
+#   gridtip_app       the catalogue and start-up                     -> screens
+#   gridtip_testsupport  headless backend, manual clock, printers, temporary directories and the
+#                     fault-injecting file systems, for tests, benchmarks and fuzz targets -> app
+#
+# GRIDTIP_ROOT is the source tree (the fuzz targets' project includes this file from below it).
+if(NOT DEFINED GRIDTIP_ROOT)
+  set(GRIDTIP_ROOT ${CMAKE_SOURCE_DIR})
+endif()
+set(GRIDTIP_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
+file(REMOVE_RECURSE ${GRIDTIP_LAYER_ROOTS})
+
+# gridtip_layer(TARGET SOURCES <files> HEADERS <files> LINK <targets>)
+function(gridtip_layer target)
+  cmake_parse_arguments(L "" "" "SOURCES;HEADERS;LINK" ${ARGN})
+  add_library(${target} STATIC ${L_SOURCES})
+  set(root ${GRIDTIP_LAYER_ROOTS}/${target})
+  file(MAKE_DIRECTORY ${root})
+  foreach(header ${L_HEADERS})
+    file(RELATIVE_PATH rel ${GRIDTIP_ROOT} ${header})
+    get_filename_component(dir ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${header} ${root}/${rel} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+  if(L_LINK)
+    target_link_libraries(${target} PUBLIC ${L_LINK})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY GRIDTIP_LAYERS ${target})
+endfunction()
+
+set(_base errors numconv cp437)
+list(TRANSFORM _base PREPEND ${GRIDTIP_ROOT}/toolkit/ OUTPUT_VARIABLE _base_stems)
+list(TRANSFORM _base_stems APPEND .cpp OUTPUT_VARIABLE BASE_SOURCES)
+list(TRANSFORM _base_stems APPEND .hpp OUTPUT_VARIABLE BASE_HEADERS)
+
+file(GLOB TOOLKIT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/*.cpp)
+file(GLOB TOOLKIT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/*.hpp)
+file(GLOB TERMINAL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.cpp)
+file(GLOB TERMINAL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.hpp)
+set(HEADLESS_SOURCES ${GRIDTIP_ROOT}/toolkit/headless.cpp)
+set(HEADLESS_HEADERS ${GRIDTIP_ROOT}/toolkit/headless.hpp)
+list(REMOVE_ITEM TOOLKIT_SOURCES ${BASE_SOURCES} ${TERMINAL_SOURCES} ${HEADLESS_SOURCES})
+list(REMOVE_ITEM TOOLKIT_HEADERS ${BASE_HEADERS} ${TERMINAL_HEADERS} ${HEADLESS_HEADERS})
+
+file(GLOB RATINGS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.cpp)
+file(GLOB RATINGS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.hpp)
+file(GLOB SCREENS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.cpp)
+file(GLOB SCREENS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.hpp)
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.cpp)
+file(GLOB APP_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.hpp)
+list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp ${GRIDTIP_ROOT}/app/ratings_tool.cpp)
+file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.cpp)
+file(GLOB SUPPORT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.hpp)
+
+gridtip_layer(gridtip_base SOURCES ${BASE_SOURCES} HEADERS ${BASE_HEADERS})
+gridtip_layer(gridtip_toolkit SOURCES ${TOOLKIT_SOURCES} HEADERS ${TOOLKIT_HEADERS}
+  LINK gridtip_base)
+gridtip_layer(gridtip_ratings SOURCES ${RATINGS_SOURCES} HEADERS ${RATINGS_HEADERS}
+  LINK gridtip_base)
+gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
+  LINK gridtip_toolkit gridtip_ratings)
+gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gridtip_screens)
+gridtip_layer(gridtip_testsupport SOURCES ${HEADLESS_SOURCES} ${SUPPORT_SOURCES}
+  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app)
+if(CURSES_FOUND)
+  gridtip_layer(gridtip_terminal SOURCES ${TERMINAL_SOURCES} HEADERS ${TERMINAL_HEADERS}
+    LINK gridtip_toolkit)
+  target_include_directories(gridtip_terminal PRIVATE ${CURSES_INCLUDE_DIRS})
+  target_link_libraries(gridtip_terminal PUBLIC ${CURSES_LIBRARIES})
+endif()
+
+# What the one library of everything but the terminal held before the split, for targets that
+# still name it.
+add_library(gridtip_core INTERFACE)
+target_link_libraries(gridtip_core INTERFACE gridtip_testsupport)

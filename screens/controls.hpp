@@ -1,0 +1,95 @@
+// Lines of the screens' control tables: one call per control, with the columns of the layout
+// tables they come from in the same order: name, {row, column, height, width}, tab order, then
+// the caption or the setting that differs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/forms.hpp"
+
+namespace gt::controls {
+
+constexpr ControlDef Label(std::string_view name, Rect rect, int tabIndex, std::string_view text,
+                           std::uint8_t fore = kBlack) {
+    return {.name = name,
+            .kind = ControlKind::Label,
+            .rect = rect,
+            .fore = fore,
+            .tabIndex = tabIndex,
+            .text = text};
+}
+constexpr ControlDef Centred(std::string_view name, Rect rect, int tabIndex, std::string_view text,
+                             std::uint8_t fore = kBlack) {
+    ControlDef d = Label(name, rect, tabIndex, text, fore);
+    d.align = Align::Centre;
+    return d;
+}
+// A label whose text stands inside a single-line box on its outermost cells.
+constexpr ControlDef Boxed(ControlDef label) {
+    label.border = Border::Single;
+    return label;
+}
+constexpr ControlDef List(std::string_view name, Rect rect, int tabIndex) {
+    return {.name = name,
+            .kind = ControlKind::ListBox,
+            .rect = rect,
+            .tabStop = true,
+            .tabIndex = tabIndex};
+}
+// A single-line text field in a box, a tab stop.
+constexpr ControlDef Field(std::string_view name, Rect rect, int tabIndex) {
+    return {.name = name,
+            .kind = ControlKind::TextField,
+            .rect = rect,
+            .border = Border::Single,
+            .tabStop = true,
+            .tabIndex = tabIndex};
+}
+// A boxed field that only shows what the program writes: disabled, no tab stop.
+constexpr ControlDef Display(std::string_view name, Rect rect, int tabIndex) {
+    ControlDef d = Field(name, rect, tabIndex);
+    d.tabStop = false;
+    d.enabled = false;
+    return d;
+}
+// A field that only holds a value for the handlers: disabled and never drawn.
+constexpr ControlDef Hidden(std::string_view name, Rect rect, int tabIndex) {
+    ControlDef d = Display(name, rect, tabIndex);
+    d.visible = false;
+    return d;
+}
+// A boxed multi-line field with a vertical scroll bar, a tab stop, holding `text` when loaded.
+constexpr ControlDef TextArea(std::string_view name, Rect rect, int tabIndex,
+                              std::string_view text) {
+    ControlDef d = Field(name, rect, tabIndex);
+    d.text = text;
+    d.multiLine = true;
+    d.vScroll = true;
+    return d;
+}
+constexpr ControlDef Button(std::string_view name, Rect rect, int tabIndex,
+                            std::string_view caption, bool tabStop = true) {
+    return {.name = name,
+            .kind = ControlKind::Button,
+            .rect = rect,
+            .tabStop = tabStop,
+            .tabIndex = tabIndex,
+            .text = caption};
+}
+// A button of a control array.
+constexpr ControlDef Button(std::string_view name, int index, Rect rect, int tabIndex, bool tabStop,
+                            std::string_view caption) {
+    ControlDef d = Button(name, rect, tabIndex, caption, tabStop);
+    d.index = index;
+    return d;
+}
+constexpr ControlDef OnBack(ControlDef control, std::uint8_t back) {
+    control.back = back;
+    return control;
+}
+constexpr ControlDef Timer(std::string_view name, int intervalMs) {
+    return {.name = name, .kind = ControlKind::Timer, .intervalMs = intervalMs};
+}
+
+}  // namespace gt::controls

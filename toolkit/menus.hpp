@@ -1,0 +1,47 @@
+// The menu bar, its drop-down boxes and a sizable frame's control menu: what is open, and what a
+// key or a click does to it. Forms carries out the command an item names.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "toolkit/events.hpp"
+
+namespace gt {
+
+struct MenuDef;
+struct Rect;
+struct ScreenDef;
+
+// An open menu: the path of open entries, one index per level (level 0 is the bar).
+struct MenuState {
+    std::vector<int> path;
+    bool dropped = false;  // false: the bar is active (F10) but nothing dropped down
+
+    // The control menu stands where the bar's title index would be negative.
+    bool IsControlMenu() const { return !path.empty() && path[0] < 0; }
+    static MenuState BarActive() { return MenuState{{0}, false}; }
+    static MenuState Title(int title) { return MenuState{{title, 0}, true}; }
+    static MenuState ControlMenu() { return MenuState{{-1, 0}, true}; }
+};
+
+// What a key or a click on an open menu leaves to do.
+struct MenuOutcome {
+    bool close = false;                 // the menu closes
+    const MenuDef* carryOut = nullptr;  // and this item's command runs (it closes too)
+};
+
+// The entries of a level of the open menu (level 0: the bar); nothing when none is open there.
+const std::vector<MenuDef>* MenuItems(const ScreenDef& def, const MenuState& menu,
+                                      std::size_t level);
+// The box of an open level (1 and deeper); items stand on rows row + 1 ...
+Rect MenuBoxRect(const ScreenDef& def, const MenuState& menu, std::size_t level);
+// The bar title at a cell, or -1.
+int TitleAt(const ScreenDef& def, int row, int col);
+// The bar title with a given access key (lower case), or -1.
+int TitleWithAccessKey(const ScreenDef& def, char key);
+
+MenuOutcome MenuKey(const ScreenDef& def, MenuState& menu, const KeyEvent& key);
+MenuOutcome MenuClick(const ScreenDef& def, MenuState& menu, int row, int col);
+
+}  // namespace gt
