@@ -211,11 +211,8 @@ std::string IntToText(std::int16_t value) {
 std::int16_t RoundToInt(double value) {
     // The range test comes first so that NaN and huge values never reach the conversion.
     if (!(value > -32769.0 && value < 32768.0)) Raise(ErrorCode::Overflow);
-    // Ties to even by hand: nearbyint would bring in libm, about 0.3 MiB of resident memory for
-    // this one call (floor compiles inline). The fraction is exact for magnitudes this small.
-    double whole = std::floor(value);
-    const double fraction = value - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && static_cast<long>(whole) % 2 != 0)) whole += 1.0;
+    // The default rounding mode rounds ties to even.
+    const double whole = std::nearbyint(value);
     if (whole < -32768.0 || whole > 32767.0) Raise(ErrorCode::Overflow);
     return static_cast<std::int16_t>(whole);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -243,13 +242,6 @@ TEST(IntToText, EveryValueReadsBackThroughTextToNumber) {
         const auto text = IntToText(static_cast<std::int16_t>(v));
         ASSERT_EQ(static_cast<double>(v), TextToNumber(text)) << text;
         ASSERT_EQ(static_cast<double>(v), TextToNumber(text + "%")) << text;
-    }
-}
-
-TEST(RoundToInt, EveryQuarterAgreesWithNearbyInt) {
-    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
-    for (double v = -32768.5; v < 32767.5; v += 0.25) {
-        ASSERT_EQ(RoundToInt(v), static_cast<std::int16_t>(std::nearbyint(v))) << v;
     }
 }
 
