@@ -1,13 +1,16 @@
 #include "ratings/commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
 
+#include "ratings/backtest.hpp"
 #include "ratings/fit.hpp"
 #include "ratings/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "ratings/season.hpp"
+#include "toolkit/cp437.hpp"
 #include "toolkit/errors.hpp"
 
 namespace gt {
@@ -125,15 +128,137 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
     }
 }
 
-}  // namespace gt
+namespace {
 
-namespace gt {
-int PredictCommand(const std::string&, const std::string&, const std::string&,
-                   const std::optional<std::string>&, const std::optional<std::string>&,
-                   std::ostream&, std::ostream&) { return 1; }
+// The names of the records the Matchups screen lists, as the CSV form writes them.
+std::vector<std::string> ListedNames(const std::vector<TeamRecord>& records) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < records.size() && i < kListedTeams; ++i) {
+        names.push_back(CsvTeamName(records[i]));
+    }
+    return names;
+}
+
+std::string PickName(BetPick pick, const std::string& home, const std::string& visitor) {
+    return pick == BetPick::Home ? home : pick == BetPick::Visitor ? visitor : "no bet";
+}
+
+// Reports a name that matched no team or several.
+bool Matched(const NameMatch& m, std::string_view role, const std::string& query,
+             const std::vector<std::string>& names, const std::string& dat_path,
+             std::ostream& err) {
+    if (m.index >= 0) return true;
+    err << kTool << dat_path << ": " << (m.ambiguous ? "more than one team begins with " : "no team ")
+        << Escaped(query) << " (" << role << ")";
+    err << (m.ambiguous ? "; which one?" : "; the nearest are:") << "\n";
+    for (const int c : m.candidates) err << "  " << names[c] << "\n";
+    return false;
+}
+
+}  // namespace
+
+int PredictCommand(const std::string& dat_path, const std::string& home_query,
+                   const std::string& visitor_query, const std::optional<std::string>& home_fav,
+                   const std::optional<std::string>& vis_fav, std::ostream& out,
+                   std::ostream& err) {
+    try {
+        const std::vector<TeamRecord> records = RecordsFromBytes(ReadWholeFile(dat_path));
+        const std::vector<std::string> names = ListedNames(records);
+        const NameMatch h = FindTeam(names, home_query, true);
+        const NameMatch v = FindTeam(names, visitor_query, true);
+        const bool found_home = Matched(h, "home", home_query, names, dat_path, err);
+        const bool found_visitor = Matched(v, "visitor", visitor_query, names, dat_path, err);
+        if (!found_home || !found_visitor) return 1;
+
+        const TeamRecord& home = records[h.index];
+        const TeamRecord& visitor = records[v.index];
+        const std::string& hn = names[h.index];
+        const std::string& vn = names[v.index];
+        const SpreadTexts typed{home_fav.value_or(""), vis_fav.value_or("")};
+        const MatchupInputs in = ScreenInputs(home, visitor, typed);
+        const MatchupDecision d = Decide(in);
+
+        out << "Home     " << hn << std::string(hn.size() < 25 ? 25 - hn.size() : 1, ' ')
+            << "offense " << home.Offense << ", defense " << home.Defense << ", HF " << home.HF
+            << ", HD " << home.HD << "\n";
+        out << "Visitor  " << vn << std::string(vn.size() < 25 ? 25 - vn.size() : 1, ' ')
+            << "offense " << visitor.Offense << ", defense " << visitor.Defense << ", RD "
+            << visitor.RD << ", RF " << visitor.RF << "\n";
+        if (in.homeFav != 0) {
+            out << "Spread   " << hn << " favoured by " << Points(in.homeFav) << "\n";
+        } else if (in.visFav != 0) {
+            out << "Spread   " << vn << " favoured by " << Points(in.visFav) << "\n";
+        } else {
+            out << "Spread   none (a pick 'em)\n";
+        }
+        out << "\nThe Matchups screen shows\n"
+            << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
+            << "  Bet     " << PickName(d.bet, hn, vn) << "\n";
+
+        out << "\nWhy\n"
+            << "  Home edge      home offense " << home.Offense << " - visitor defense "
+            << visitor.Defense << " = " << Points(d.home_edge) << "\n"
+            << "  Visitor edge   visitor offense " << visitor.Offense << " - home defense "
+            << home.Defense << " = " << Points(d.visitor_edge) << "\n"
+            << "  Home margin    " << Points(d.home_margin) << ", visitor margin "
+            << Points(-d.home_margin) << ": "
+            << (d.home_margin > 0   ? hn + " by " + Points(d.home_margin)
+                : d.home_margin < 0 ? vn + " by " + Points(-d.home_margin)
+                                    : "a tie, which names the visitor")
+            << "\n";
+        if (d.rule > 0) {
+            out << "  Rule " << d.rule << " (" << RuleSituation(d.rule) << ") gives the bet"
+                << (BetRulesHolding(in) != (1u << (d.rule - 1)) ? "; a later rule agrees" : "")
+                << "\n";
+        } else {
+            out << "  No rule holds:\n";
+            const std::vector<std::string> why = WhyNoRule(in);
+            for (int rule = 1; rule <= kBetRuleCount; ++rule) {
+                out << "    " << rule << " " << RuleSituation(rule) << ":\n      "
+                    << why[rule - 1] << "\n";
+            }
+        }
+
+        out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
+            << "(the other side's field empty)\n";
+        for (const bool home_side : {true, false}) {
+            out << "  " << (home_side ? hn : vn) << " favoured by s\n";
+            for (const SpreadRange& r : FlipRanges(in, home_side)) {
+                const std::string range = DescribeRange(r);
+                out << "    " << range << std::string(range.size() < 20 ? 20 - range.size() : 1, ' ')
+                    << PickName(r.pick, hn, vn) << "\n";
+            }
+        }
+        MatchupInputs pick_em = in;
+        pick_em.homeFav = pick_em.visFav = 0;
+        out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn)
+            << "\n";
+        return Finish(out, err, 0);
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
+}
+
 int SlateCommand(const std::string&, const std::string&, std::optional<int>, bool, std::ostream&,
-                 std::ostream&) { return 1; }
-int BacktestCommand(const std::string&, std::optional<int>, bool, std::ostream&, std::ostream&) {
+                 std::ostream&) {
     return 1;
 }
+int BacktestCommand(const std::string& season_path, std::optional<int> from_week, bool csv,
+                    std::ostream& out, std::ostream& err) {
+    try {
+        const auto season = ReadSeasonFile(season_path, err);
+        if (!season) return 1;
+        const BacktestResult result = RunBacktest(*season, from_week.value_or(kDefaultFromWeek));
+        const std::size_t slash = season_path.rfind('/');
+        const std::string name =
+            slash == std::string::npos ? season_path : season_path.substr(slash + 1);
+        out << (csv ? BacktestCsv(result) : BacktestReport(result, Escaped(name)));
+        return Finish(out, err, 0);
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
+}
+
 }  // namespace gt

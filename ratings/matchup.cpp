@@ -25,19 +25,15 @@ double Rating(std::int16_t value) {
     return TextToNumber(IntToText(value));
 }
 
+}  // namespace
+
 std::string Points(double value) {
-    char buf[32];
-    if (value == std::floor(value)) {
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.1f", value);
-        // A spread like 7.25 is shown exactly rather than rounded into a wrong boundary.
-        if (std::strtod(buf, nullptr) != value) std::snprintf(buf, sizeof buf, "%g", value);
-    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", value);
+    // A spread like 7.25 is shown exactly rather than rounded onto the wrong side of a boundary.
+    if (std::strtod(buf, nullptr) != value) std::snprintf(buf, sizeof buf, "%.12g", value);
     return buf;
 }
-
-}  // namespace
 
 SpreadTexts SpreadFields(std::string_view home_side_spread) {
     SpreadTexts t;
@@ -191,6 +187,73 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
         {in.homeFav == 0, "a home spread is given"},
     }));
     return why;
+}
+
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+std::string Folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query,
+                   bool allow_prefix) {
+    constexpr std::size_t kNearest = 5;
+    NameMatch m;
+    const std::string q = Folded(query);
+    std::vector<int> exact, prefix;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) continue;
+        const std::string n = Folded(names[i]);
+        if (n == q) exact.push_back(static_cast<int>(i));
+        if (!q.empty() && n.compare(0, q.size(), q) == 0) prefix.push_back(static_cast<int>(i));
+    }
+    if (exact.size() == 1) {
+        m.index = exact[0];
+        return m;
+    }
+    if (exact.empty() && allow_prefix && prefix.size() == 1) {
+        m.index = prefix[0];
+        return m;
+    }
+    m.ambiguous = exact.size() > 1 || (allow_prefix && prefix.size() > 1);
+    if (m.ambiguous) {
+        m.candidates = exact.size() > 1 ? exact : prefix;
+    } else {
+        std::vector<std::pair<std::size_t, int>> by_distance;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!names[i].empty()) by_distance.emplace_back(EditDistance(q, Folded(names[i])), i);
+        }
+        std::sort(by_distance.begin(), by_distance.end());
+        for (std::size_t i = 0; i < by_distance.size() && i < kNearest; ++i) {
+            m.candidates.push_back(by_distance[i].second);
+        }
+    }
+    if (m.candidates.size() > kNearest * 2) m.candidates.resize(kNearest * 2);
+    return m;
 }
 
 }  // namespace gt

@@ -54,6 +54,20 @@ std::string DescribeRange(const SpreadRange& range);
 // Why RecommendBet gave no bet, as short reasons, one for each rule: what failed first.
 std::vector<std::string> WhyNoRule(const MatchupInputs& in);
 
+// A point figure with one decimal, or exactly when one decimal would round it.
+std::string Points(double value);
+
+// A team named on the command line: exactly (ignoring case) or, when allowed, by the unique
+// beginning of one name. Otherwise the nearest candidates: those the name begins when it is
+// ambiguous, else the closest in spelling.
+struct NameMatch {
+    int index = -1;
+    bool ambiguous = false;
+    std::vector<int> candidates;
+};
+NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query,
+                   bool allow_prefix);
+
 // The six rules as the table names them.
 std::string_view RuleSituation(int rule);
 

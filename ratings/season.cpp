@@ -27,23 +27,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // User input quoted for a message: control bytes escaped so that they cannot act on the
 // terminal, long texts cut.
-std::string Escaped(std::string_view text) {
-    constexpr std::size_t kMaxShown = 40;
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", byte);
-            out += buf;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    if (text.size() > kMaxShown) out += "...";
-    return out;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + Escaped(text) + "\"";
 }
@@ -101,6 +84,23 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
 }
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+            out += buf;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    if (text.size() > kMaxShown) out += "...";
+    return out;
+}
 
 // ---- CSV tables ----
 

@@ -43,6 +43,10 @@ std::string DescribeTableError(const CsvError& error, const std::vector<std::str
 void PrintTableErrors(std::ostream& err, const std::string& path, const std::vector<CsvError>& errors,
                       const std::vector<std::string>& header);
 
+// A text from a file or the command line made safe for a message: control bytes as \xNN, cut
+// after 40 characters.
+std::string Escaped(std::string_view text);
+
 // ---- Numbers as the season file writes them ----
 
 // A spread or a count as plain decimal digits, an optional sign and an optional fraction; no
