@@ -10,6 +10,7 @@
 #include "ratings/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "ratings/season.hpp"
+#include "ratings/slate.hpp"
 #include "toolkit/cp437.hpp"
 #include "toolkit/errors.hpp"
 
@@ -240,9 +241,31 @@ int PredictCommand(const std::string& dat_path, const std::string& home_query,
     }
 }
 
-int SlateCommand(const std::string&, const std::string&, std::optional<int>, bool, std::ostream&,
-                 std::ostream&) {
-    return 1;
+int SlateCommand(const std::string& dat_path, const std::string& games_path,
+                 std::optional<int> week, bool csv, std::ostream& out, std::ostream& err) {
+    try {
+        const std::vector<TeamRecord> records = RecordsFromBytes(ReadWholeFile(dat_path));
+        const Slate slate = BuildSlate(records, ReadWholeFile(games_path), week);
+        PrintTableErrors(err, games_path, slate.errors, slate.header);
+        if (slate.fatal) return 1;
+        if (csv) {
+            out << SlateCsv(slate);
+        } else {
+            const std::size_t slash = games_path.rfind('/');
+            std::string title = Escaped(slash == std::string::npos ? games_path
+                                                                   : games_path.substr(slash + 1));
+            if (week) title += ", regular-season week " + std::to_string(*week);
+            out << SlateSheet(slate, title);
+        }
+        if (!slate.errors.empty()) {
+            err << kTool << slate.errors.size() << (slate.errors.size() == 1 ? " fault" : " faults")
+                << " in " << games_path << "; the other games are picked above\n";
+        }
+        return Finish(out, err, slate.errors.empty() ? 0 : 1);
+    } catch (const FileError& e) {
+        err << kTool << e.what() << '\n';
+        return 1;
+    }
 }
 int BacktestCommand(const std::string& season_path, std::optional<int> from_week, bool csv,
                     std::ostream& out, std::ostream& err) {
