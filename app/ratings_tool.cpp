@@ -115,10 +115,11 @@ std::string CheckDate(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte\n"
-                 "records of a 24-character name and six 16-bit ratings), and explains, lists\n"
-                 "and backtests its picks.",
-                 "gridtip-ratings");
+    CLI::App app(
+        "Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte\n"
+        "records of a 24-character name and six 16-bit ratings), and explains, lists\n"
+        "and backtests its picks.",
+        "gridtip-ratings");
     app.require_subcommand(1);
     app.footer(std::string(kSynopsis) +
                "\nExit status: 0 success (check: no problems), 1 failure (check: problems found\n"
@@ -156,18 +157,20 @@ int main(int argc, char** argv) {
     auto* fit_ridge = fit->add_option("--ridge", ridge, "the ridge lambda (default: by CV)")
                           ->type_name("L")
                           ->check(CLI::Range(1e-6, 1e6));
-    auto* fit_order =
-        fit->add_option("--order", order, "keep this file's records and order")->type_name("FILE.DAT");
+    auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
+                          ->type_name("FILE.DAT");
     fit->footer(std::string(kFitHelp));
 
     std::string home_fav, vis_fav;
-    auto* pred = app.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
+    auto* pred =
+        app.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
     pred->add_option("FILE.DAT", dat, "ratings file")->required();
     pred->add_option("HOME", home, "home team")->required();
     pred->add_option("VISITOR", visitor, "visiting team")->required();
-    auto* pred_home = pred->add_option("--home-fav", home_fav, "points the home team is favoured by")
-                          ->type_name("PTS")
-                          ->check(CLI::Validator(CheckPoints, "PTS"));
+    auto* pred_home =
+        pred->add_option("--home-fav", home_fav, "points the home team is favoured by")
+            ->type_name("PTS")
+            ->check(CLI::Validator(CheckPoints, "PTS"));
     auto* pred_vis = pred->add_option("--vis-fav", vis_fav, "points the visitor is favoured by")
                          ->type_name("PTS")
                          ->check(CLI::Validator(CheckPoints, "PTS"));
@@ -220,10 +223,9 @@ int main(int argc, char** argv) {
         return gt::FitCommand(season, out_path, fit_options, std::cout, std::cerr);
     }
     if (*pred) {
-        return gt::PredictCommand(dat, home, visitor,
-                                  *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
-                                  *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt,
-                                  std::cout, std::cerr);
+        return gt::PredictCommand(
+            dat, home, visitor, *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
+            *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt, std::cout, std::cerr);
     }
     if (*slate) {
         return gt::SlateCommand(dat, games, *slate_week ? std::optional<int>(week) : std::nullopt,

@@ -13,8 +13,8 @@ namespace {
 constexpr int kPostseasonWeekDays = 7;
 
 constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
-    "home favourite covers",      "visiting favourite covers", "visitor wins, not favoured",
-    "home wins, not favoured",    "home favourite falls short", "visitor favourite short"};
+    "home favourite covers",   "visiting favourite covers",  "visitor wins, not favoured",
+    "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
 std::string Fixed(double value, int decimals = 1) {
     char buf[64];
@@ -79,10 +79,11 @@ std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
     }
     std::vector<BacktestWeek> ordered;
     for (auto& [key, w] : weeks) ordered.push_back(std::move(w));
-    std::stable_sort(ordered.begin(), ordered.end(), [](const BacktestWeek& a, const BacktestWeek& b) {
-        return a.first_day != b.first_day ? a.first_day < b.first_day
-                                          : a.postseason < b.postseason;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const BacktestWeek& a, const BacktestWeek& b) {
+                         return a.first_day != b.first_day ? a.first_day < b.first_day
+                                                           : a.postseason < b.postseason;
+                     });
     return ordered;
 }
 
@@ -208,13 +209,16 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
     }
     out += "Walk-forward backtest of " + season_name + "\n";
     if (!first) return out + "No week to grade: every week graded needs games before it.\n";
-    out += "Each week is predicted from the games before its first date alone: ratings,\n"
-           "ridge and flags refitted, the six rules applied at the closing spread.\n"
-           "Graded: " + first->week.Label() + " to " + last->week.Label() +
-           ", games with a line whose teams both played before.\n\n";
+    out +=
+        "Each week is predicted from the games before its first date alone: ratings,\n"
+        "ridge and flags refitted, the six rules applied at the closing spread.\n"
+        "Graded: " +
+        first->week.Label() + " to " + last->week.Label() +
+        ", games with a line whose teams both played before.\n\n";
     out += "Week    First  Games Bets W-L-P      ATS%  95% Wilson  Units  MAE Line  Won%\n";
     for (const WeekResult& w : r.weeks) {
-        std::string line = Pad(w.week.Label(), 7, false) + " " + DateText(w.week.first_day).substr(5);
+        std::string line =
+            Pad(w.week.Label(), 7, false) + " " + DateText(w.week.first_day).substr(5);
         if (!w.graded) {
             out += line + "  not graded (before week " + std::to_string(first->week.number) + ")\n";
             continue;
@@ -234,7 +238,8 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
         std::string rules;
         for (int rule = 0; rule < kBetRuleCount; ++rule) {
             if (t.by_rule[rule].Bets() == 0) continue;
-            const std::string item = "rule " + std::to_string(rule + 1) + " " + Record(t.by_rule[rule]);
+            const std::string item =
+                "rule " + std::to_string(rule + 1) + " " + Record(t.by_rule[rule]);
             if (rules.size() + item.size() + 2 > 72) {
                 out += "        " + rules + "\n";
                 rules.clear();
@@ -250,7 +255,8 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
     const Tally& s = r.season;
     const Tally& i = r.in_sample;
     out += "\n";
-    row("Season, " + first->week.Label() + " to " + last->week.Label(), "walk-forward", "in-sample");
+    row("Season, " + first->week.Label() + " to " + last->week.Label(), "walk-forward",
+        "in-sample");
     row("", "(honest)", "(looks ahead)");
     row("Games graded", std::to_string(s.games), std::to_string(i.games));
     row("Bets", std::to_string(s.bets.Bets()), std::to_string(i.bets.Bets()));
@@ -267,10 +273,11 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
     row("MAE of the closing spread", Mae(s.spread_error, s.games), Mae(i.spread_error, i.games));
     row("Winners picked %", s.games ? Fixed(100.0 * s.winners / s.games) : "-",
         i.games ? Fixed(100.0 * i.winners / i.games) : "-");
-    out += "\nThe in-sample column grades the same games on ratings and flags fitted on the\n"
-           "whole season, as the bundled ratings file is: it has seen every result it\n"
-           "grades, so it looks ahead and its record cannot be had. The walk-forward\n"
-           "column is what the rules would have done with what was known at the time.\n";
+    out +=
+        "\nThe in-sample column grades the same games on ratings and flags fitted on the\n"
+        "whole season, as the bundled ratings file is: it has seen every result it\n"
+        "grades, so it looks ahead and its record cannot be had. The walk-forward\n"
+        "column is what the rules would have done with what was known at the time.\n";
     return out;
 }
 
@@ -289,9 +296,10 @@ std::string BacktestCsv(const BacktestResult& r) {
         out += CsvField(label) + "," + from + "," + to + "," + trained + "," + ridge + "," +
                std::to_string(t.games) + "," + std::to_string(t.bets.Bets()) + "," +
                std::to_string(t.bets.wins) + "," + std::to_string(t.bets.losses) + "," +
-               std::to_string(t.bets.pushes) + "," + (t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "") +
-               "," + (w ? Fixed(100 * w->first) : "") + "," + (w ? Fixed(100 * w->second) : "") +
-               "," + Fixed(100 * kBreakEven) + "," + Fixed(t.Units());
+               std::to_string(t.bets.pushes) + "," +
+               (t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "") + "," +
+               (w ? Fixed(100 * w->first) : "") + "," + (w ? Fixed(100 * w->second) : "") + "," +
+               Fixed(100 * kBreakEven) + "," + Fixed(t.Units());
         for (const BetRecord& rule : t.by_rule) {
             out += "," + std::to_string(rule.wins) + "," + std::to_string(rule.losses) + "," +
                    std::to_string(rule.pushes);

@@ -71,9 +71,9 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
             first = std::min(first, g.day);
             last = std::max(last, g.day);
         }
-        out << "Fitted on " << games.size() << " games of " << fit->teams.names.size()
-            << " teams, " << DateText(first) << " to " << DateText(last) << " ("
-            << q.games_with_line << " with a line)\n";
+        out << "Fitted on " << games.size() << " games of " << fit->teams.names.size() << " teams, "
+            << DateText(first) << " to " << DateText(last) << " (" << q.games_with_line
+            << " with a line)\n";
         if (fit->ridge_chosen) {
             out << "Ridge " << Ridge(fit->cv.lambda)
                 << ", chosen by 5-fold cross-validation; held-out margin MAE by ridge:\n ";
@@ -123,8 +123,8 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
         err << kTool << e.what() << '\n';
         return 1;
     } catch (const RuntimeError& e) {
-        err << kTool << "a rating does not fit in 16 bits (" << e.what() << "); "
-            << dat_path << " was not changed\n";
+        err << kTool << "a rating does not fit in 16 bits (" << e.what() << "); " << dat_path
+            << " was not changed\n";
         return 1;
     }
 }
@@ -149,8 +149,9 @@ bool Matched(const NameMatch& m, std::string_view role, const std::string& query
              const std::vector<std::string>& names, const std::string& dat_path,
              std::ostream& err) {
     if (m.index >= 0) return true;
-    err << kTool << dat_path << ": " << (m.ambiguous ? "more than one team begins with " : "no team ")
-        << Escaped(query) << " (" << role << ")";
+    err << kTool << dat_path << ": "
+        << (m.ambiguous ? "more than one team begins with " : "no team ") << Escaped(query) << " ("
+        << role << ")";
     err << (m.ambiguous ? "; which one?" : "; the nearest are:") << "\n";
     for (const int c : m.candidates) err << "  " << names[c] << "\n";
     return false;
@@ -215,8 +216,8 @@ int PredictCommand(const std::string& dat_path, const std::string& home_query,
             out << "  No rule holds:\n";
             const std::vector<std::string> why = WhyNoRule(in);
             for (int rule = 1; rule <= kBetRuleCount; ++rule) {
-                out << "    " << rule << " " << RuleSituation(rule) << ":\n      "
-                    << why[rule - 1] << "\n";
+                out << "    " << rule << " " << RuleSituation(rule) << ":\n      " << why[rule - 1]
+                    << "\n";
             }
         }
 
@@ -226,7 +227,8 @@ int PredictCommand(const std::string& dat_path, const std::string& home_query,
             out << "  " << (home_side ? hn : vn) << " favoured by s\n";
             for (const SpreadRange& r : FlipRanges(in, home_side)) {
                 const std::string range = DescribeRange(r);
-                out << "    " << range << std::string(range.size() < 20 ? 20 - range.size() : 1, ' ')
+                out << "    " << range
+                    << std::string(range.size() < 20 ? 20 - range.size() : 1, ' ')
                     << PickName(r.pick, hn, vn) << "\n";
             }
         }
@@ -252,8 +254,8 @@ int SlateCommand(const std::string& dat_path, const std::string& games_path,
             out << SlateCsv(slate);
         } else {
             const std::size_t slash = games_path.rfind('/');
-            std::string title = Escaped(slash == std::string::npos ? games_path
-                                                                   : games_path.substr(slash + 1));
+            std::string title =
+                Escaped(slash == std::string::npos ? games_path : games_path.substr(slash + 1));
             if (week) title += ", regular-season week " + std::to_string(*week);
             out << SlateSheet(slate, title);
         }

@@ -24,8 +24,7 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
 // on the favourite's side, or none), then the reasons.
 int PredictCommand(const std::string& dat_path, const std::string& home, const std::string& visitor,
                    const std::optional<std::string>& home_fav,
-                   const std::optional<std::string>& vis_fav, std::ostream& out,
-                   std::ostream& err);
+                   const std::optional<std::string>& vis_fav, std::ostream& out, std::ostream& err);
 
 // A pick sheet for the games of a CSV file (home, away and spread columns), sorted by edge.
 int SlateCommand(const std::string& dat_path, const std::string& games_path,

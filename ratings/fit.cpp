@@ -8,8 +8,8 @@
 #include <numeric>
 
 #include "ratings/matchup.hpp"
-#include "toolkit/numconv.hpp"
 #include "toolkit/cp437.hpp"
+#include "toolkit/numconv.hpp"
 
 namespace gt {
 namespace {
@@ -62,8 +62,8 @@ TeamIndex IndexTeams(const std::vector<Game>& games) {
 RatingsSystem::RatingsSystem(const std::vector<Game>& games, const TeamIndex& teams) {
     games_.reserve(games.size());
     for (const Game& g : games) {
-        games_.push_back({teams.Find(g.home), teams.Find(g.away), g.neutral, g.home_points,
-                          g.away_points});
+        games_.push_back(
+            {teams.Find(g.home), teams.Find(g.away), g.neutral, g.home_points, g.away_points});
     }
     int present[2] = {-1, -1};
     division_.resize(teams.names.size());
@@ -79,7 +79,9 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
     const int means = std::max(0, divisions_ - 1);
     const int R = T + 2 + 2 * means;
     const int kMu = T, kH = T + 1;
-    const auto mean_off = [&](int team) { return division_[team] > 0 ? T + 1 + division_[team] : -1; };
+    const auto mean_off = [&](int team) {
+        return division_[team] > 0 ? T + 1 + division_[team] : -1;
+    };
     const auto mean_def = [&](int team) {
         return division_[team] > 0 ? T + 1 + means + division_[team] : -1;
     };
@@ -192,7 +194,8 @@ CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>
             }
         }
         double sum = 0;
-        for (std::size_t k = 0; k < games.size(); ++k) sum += std::fabs(held[k] - games[k].Margin());
+        for (std::size_t k = 0; k < games.size(); ++k)
+            sum += std::fabs(held[k] - games[k].Margin());
         cv.mae[c] = sum / static_cast<double>(games.size());
         if (cv.mae[c] < best) {
             best = cv.mae[c];

@@ -113,8 +113,8 @@ struct SeasonFit {
 };
 
 struct FitOptions {
-    std::optional<double> ridge;        // lambda, else chosen by cross-validation
-    std::optional<int> through;         // only games before this day
+    std::optional<double> ridge;  // lambda, else chosen by cross-validation
+    std::optional<int> through;   // only games before this day
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no
@@ -142,8 +142,8 @@ double CentredMu(const SeasonFit& fit, const Centring& centring);
 // fitted ratings and flags, and every other record stays as it was.
 struct WrittenRatings {
     std::vector<TeamRecord> records;
-    std::vector<int> fitted;               // team index of each record, -1 when kept as it was
-    std::vector<std::size_t> kept;         // records (from 0) that are not teams of the fit
+    std::vector<int> fitted;        // team index of each record, -1 when kept as it was
+    std::vector<std::size_t> kept;  // records (from 0) that are not teams of the fit
     Centring centring;
 };
 WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord>* order);
@@ -152,13 +152,13 @@ WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord
 
 struct FitQuality {
     std::size_t games_with_line = 0;
-    double in_sample_mae = 0;       // the fitted model, home edge included
-    double cross_validated_mae = 0; // held-out margins at the chosen lambda
-    double spread_mae = 0;          // the closing spread as a prediction of the margin
-    std::size_t written_games = 0;  // between two written teams, with a line
-    double written_mae = 0;         // the written whole numbers as the prediction uses them
+    double in_sample_mae = 0;        // the fitted model, home edge included
+    double cross_validated_mae = 0;  // held-out margins at the chosen lambda
+    double spread_mae = 0;           // the closing spread as a prediction of the margin
+    std::size_t written_games = 0;   // between two written teams, with a line
+    double written_mae = 0;          // the written whole numbers as the prediction uses them
     double written_spread_mae = 0;
-    double written_winners = 0;     // share of those games whose winner the prediction names
+    double written_winners = 0;  // share of those games whose winner the prediction names
 };
 
 FitQuality MeasureFit(const SeasonFit& fit, const WrittenRatings& written);

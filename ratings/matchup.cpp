@@ -115,20 +115,28 @@ std::vector<SpreadRange> FlipRanges(const MatchupInputs& base, bool home_favoure
 
 std::string DescribeRange(const SpreadRange& r) {
     if (r.from == r.to) return "s = " + Points(r.from);
-    if (std::isinf(r.to)) return std::string("s ") + (r.from_closed ? ">= " : "> ") + Points(r.from);
-    return Points(r.from) + (r.from_closed ? " <= " : " < ") + "s" + (r.to_closed ? " <= " : " < ") +
-           Points(r.to);
+    if (std::isinf(r.to))
+        return std::string("s ") + (r.from_closed ? ">= " : "> ") + Points(r.from);
+    return Points(r.from) + (r.from_closed ? " <= " : " < ") + "s" +
+           (r.to_closed ? " <= " : " < ") + Points(r.to);
 }
 
 std::string_view RuleSituation(int rule) {
     switch (rule) {
-        case 1: return "home favourite covers";
-        case 2: return "visiting favourite covers";
-        case 3: return "visitor predicted to win without being favoured";
-        case 4: return "home team predicted to win without being favoured";
-        case 5: return "home favourite falls short of the spread";
-        case 6: return "visiting favourite falls short of the spread";
-        default: return "";
+        case 1:
+            return "home favourite covers";
+        case 2:
+            return "visiting favourite covers";
+        case 3:
+            return "visitor predicted to win without being favoured";
+        case 4:
+            return "home team predicted to win without being favoured";
+        case 5:
+            return "home favourite falls short of the spread";
+        case 6:
+            return "visiting favourite falls short of the spread";
+        default:
+            return "";
     }
 }
 
@@ -149,8 +157,8 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
         {in.homeFav > 0, "the home team is not favoured"},
         {in.visFav == 0, "a visitor spread is given"},
         {in.homeHF == 1, "the home team's HF is not 1"},
-        {hm > in.homeFav, "the home margin " + num(hm) + " is not above the spread " +
-                              num(in.homeFav)},
+        {hm > in.homeFav,
+         "the home margin " + num(hm) + " is not above the spread " + num(in.homeFav)},
         {in.homeFav < 30, "the spread is 30 or more"},
     }));
     why.push_back(first_failing({
@@ -158,8 +166,8 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
         {in.visFav > 0, "the visitor is not favoured"},
         {in.homeFav == 0, "a home spread is given"},
         {in.visRF == 1, "the visitor's RF is not 1"},
-        {vm > in.visFav, "the visitor margin " + num(vm) + " is not above the spread " +
-                             num(in.visFav)},
+        {vm > in.visFav,
+         "the visitor margin " + num(vm) + " is not above the spread " + num(in.visFav)},
         {in.visFav < 30, "the spread is 30 or more"},
     }));
     why.push_back(first_failing({
@@ -173,15 +181,15 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
         {in.homeHD == 1, "the home team's HD is not 1"},
     }));
     why.push_back(first_failing({
-        {hm < in.homeFav, "the home margin " + num(hm) + " is not below the spread " +
-                              num(in.homeFav)},
+        {hm < in.homeFav,
+         "the home margin " + num(hm) + " is not below the spread " + num(in.homeFav)},
         {in.visRd == 1, "the visitor's RD is not 1"},
         {in.homeFav > 0, "the home team is not favoured"},
         {in.visFav == 0, "a visitor spread is given"},
     }));
     why.push_back(first_failing({
-        {vm < in.visFav, "the visitor margin " + num(vm) + " is not below the spread " +
-                             num(in.visFav)},
+        {vm < in.visFav,
+         "the visitor margin " + num(vm) + " is not below the spread " + num(in.visFav)},
         {in.homeHD == 1, "the home team's HD is not 1"},
         {in.visFav > 0, "the visitor is not favoured"},
         {in.homeFav == 0, "a home spread is given"},

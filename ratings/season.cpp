@@ -1,5 +1,7 @@
 #include "ratings/season.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -59,17 +61,17 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
         problem = "empty; a team name is required";
         return std::nullopt;
     }
-    const std::optional<std::string> cp437 = Utf8ToCp437(text);
-    if (!cp437) {
-        problem = Quoted(text) + " is not UTF-8 text of code page 437 characters";
-        return std::nullopt;
-    }
-    for (const char c : *cp437) {
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             problem = Quoted(text) + " holds a control character";
             return std::nullopt;
         }
+    }
+    const std::optional<std::string> cp437 = Utf8ToCp437(text);
+    if (!cp437) {
+        problem = Quoted(text) + " is not UTF-8 text of code page 437 characters";
+        return std::nullopt;
     }
     if (cp437->size() > kTeamNameLength) {
         problem = Quoted(text) + " has " + std::to_string(cp437->size()) +
@@ -220,8 +222,8 @@ std::string DescribeTableError(const CsvError& error, const std::vector<std::str
     return out + ": " + error.message;
 }
 
-void PrintTableErrors(std::ostream& err, const std::string& path, const std::vector<CsvError>& errors,
-                      const std::vector<std::string>& header) {
+void PrintTableErrors(std::ostream& err, const std::string& path,
+                      const std::vector<CsvError>& errors, const std::vector<std::string>& header) {
     for (std::size_t i = 0; i < errors.size() && i < kMaxReportedFaults; ++i) {
         err << path << ": " << DescribeTableError(errors[i], header) << '\n';
     }
@@ -303,20 +305,20 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     if (table.header.empty()) return result;
 
     std::array<std::size_t, std::size(kSeasonColumns)> col{};
-    bool columns = true;
+    std::vector<CsvError> missing;
     for (std::size_t c = 0; c < std::size(kSeasonColumns); ++c) {
         const auto found = FindColumn(table.header, kSeasonColumns[c]);
         if (!found) {
-            result.errors.insert(result.errors.begin(),
-                                 CsvError{1, 0,
-                                          "the header has no column \"" +
-                                              std::string(kSeasonColumns[c]) + "\""});
-            columns = false;
+            missing.push_back(
+                {1, 0, "the header has no column \"" + std::string(kSeasonColumns[c]) + "\""});
         } else {
             col[c] = *found;
         }
     }
-    if (!columns) return result;
+    if (!missing.empty()) {
+        result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
+        return result;
+    }
 
     std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
     for (const CsvTableRow& row : table.rows) {
@@ -376,7 +378,8 @@ SeasonRead SeasonFromCsv(std::string_view text) {
             }
         }
         if (good && g.home == g.away) fail(6, Quoted(g.away) + " cannot play itself");
-        for (const auto& [c, points] : {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
+        for (const auto& [c, points] :
+             {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
             if (const auto value = ParseCount(field(c), 0, problem)) {
                 *points = *value;
             } else {
@@ -397,6 +400,8 @@ SeasonRead SeasonFromCsv(std::string_view text) {
         if (good) result.games.push_back(std::move(g));
     }
     if (!result.errors.empty()) result.games.clear();
+    std::stable_sort(result.errors.begin(), result.errors.end(),
+                     [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
     return result;
 }
 

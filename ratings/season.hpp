@@ -40,8 +40,8 @@ std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
 std::string DescribeTableError(const CsvError& error, const std::vector<std::string>& header);
 
 // Prints at most 20 errors, each as "path: line ..., field ...: ...", then how many more.
-void PrintTableErrors(std::ostream& err, const std::string& path, const std::vector<CsvError>& errors,
-                      const std::vector<std::string>& header);
+void PrintTableErrors(std::ostream& err, const std::string& path,
+                      const std::vector<CsvError>& errors, const std::vector<std::string>& header);
 
 // A text from a file or the command line made safe for a message: control bytes as \xNN, cut
 // after 40 characters.
@@ -84,15 +84,15 @@ struct Game {
 };
 
 struct SeasonRead {
-    std::vector<Game> games;        // meaningful only when errors is empty
-    std::vector<CsvError> errors;   // in the order of the text
+    std::vector<Game> games;       // meaningful only when errors is empty
+    std::vector<CsvError> errors;  // in the order of the text
     std::vector<std::string> header;
 };
 
 // The columns of a season file, in the order the bundled file has them; others are ignored.
 inline constexpr std::string_view kSeasonColumns[] = {
-    "date",          "week",     "season_type", "neutral",     "home",  "home_division",
-    "away",          "away_division", "home_points", "away_points", "spread"};
+    "date", "week",          "season_type", "neutral",     "home",  "home_division",
+    "away", "away_division", "home_points", "away_points", "spread"};
 
 // Reads a season: the header names the columns (any order, any letter case); date is a real
 // YYYY-MM-DD date, week a whole number from 1, season_type regular or postseason, neutral 0 or 1,

@@ -40,10 +40,11 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
         const auto c = FindColumn(table.header, name);
         if (!c) {
             slate.errors.insert(slate.errors.begin(),
-                                {1, 0, "the header has no column \"" + std::string(name) + "\"" +
-                                           (name == "week" || name == "season_type"
-                                                ? " (--week needs week and season_type)"
-                                                : "")});
+                                {1, 0,
+                                 "the header has no column \"" + std::string(name) + "\"" +
+                                     (name == "week" || name == "season_type"
+                                          ? " (--week needs week and season_type)"
+                                          : "")});
             slate.fatal = true;
         } else {
             col.push_back(*c);
@@ -65,8 +66,8 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             std::string problem;
             const auto n = ParseDecimal(field(3), problem);
             if (!n || *n != std::floor(*n)) {
-                slate.errors.push_back({row.line, col[3] + 1, "\"" + Escaped(field(3)) +
-                                                                  "\" is not a week number"});
+                slate.errors.push_back(
+                    {row.line, col[3] + 1, "\"" + Escaped(field(3)) + "\" is not a week number"});
                 continue;
             }
             if (*n != *week || !FindColumn({type}, "regular")) {
@@ -87,9 +88,9 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             for (std::size_t c = 0; c < m.candidates.size() && c < 3; ++c) {
                 nearest += (c ? ", " : "; nearest: ") + names[m.candidates[c]];
             }
-            slate.errors.push_back({row.line, col[side] + 1,
-                                    "\"" + Escaped(field(side)) +
-                                        "\" is not a team of the ratings file" + nearest});
+            slate.errors.push_back(
+                {row.line, col[side] + 1,
+                 "\"" + Escaped(field(side)) + "\" is not a team of the ratings file" + nearest});
             good = false;
         }
         std::string spread_text = field(2);
@@ -100,8 +101,9 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
                 slate.errors.push_back({row.line, col[2] + 1, problem});
                 good = false;
             } else if (std::fabs(*spread) >= 100) {
-                slate.errors.push_back({row.line, col[2] + 1,
-                                        "\"" + spread_text + "\" is not a spread; it is below 100"});
+                slate.errors.push_back(
+                    {row.line, col[2] + 1,
+                     "\"" + spread_text + "\" is not a spread; it is below 100"});
                 good = false;
             } else {
                 g.spread = *spread;
@@ -122,7 +124,8 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
     }
     std::stable_sort(slate.games.begin(), slate.games.end(),
                      [](const SlateGame& a, const SlateGame& b) {
-                         if (a.spread.has_value() != b.spread.has_value()) return a.spread.has_value();
+                         if (a.spread.has_value() != b.spread.has_value())
+                             return a.spread.has_value();
                          return std::fabs(a.edge) > std::fabs(b.edge);
                      });
     return slate;
@@ -133,8 +136,9 @@ std::string SlateSheet(const Slate& slate, const std::string& title) {
     for (const SlateGame& g : slate.games) bets += g.decision.bet != BetPick::None;
     std::string out = title + ": " + std::to_string(slate.games.size()) + " games, " +
                       std::to_string(bets) + (bets == 1 ? " bet" : " bets") + "\n";
-    out += "Each game on two lines, home team first. Spread, margin and edge are each\n"
-           "team's own: the edge is its predicted margin against its spread.\n\n";
+    out +=
+        "Each game on two lines, home team first. Spread, margin and edge are each\n"
+        "team's own: the edge is its predicted margin against its spread.\n\n";
     out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
     for (const SlateGame& g : slate.games) {
         for (int side = 0; side < 2; ++side) {

@@ -25,10 +25,10 @@ struct SlateGame {
 };
 
 struct Slate {
-    std::vector<SlateGame> games;    // sorted: biggest edge first, games without a line last
-    std::vector<CsvError> errors;    // refused rows; the others are still picked
+    std::vector<SlateGame> games;  // sorted: biggest edge first, games without a line last
+    std::vector<CsvError> errors;  // refused rows; the others are still picked
     std::vector<std::string> header;
-    bool fatal = false;              // the file as a whole cannot be read as games
+    bool fatal = false;  // the file as a whole cannot be read as games
 };
 
 // Names match a record among the 195 listed, ignoring case. week picks the regular-season week
