@@ -86,15 +86,17 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
         }
         out << "Mean points " << Fixed(CentredMu(*fit, written.centring), 2) << ", home edge "
             << Fixed(fit->solution.h, 2) << " points\n";
-        out << "Margin MAE over the games with a line, in points:\n"
+        out << "Margin MAE over the " << q.games_with_line << " games with a line, in points:\n"
             << "  fitted ratings, in sample       " << Fixed(q.in_sample_mae) << "\n"
             << "  fitted ratings, cross-validated " << Fixed(q.cross_validated_mae) << "\n"
             << "  closing spread                  " << Fixed(q.spread_mae) << "\n";
         if (q.written_games > 0) {
-            out << "As written (whole numbers, no home edge, as the Matchups screen predicts),\n"
-                << "over the " << q.written_games << " games with a line between two of them: MAE "
-                << Fixed(q.written_mae) << " (closing spread " << Fixed(q.written_spread_mae)
-                << "), winner right in " << Fixed(100 * q.written_winners) << "%\n";
+            out << "The ratings as written (whole numbers, no home edge: the Matchups screen's\n"
+                << "prediction) on the " << q.written_games
+                << " games with a line between two written teams:\n"
+                << "  MAE " << Fixed(q.written_mae) << " (closing spread "
+                << Fixed(q.written_spread_mae) << "), the winner right in "
+                << Fixed(100 * q.written_winners) << "%\n";
         }
         int flags[4] = {0, 0, 0, 0};
         std::size_t fitted = 0;
@@ -107,7 +109,7 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
             flags[2] += t.RD == 1;
             flags[3] += t.RF == 1;
         }
-        out << "Wrote " << written.records.size() << " records to " << dat_path << ": " << fitted
+        out << "Wrote " << written.records.size() << " records to " << dat_path << "\n  " << fitted
             << " fitted teams (HF " << flags[0] << ", HD " << flags[1] << ", RD " << flags[2]
             << ", RF " << flags[3] << ")";
         if (!written.kept.empty()) {
