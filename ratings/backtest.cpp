@@ -228,12 +228,15 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
             continue;
         }
         const Tally& t = w.tally;
-        line += " " + Pad(std::to_string(t.games), 6, true) + " " +
-                Pad(std::to_string(t.bets.Bets()), 4, true) + " " + Pad(Record(t.bets), 9, false) +
-                " " + Pad(Percent(t.AtsShare()), 5, true) + " " + Pad(Interval(t), 11, true) + " " +
-                Pad(Signed(t.Units()), 6, true) + " " + Pad(Mae(t.margin_error, t.games), 4, true) +
-                " " + Pad(Mae(t.spread_error, t.games), 4, true) + " " +
-                Pad(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true);
+        for (const std::string& cell :
+             {Pad(std::to_string(t.games), 6, true), Pad(std::to_string(t.bets.Bets()), 4, true),
+              Pad(Record(t.bets), 9, false), Pad(Percent(t.AtsShare()), 5, true),
+              Pad(Interval(t), 11, true), Pad(Signed(t.Units()), 6, true),
+              Pad(Mae(t.margin_error, t.games), 4, true),
+              Pad(Mae(t.spread_error, t.games), 4, true),
+              Pad(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
+            line.append(" ").append(cell);
+        }
         out += line + "\n";
         std::string rules;
         for (int rule = 0; rule < kBetRuleCount; ++rule) {
@@ -293,20 +296,31 @@ std::string BacktestCsv(const BacktestResult& r) {
     const auto line = [&](const std::string& label, const std::string& from, const std::string& to,
                           const std::string& trained, const std::string& ridge, const Tally& t) {
         const auto w = t.Wilson95();
-        out += CsvField(label) + "," + from + "," + to + "," + trained + "," + ridge + "," +
-               std::to_string(t.games) + "," + std::to_string(t.bets.Bets()) + "," +
-               std::to_string(t.bets.wins) + "," + std::to_string(t.bets.losses) + "," +
-               std::to_string(t.bets.pushes) + "," +
-               (t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "") + "," +
-               (w ? Fixed(100 * w->first) : "") + "," + (w ? Fixed(100 * w->second) : "") + "," +
-               Fixed(100 * kBreakEven) + "," + Fixed(t.Units());
+        std::vector<std::string> f = {CsvField(label),
+                                      from,
+                                      to,
+                                      trained,
+                                      ridge,
+                                      std::to_string(t.games),
+                                      std::to_string(t.bets.Bets()),
+                                      std::to_string(t.bets.wins),
+                                      std::to_string(t.bets.losses),
+                                      std::to_string(t.bets.pushes),
+                                      t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "",
+                                      w ? Fixed(100 * w->first) : "",
+                                      w ? Fixed(100 * w->second) : "",
+                                      Fixed(100 * kBreakEven),
+                                      Fixed(t.Units())};
         for (const BetRecord& rule : t.by_rule) {
-            out += "," + std::to_string(rule.wins) + "," + std::to_string(rule.losses) + "," +
-                   std::to_string(rule.pushes);
+            f.push_back(std::to_string(rule.wins));
+            f.push_back(std::to_string(rule.losses));
+            f.push_back(std::to_string(rule.pushes));
         }
-        out += "," + (t.games ? Fixed(t.margin_error / t.games) : "") + "," +
-               (t.games ? Fixed(t.spread_error / t.games) : "") + "," +
-               (t.games ? Fixed(100.0 * t.winners / t.games) : "") + "\n";
+        f.push_back(t.games ? Fixed(t.margin_error / t.games) : "");
+        f.push_back(t.games ? Fixed(t.spread_error / t.games) : "");
+        f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
+        for (std::size_t i = 0; i < f.size(); ++i) out.append(i ? "," : "").append(f[i]);
+        out += "\n";
     };
     char ridge[32];
     for (const WeekResult& w : r.weeks) {

@@ -30,7 +30,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // User input quoted for a message: control bytes escaped so that they cannot act on the
 // terminal, long texts cut.
 std::string Quoted(std::string_view text) {
-    return "\"" + Escaped(text) + "\"";
+    return std::string(1, '"').append(Escaped(text)).append(1, '"');
 }
 
 std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {

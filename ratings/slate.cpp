@@ -21,6 +21,10 @@ std::string Pad(const std::string& text, std::size_t width, bool right) {
     return right ? fill + text : text + fill;
 }
 
+std::string Quote(std::string_view text) {
+    return std::string(1, '"').append(Escaped(text)).append(1, '"');
+}
+
 std::string PickText(BetPick pick, const SlateGame& g) {
     return pick == BetPick::Home ? g.home : pick == BetPick::Visitor ? g.away : "NO BET";
 }
@@ -67,7 +71,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             const auto n = ParseDecimal(field(3), problem);
             if (!n || *n != std::floor(*n)) {
                 slate.errors.push_back(
-                    {row.line, col[3] + 1, "\"" + Escaped(field(3)) + "\" is not a week number"});
+                    {row.line, col[3] + 1, Quote(field(3)) + " is not a week number"});
                 continue;
             }
             if (*n != *week || !FindColumn({type}, "regular")) {
@@ -90,7 +94,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             }
             slate.errors.push_back(
                 {row.line, col[side] + 1,
-                 "\"" + Escaped(field(side)) + "\" is not a team of the ratings file" + nearest});
+                 Quote(field(side)) + " is not a team of the ratings file" + nearest});
             good = false;
         }
         std::string spread_text = field(2);
@@ -163,13 +167,18 @@ std::string SlateSheet(const Slate& slate, const std::string& title) {
 std::string SlateCsv(const Slate& slate) {
     std::string out = "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge\n";
     for (const SlateGame& g : slate.games) {
-        out += std::to_string(g.line) + "," + CsvField(g.away + " at " + g.home) + "," +
-               CsvField(g.home) + "," + CsvField(g.away) + ",";
-        if (g.spread) out += Points(*g.spread);
-        out += "," + Points(g.decision.home_margin) + "," +
-               CsvField(g.decision.winner == Side::Home ? g.home : g.away) + "," +
-               CsvField(PickText(g.decision.bet, g)) + "," +
-               (g.decision.rule ? std::to_string(g.decision.rule) : "") + ",";
+        const std::string fields[] = {
+            std::to_string(g.line),
+            CsvField(g.away + " at " + g.home),
+            CsvField(g.home),
+            CsvField(g.away),
+            g.spread ? Points(*g.spread) : "",
+            Points(g.decision.home_margin),
+            CsvField(g.decision.winner == Side::Home ? g.home : g.away),
+            CsvField(PickText(g.decision.bet, g)),
+            g.decision.rule ? std::to_string(g.decision.rule) : "",
+        };
+        for (const std::string& f : fields) out.append(f).append(",");
         if (g.spread) out += Points(g.edge);
         out += "\n";
     }
