@@ -49,7 +49,14 @@ int FitCommand(const std::string& season_path, const std::string& dat_path,
         const auto season = ReadSeasonFile(season_path, err);
         if (!season) return 1;
         std::optional<std::vector<TeamRecord>> order;
-        if (options.order) order = RecordsFromBytes(ReadWholeFile(*options.order));
+        if (options.order) {
+            const std::string bytes = ReadWholeFile(*options.order);
+            order = RecordsFromBytes(bytes);
+            if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
+                err << kTool << "warning: " << *options.order << ": the last " << extra
+                    << " bytes are not a whole record and are not written\n";
+            }
+        }
 
         const auto fit = FitSeason(*season, {options.ridge, options.through});
         if (!fit) {
