@@ -89,18 +89,45 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
 
 std::string Escaped(std::string_view text) {
     constexpr std::size_t kMaxShown = 40;
+    const auto hex = [](std::string& out, unsigned char byte) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+        out += buf;
+    };
     std::string out;
-    for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", byte);
-            out += buf;
+    std::size_t i = 0;
+    while (i < text.size() && i < kMaxShown) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) {
+                hex(out, lead);
+            } else {
+                out.push_back(text[i]);
+            }
+            ++i;
+            continue;
+        }
+        // Whole UTF-8 sequences pass, except the C1 controls; any other byte is escaped.
+        const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        const std::size_t end = i + want;
+        char32_t ch = lead & (want == 4 ? 0x07 : want == 3 ? 0x0F : 0x1F);
+        bool valid = want > 0 && end <= text.size();
+        for (std::size_t k = i + 1; valid && k < end; ++k) {
+            const auto next = static_cast<unsigned char>(text[k]);
+            valid = (next & 0xC0) == 0x80;
+            ch = (ch << 6) | (next & 0x3F);
+        }
+        std::string again;
+        if (valid) AppendUtf8(again, ch);
+        if (valid && again == text.substr(i, want) && (ch < 0x80 || ch > 0x9F)) {
+            out += again;
+            i = end;
         } else {
-            out.push_back(text[i]);
+            hex(out, lead);
+            ++i;
         }
     }
-    if (text.size() > kMaxShown) out += "...";
+    if (i < text.size()) out += "...";
     return out;
 }
 

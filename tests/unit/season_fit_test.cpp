@@ -121,6 +121,16 @@ TEST(Season, EveryFaultIsReportedWithItsLineAndField) {
               "line 1: the header has no column \"season_type\"");
 }
 
+TEST(Season, MessagesShowInputWithoutAnythingThatActsOnATerminal) {
+    EXPECT_EQ(Escaped("Se\xC3\xB1or"), "Se\xC3\xB1or");
+    EXPECT_EQ(Escaped("a\x1B[2Jb\x07"), "a\\x1B[2Jb\\x07");
+    EXPECT_EQ(Escaped("\xC2\x9B"
+                      "1m"),
+              "\\xC2\\x9B1m");                     // C1 CSI as UTF-8
+    EXPECT_EQ(Escaped("\xFF\xC3"), "\\xFF\\xC3");  // not UTF-8
+    EXPECT_EQ(Escaped(std::string(50, 'x')), std::string(40, 'x') + "...");
+}
+
 // A round robin of four teams at neutral sites, one division, ridge 1. Scores (points scored,
 // points allowed): A 28-14 B, A 21-17 C, A 35-10 D, B 24-20 C, B 17-13 D, C 27-21 D, so
 //   scored S: A 84, B 55, C 64, D 44; allowed: A 41, B 61, C 66, D 79; all points P = 247.
