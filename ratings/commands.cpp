@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 
 #include "ratings/backtest.hpp"
 #include "ratings/fit.hpp"
@@ -11,7 +10,6 @@
 #include "ratings/ratings_csv.hpp"
 #include "ratings/season.hpp"
 #include "ratings/slate.hpp"
-#include "toolkit/cp437.hpp"
 #include "toolkit/errors.hpp"
 
 namespace gt {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 #include "ratings/matchup.hpp"
 #include "toolkit/cp437.hpp"

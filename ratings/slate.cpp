@@ -21,6 +21,17 @@ std::string Pad(const std::string& text, std::size_t width, bool right) {
     return right ? fill + text : text + fill;
 }
 
+bool IsRegular(std::string_view type) {
+    constexpr std::string_view kRegular = "regular";
+    if (type.size() != kRegular.size()) return false;
+    for (std::size_t i = 0; i < type.size(); ++i) {
+        const char c = type[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kRegular[i])
+            return false;
+    }
+    return true;
+}
+
 std::string Quote(std::string_view text) {
     return std::string(1, '"').append(Escaped(text)).append(1, '"');
 }
@@ -74,7 +85,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
                     {row.line, col[3] + 1, Quote(field(3)) + " is not a week number"});
                 continue;
             }
-            if (*n != *week || !FindColumn({type}, "regular")) {
+            if (*n != *week || !IsRegular(type)) {
                 continue;
             }
         }
