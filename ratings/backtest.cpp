@@ -164,6 +164,7 @@ Tally GradeWeek(const SeasonFit& fit, const Centring& centring, const std::vecto
 
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week) {
     BacktestResult result;
+    result.from_week = from_week;
     const std::vector<BacktestWeek> weeks = BacktestWeeks(season);
     for (const BacktestWeek& week : weeks) {
         WeekResult w;
@@ -220,7 +221,7 @@ std::string BacktestReport(const BacktestResult& r, const std::string& season_na
         std::string line =
             Pad(w.week.Label(), 7, false) + " " + DateText(w.week.first_day).substr(5);
         if (!w.graded) {
-            out += line + "  not graded (before week " + std::to_string(first->week.number) + ")\n";
+            out += line + "  not graded (before week " + std::to_string(r.from_week) + ")\n";
             continue;
         }
         if (w.trained_on == 0) {

@@ -76,6 +76,7 @@ struct BacktestResult {
     Tally season;     // the weeks graded, walk-forward
     Tally in_sample;  // the same games, ratings and flags fitted on the whole season
     double in_sample_lambda = 0;
+    int from_week = kDefaultFromWeek;
 };
 
 // The decision on one game from a fit, as a ratings file written from it would give it on the
