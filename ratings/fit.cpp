@@ -150,8 +150,11 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
         }
     }
 
+    // S is positive definite for any lambda > 0; a tiny lambda can make it too ill-conditioned
+    // for Cholesky, and then the pivoting LDL' still solves it.
     const Eigen::LLT<Eigen::MatrixXd> llt(S);
-    const Eigen::VectorXd r = llt.solve(rhs);
+    const Eigen::VectorXd r = llt.info() == Eigen::Success ? Eigen::VectorXd(llt.solve(rhs))
+                                                           : Eigen::VectorXd(S.ldlt().solve(rhs));
 
     Solution s;
     s.lambda = lambda;
