@@ -202,7 +202,10 @@ int PredictCommand(const std::string& dat_path, const std::string& home_query,
         }
         out << "\nThe Matchups screen shows\n"
             << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
-            << "  Bet     " << PickName(d.bet, hn, vn) << "\n";
+            << "  Bet     "
+            << (d.bet == BetPick::None ? std::string(NoBetText.substr(NoBetText.find('N')))
+                                       : PickName(d.bet, hn, vn))
+            << "\n";
 
         out << "\nWhy\n"
             << "  Home edge      home offense " << home.Offense << " - visitor defense "

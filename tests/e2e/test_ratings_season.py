@@ -150,7 +150,7 @@ class SeasonCommands(unittest.TestCase):
         # No spread, visitor favoured, no rule.
         result = run("predict", BUNDLED, "Auburn", "Alabama", "--vis-fav", "3")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(b"Bet     no bet", result.stdout)
+        self.assertIn(b"Bet     NO BET!", result.stdout)
         self.assertIn(b"No rule holds:", result.stdout)
         # Unknown and ambiguous names list candidates and exit 1.
         result = run("predict", BUNDLED, "Alabamaa", "Miami")
@@ -179,7 +179,7 @@ class SeasonCommands(unittest.TestCase):
         self.assertEqual((rows[1]["bet"], rows[1]["rule"], rows[1]["line"]), ("Alabama", "1", "2"))
         # What predict says of the same game.
         predict = run("predict", BUNDLED, "Auburn", "Alabama", "--vis-fav", "3")
-        self.assertIn(b"Bet     no bet", predict.stdout)
+        self.assertIn(b"Bet     NO BET!", predict.stdout)
         self.assertEqual(rows[0]["bet"], "NO BET")
 
     def test_backtest_of_the_first_weeks(self):
