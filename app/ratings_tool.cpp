@@ -1,111 +1,268 @@
-// gridtip-ratings: converts the ratings file to and from CSV and checks it.
+// gridtip-ratings: the ratings file to and from CSV, its check, and the season commands: ratings
+// fitted from results, a pick explained, a week's slate and a walk-forward backtest. This file is
+// only the command line; the work is done in ratings/.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "ratings/commands.hpp"
 #include "ratings/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "ratings/season.hpp"
 
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage:
+constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings export FILE.DAT [OUT.csv]
-  gridtip-ratings import IN.csv FILE.DAT
-  gridtip-ratings import --allow-empty IN.csv FILE.DAT
+  gridtip-ratings import [--allow-empty] IN.csv FILE.DAT
   gridtip-ratings check FILE.DAT
-  gridtip-ratings --help
+  gridtip-ratings fit SEASON.csv OUT.DAT [--through DATE] [--ridge L] [--order FILE.DAT]
+  gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
+  gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
+  gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
+  gridtip-ratings [COMMAND] --help
 
 A file name beginning with - can be given after --.
+)";
 
-Converts the Gridtip ratings file (GTPSCF93.DAT: 36-byte records of a 24-character
-name and six 16-bit ratings) to and from CSV, and checks it.
+constexpr std::string_view kExportHelp = R"(
+Writes every record as CSV, to OUT.csv or to the standard output. The header is
+name,offense,defense,hf,hd,rd,rf; one line per record in record order. Names are
+UTF-8 (code page 437 characters as their Unicode glyphs), without their trailing
+blanks and trailing NULs, and quoted when they hold a comma, a quote, a line
+break, or begin with a blank. Bytes after the last whole record are not
+exported; a warning says so.)";
 
-export  Writes every record as CSV, to OUT.csv or to the standard output. The
-        header is name,offense,defense,hf,hd,rd,rf; one line per record in record
-        order. Names are UTF-8 (code page 437 characters as their Unicode
-        glyphs), without their trailing blanks and trailing NULs, and quoted when
-        they hold a comma, a quote, a line break, or begin with a blank. Bytes
-        after the last whole record are not exported; a warning says so.
+constexpr std::string_view kImportHelp = R"(
+Replaces FILE.DAT with the records of IN.csv, in row order. The header is
+required; every row has exactly 7 fields; a name has at most 24 code page 437
+characters and no control characters; a rating is a whole number in
+-32768..32767 written as digits with an optional sign (no blanks, no decimal
+point). Names are padded with blanks, so a name that ended in NULs in the file
+comes back ending in blanks. Nothing is written unless every row is good: each
+fault is reported with its line and field and FILE.DAT is left as it was. A
+CSV of the header alone is refused, as it would empty FILE.DAT, unless
+--allow-empty is given. The file is replaced in one step (a temporary file
+beside it, synced, then renamed over it) and keeps its permissions; when
+FILE.DAT is a symbolic link, the file it points to is replaced and the link
+stays.)";
 
-import  Replaces FILE.DAT with the records of IN.csv, in row order. The header is
-        required; every row has exactly 7 fields; a name has at most 24 code page
-        437 characters and no control characters; a rating is a whole number in
-        -32768..32767 written as digits with an optional sign (no blanks, no
-        decimal point). Names are padded with blanks, so a name that ended in
-        NULs in the file comes back ending in blanks. Nothing is written unless
-        every row is good: each fault is reported with its line and field and
-        FILE.DAT is left as it was. A CSV of the header alone is refused, as it
-        would empty FILE.DAT, unless --allow-empty is given. The file is
-        replaced in one step (a temporary file beside it, synced, then renamed
-        over it) and keeps its permissions; when FILE.DAT is a symbolic link,
-        the file it points to is replaced and the link stays.
-
-check   Reports the record count and whatever would surprise a user: a length
-        that is not whole records, a count other than the 195 teams the lists
-        show, empty or NUL names, control characters in names, duplicate names,
-        HF/HD/RD/RF other than 0 or 1, and offense or defense outside 0..99.
+constexpr std::string_view kCheckHelp = R"(
+Reports the record count and whatever would surprise a user: a length that is
+not whole records, a count other than the 195 teams the lists show, empty or
+NUL names, control characters in names, duplicate names, HF/HD/RD/RF other than
+0 or 1, and offense or defense outside 0..99.
 
 Only regular files are read (no FIFOs, devices or directories): a ratings file of
 at most 1179647 bytes (32767 records and part of one more), a CSV of at most
-8388608 bytes.
+8388608 bytes.)";
 
-Exit status: 0 success (check: no problems), 1 failure (check: problems found or
-the file cannot be read), 2 wrong usage.
-)";
+constexpr std::string_view kFitHelp = R"(
+Fits offense and defense from every score of SEASON.csv by least squares,
+points(A against B) = mu + h * (A at home) + offense[A] - defense[B], each team
+shrunk towards its division's mean by a ridge L (unless given, chosen from
+0.25, 0.5, 1, 2, 3, 5, 8 by 5-fold cross-validation on game margins, game k of
+the file held out in fold k mod 5). The ratings are centred so that those
+written average 25 and rounded. HF, HD, RD, RF are 1 where the team covered the
+closing spread in at least 3 games of that situation (home favourite, home
+underdog, road underdog, road favourite; no neutral sites, no pick 'ems) and in
+more than half of the decided ones. Without --order, OUT.DAT holds every FBS
+team and the FCS teams with the most games, 195 in all, sorted by name; with
+it, the records of FILE.DAT in their order, each team of the season refitted
+and every other record kept as it was. OUT.DAT is replaced in one step.)";
 
-int Usage(std::string_view problem) {
+constexpr std::string_view kPredictHelp = R"(
+Shows what the Matchups screen shows for HOME and VISITOR of FILE.DAT with PTS
+typed under "Points Favored" on one side (none: a pick 'em), then why: both
+edges and margins, the rule that gave the bet or why none did, and the flip
+spreads, the ranges of spread over which the pick is each team or no bet.
+Names match ignoring case, exactly or by a unique beginning, among the 195
+teams the screen lists.)";
+
+constexpr std::string_view kSlateHelp = R"(
+A pick sheet for every game of GAMES.csv, whose header names the columns home,
+away and spread (the spread from the home team's side, negative when it is
+favoured, empty for no line; other columns are ignored, so a season file
+works). --week N takes the regular-season week N of a file with week and
+season_type columns. Rows are sorted by edge, the predicted margin against the
+spread, biggest first. Team names must be those of FILE.DAT (ignoring case); a
+game with a team the file lacks is reported by its line, the others are still
+picked, and the exit status is then 1.)";
+
+constexpr std::string_view kBacktestHelp = R"(
+Walk-forward: for each week in date order the ratings are fitted afresh on the
+games played before its first date (the ridge chosen on those games alone), the
+flags taken from the covers before it, and the six bet rules applied at the
+closing spread and graded against the result. The regular-season weeks are the
+file's; the postseason is cut into weeks of 7 days from its first game. Weeks
+before --from-week N (default 4) are not graded: after three weeks a team has
+two or three games. A game is graded only when both teams have an earlier game.
+Beside the season's figures stands the in-sample record, ratings and flags
+fitted on the whole season as the bundled file is: it looks ahead.)";
+
+int Usage(std::string_view problem, std::string_view command) {
     std::cerr << "gridtip-ratings: " << gt::EscapeForMessage(problem) << "\n"
-              << "Try 'gridtip-ratings --help'.\n";
+              << "Try 'gridtip-ratings --help'";
+    if (!command.empty()) std::cerr << " or 'gridtip-ratings " << command << " --help'";
+    std::cerr << ".\n";
     return 2;
 }
 
-int Run(int argc, char** argv) {
-    // Options come before "--"; a file whose name begins with '-' can follow it.
-    std::vector<std::string> args;
-    bool options_done = false;
-    bool allow_empty = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && (arg == "--help" || arg == "-h")) {
-            std::cout << kHelp;
-            std::cout.flush();
-            return std::cout ? 0 : 1;
-        } else if (!options_done && arg == "--allow-empty") {
-            allow_empty = true;
-        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else {
-            args.push_back(arg);
-        }
-    }
-    if (args.empty()) return Usage("a command is required (export, import or check)");
+// A number typed as on the screen: digits, an optional sign and decimal point.
+std::string CheckPoints(const std::string& text) {
+    std::string problem;
+    return gt::ParseDecimal(text, problem) ? std::string() : problem;
+}
 
-    const std::string& command = args[0];
-    const std::size_t operands = args.size() - 1;
-    if (allow_empty && command != "import") return Usage("--allow-empty is an option of import");
-    if (command == "export") {
-        if (operands < 1 || operands > 2) return Usage("export takes FILE.DAT [OUT.csv]");
-        const std::optional<std::string> out =
-            operands == 2 ? std::optional<std::string>(args[2]) : std::nullopt;
-        return gt::ExportCommand(args[1], out, std::cout, std::cerr);
-    }
-    if (command == "import") {
-        if (operands != 2) return Usage("import takes IN.csv FILE.DAT");
-        return gt::ImportCommand(args[1], args[2], std::cerr, allow_empty);
-    }
-    if (command == "check") {
-        if (operands != 1) return Usage("check takes FILE.DAT");
-        return gt::CheckCommand(args[1], std::cout, std::cerr);
-    }
-    return Usage("unknown command " + command);
+std::string CheckDate(const std::string& text) {
+    return gt::ParseDate(text) ? std::string() : "\"" + text + "\" is not a date YYYY-MM-DD";
 }
 
 }  // namespace
+
+static int Run(int argc, char** argv) {
+    CLI::App app(
+        "Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte\n"
+        "records of a 24-character name and six 16-bit ratings), and explains, lists\n"
+        "and backtests its picks.",
+        "gridtip-ratings");
+    app.require_subcommand(1);
+    app.footer(std::string(kSynopsis) +
+               "\nExit status: 0 success (check: no problems), 1 failure (check: problems found\n"
+               "or the file cannot be read; an input fault is reported with its line and\n"
+               "field), 2 wrong usage. Export, import and check:\n" +
+               std::string(kExportHelp) + "\n" + std::string(kImportHelp) + "\n" +
+               std::string(kCheckHelp));
+
+    std::string dat, csv_path, out_path, season, home, visitor, games;
+    std::optional<std::string> out_csv;
+
+    auto* exp = app.add_subcommand("export", "the ratings file as CSV");
+    exp->add_option("FILE.DAT", dat, "ratings file")->required();
+    auto* exp_out = exp->add_option("OUT.csv", csv_path, "CSV file (default: standard output)");
+    exp->footer(std::string(kExportHelp));
+
+    auto* imp = app.add_subcommand("import", "a ratings file from CSV");
+    imp->add_option("IN.csv", csv_path, "CSV file")->required();
+    imp->add_option("FILE.DAT", dat, "ratings file to replace")->required();
+    bool allow_empty = false;
+    imp->add_flag("--allow-empty", allow_empty, "a CSV of the header alone empties FILE.DAT");
+    imp->footer(std::string(kImportHelp));
+
+    auto* chk = app.add_subcommand("check", "what in a ratings file would surprise a user");
+    chk->add_option("FILE.DAT", dat, "ratings file")->required();
+    chk->footer(std::string(kCheckHelp));
+
+    gt::FitCommandOptions fit_options;
+    std::string through, order;
+    double ridge = 0;
+    auto* fit = app.add_subcommand("fit", "ratings fitted from a season's results");
+    fit->add_option("SEASON.csv", season, "season results")->required();
+    fit->add_option("OUT.DAT", out_path, "ratings file to write")->required();
+    auto* fit_through = fit->add_option("--through", through, "only games before this date")
+                            ->type_name("DATE")
+                            ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
+    auto* fit_ridge = fit->add_option("--ridge", ridge, "the ridge lambda (default: by CV)")
+                          ->type_name("L")
+                          ->check(CLI::Range(1e-6, 1e6));
+    auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
+                          ->type_name("FILE.DAT");
+    fit->footer(std::string(kFitHelp));
+
+    std::string home_fav, vis_fav;
+    auto* pred =
+        app.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
+    pred->add_option("FILE.DAT", dat, "ratings file")->required();
+    pred->add_option("HOME", home, "home team")->required();
+    pred->add_option("VISITOR", visitor, "visiting team")->required();
+    auto* pred_home =
+        pred->add_option("--home-fav", home_fav, "points the home team is favoured by")
+            ->type_name("PTS")
+            ->check(CLI::Validator(CheckPoints, "PTS"));
+    auto* pred_vis = pred->add_option("--vis-fav", vis_fav, "points the visitor is favoured by")
+                         ->type_name("PTS")
+                         ->check(CLI::Validator(CheckPoints, "PTS"));
+    pred_home->excludes(pred_vis);
+    pred->footer(std::string(kPredictHelp));
+
+    int week = 0;
+    bool slate_csv = false;
+    auto* slate = app.add_subcommand("slate", "a pick sheet for a file of games");
+    slate->add_option("FILE.DAT", dat, "ratings file")->required();
+    slate->add_option("GAMES.csv", games, "games: home, away, spread columns")->required();
+    auto* slate_week = slate->add_option("--week", week, "regular-season week N only")
+                           ->type_name("N")
+                           ->check(CLI::Range(1, 99));
+    slate->add_flag("--csv", slate_csv, "CSV rows for a spreadsheet");
+    slate->footer(std::string(kSlateHelp));
+
+    int from_week = 0;
+    bool backtest_csv = false;
+    auto* back = app.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
+    back->add_option("SEASON.csv", season, "season results")->required();
+    auto* back_from = back->add_option("--from-week", from_week, "first regular-season week graded")
+                          ->type_name("N")
+                          ->check(CLI::Range(1, 99));
+    back->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    back->footer(std::string(kBacktestHelp));
+
+    // CLI11 says only that a command is missing; a mistyped one is named, escaped.
+    if (argc > 1) {
+        const std::string_view first = argv[1];
+        if (first.starts_with("-") && first != "--" && first != "--help" && first != "-h") {
+            return Usage("unknown option " + gt::QuoteForMessage(first), "");
+        }
+        const auto& commands = app.get_subcommands([](const CLI::App*) { return true; });
+        const bool known = std::any_of(commands.begin(), commands.end(),
+                                       [&](const CLI::App* c) { return c->get_name() == first; });
+        if (!first.starts_with("-") && !known) {
+            return Usage("unknown command " + gt::QuoteForMessage(first), "");
+        }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const CLI::ParseError& e) {
+        std::string command;
+        for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
+        return Usage(e.what(), command);
+    }
+
+    if (*exp) {
+        if (*exp_out) out_csv = csv_path;
+        return gt::ExportCommand(dat, out_csv, std::cout, std::cerr);
+    }
+    if (*imp) return gt::ImportCommand(csv_path, dat, std::cerr, allow_empty);
+    if (*chk) return gt::CheckCommand(dat, std::cout, std::cerr);
+    if (*fit) {
+        if (*fit_through) fit_options.through = gt::ParseDate(through);
+        if (*fit_ridge) fit_options.ridge = ridge;
+        if (*fit_order) fit_options.order = order;
+        return gt::FitCommand(season, out_path, fit_options, std::cout, std::cerr);
+    }
+    if (*pred) {
+        return gt::PredictCommand(
+            dat, home, visitor, *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
+            *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt, std::cout, std::cerr);
+    }
+    if (*slate) {
+        return gt::SlateCommand(dat, games, *slate_week ? std::optional<int>(week) : std::nullopt,
+                                slate_csv, std::cout, std::cerr);
+    }
+    if (*back) {
+        return gt::BacktestCommand(season,
+                                   *back_from ? std::optional<int>(from_week) : std::nullopt,
+                                   backtest_csv, std::cout, std::cerr);
+    }
+    return Usage("a command is required", "");
+}
 
 int main(int argc, char** argv) {
     try {

@@ -57,7 +57,9 @@ file(GLOB SCREENS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.cpp)
 file(GLOB SCREENS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.hpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.cpp)
 file(GLOB APP_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.hpp)
-list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp ${GRIDTIP_ROOT}/app/ratings_tool.cpp)
+# The two programs' own files; the command-line layer of gridtip-ratings (CLI11) is the tool's.
+file(GLOB RATINGS_TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/ratings_tool*.cpp)
+list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp ${RATINGS_TOOL_SOURCES})
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.cpp)
 file(GLOB SUPPORT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.hpp)
 
@@ -66,6 +68,14 @@ gridtip_layer(gridtip_toolkit SOURCES ${TOOLKIT_SOURCES} HEADERS ${TOOLKIT_HEADE
   LINK gridtip_base)
 gridtip_layer(gridtip_ratings SOURCES ${RATINGS_SOURCES} HEADERS ${RATINGS_HEADERS}
   LINK gridtip_base)
+# Least squares for fitting ratings from results.
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+target_link_libraries(gridtip_ratings PRIVATE Eigen3::Eigen)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # Eigen unoptimised is some fifty times slower: a season's backtest would take minutes in the
+  # debug and sanitizer builds.
+  set_source_files_properties(${GRIDTIP_ROOT}/ratings/fit.cpp PROPERTIES COMPILE_OPTIONS -O2)
+endif()
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)
 gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gridtip_screens)

@@ -70,14 +70,18 @@ std::string EscapeForMessage(std::string_view text) {
     return out;
 }
 
-std::string QuoteForMessage(std::string_view text, std::size_t max_chars) {
-    std::string out = "\"";
+std::string EscapeForMessage(std::string_view text, std::size_t max_chars) {
+    std::string out;
     std::size_t pos = 0;
     for (std::size_t shown = 0; pos < text.size() && shown < max_chars; ++shown) {
         pos += AppendEscaped(out, text, pos);
     }
     if (pos < text.size()) out += "...";
-    return out + "\"";
+    return out;
+}
+
+std::string QuoteForMessage(std::string_view text, std::size_t max_chars) {
+    return "\"" + EscapeForMessage(text, max_chars) + "\"";
 }
 
 }  // namespace gt

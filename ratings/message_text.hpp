@@ -15,6 +15,9 @@ namespace gt {
 // escaped text changes nothing.
 std::string EscapeForMessage(std::string_view text);
 
+// The text escaped as above and cut after max_chars characters, "..." marking the cut.
+std::string EscapeForMessage(std::string_view text, std::size_t max_chars);
+
 // The text escaped as above, cut after max_chars characters (with "...") and in double quotes:
 // how a piece of user input is quoted inside a message.
 std::string QuoteForMessage(std::string_view text, std::size_t max_chars = 40);

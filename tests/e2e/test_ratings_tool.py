@@ -83,7 +83,7 @@ class RatingsTool(unittest.TestCase):
         for flag in ("--help", "-h"):
             result = run(flag)
             self.assertEqual(result.returncode, 0)
-            self.assertIn(b"gridtip-ratings import IN.csv FILE.DAT", result.stdout)
+            self.assertIn(b"gridtip-ratings import [--allow-empty] IN.csv FILE.DAT", result.stdout)
             self.assertIn(b"trailing NULs", result.stdout)
 
     def test_import_export_round_trip_and_dash_names(self):

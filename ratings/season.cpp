@@ -1,0 +1,409 @@
+#include "ratings/season.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+#include "ratings/message_text.hpp"
+#include "toolkit/cp437.hpp"
+
+namespace gt {
+namespace {
+
+constexpr std::size_t kMaxReportedFaults = 20;
+constexpr double kMaxSpread = 100;
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+// User input quoted for a message: control bytes escaped so that they cannot act on the
+// terminal, long texts cut.
+std::string Quoted(std::string_view text) {
+    return std::string(1, '"').append(Escaped(text)).append(1, '"');
+}
+
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
+    bool digits = !text.empty() && text.size() <= 6;
+    for (const char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        problem = Quoted(text) + " is not a whole number";
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    if (value < lowest) {
+        problem = Quoted(text) + " is below " + std::to_string(lowest);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
+    if (SameIgnoringCase(text, "fbs")) return Division::Fbs;
+    if (SameIgnoringCase(text, "fcs")) return Division::Fcs;
+    problem = Quoted(text) + " is not a division; it is fbs or fcs";
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseTeam(std::string_view text, std::string& problem) {
+    if (text.empty()) {
+        problem = "empty; a team name is required";
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            problem = Quoted(text) + " holds a control character";
+            return std::nullopt;
+        }
+    }
+    const std::optional<std::string> cp437 = Utf8ToCp437(text);
+    if (!cp437) {
+        problem = Quoted(text) + " is not UTF-8 text of code page 437 characters";
+        return std::nullopt;
+    }
+    if (cp437->size() > kTeamNameLength) {
+        problem = Quoted(text) + " has " + std::to_string(cp437->size()) +
+                  " characters; at most 24 fit in the ratings file";
+        return std::nullopt;
+    }
+    if (text.front() == ' ' || text.back() == ' ') {
+        problem = Quoted(text) + " begins or ends with a blank";
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
+}  // namespace
+
+std::string Escaped(std::string_view text) {
+    return EscapeForMessage(text, 40);
+}
+
+// ---- CSV tables ----
+
+CsvTable ReadCsvTable(std::string_view text) {
+    CsvTable table;
+    const std::size_t n = text.size();
+    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    std::size_t line = 1;
+    const auto at_line_end = [&](std::size_t p) {
+        return p < n && (text[p] == '\n' || (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n'));
+    };
+    const auto skip_line = [&] {
+        const std::size_t nl = text.find('\n', pos);
+        pos = nl == std::string_view::npos ? n : nl + 1;
+        if (nl != std::string_view::npos) ++line;
+    };
+    bool first = true;
+    while (pos < n) {
+        CsvTableRow row;
+        row.line = line;
+        if (at_line_end(pos)) {
+            table.errors.push_back({line, 0, "empty line"});
+            skip_line();
+            first = false;
+            continue;
+        }
+        bool bad = false;
+        for (;;) {
+            const std::size_t field_no = row.fields.size() + 1;
+            std::string field;
+            if (pos < n && text[pos] == '"') {
+                const std::size_t start_line = line;
+                ++pos;
+                bool closed = false;
+                while (pos < n) {
+                    if (text[pos] == '"') {
+                        if (pos + 1 < n && text[pos + 1] == '"') {
+                            field.push_back('"');
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        closed = true;
+                        break;
+                    }
+                    if (text[pos] == '\n') ++line;
+                    field.push_back(text[pos++]);
+                }
+                if (!closed) {
+                    table.errors.push_back(
+                        {start_line, field_no, "the quote that opens this field is never closed"});
+                    return table;
+                }
+                if (pos < n && text[pos] != ',' && !at_line_end(pos)) {
+                    table.errors.push_back({line, field_no, "text after the closing quote"});
+                    bad = true;
+                    skip_line();
+                    break;
+                }
+            } else {
+                std::size_t end = pos;
+                while (end < n && text[end] != ',' && text[end] != '"' && !at_line_end(end)) ++end;
+                if (end < n && text[end] == '"') {
+                    table.errors.push_back(
+                        {line, field_no, "a quote in a field that does not begin with one"});
+                    bad = true;
+                    skip_line();
+                    break;
+                }
+                field.assign(text.substr(pos, end - pos));
+                pos = end;
+            }
+            row.fields.push_back(std::move(field));
+            if (pos < n && text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            if (pos < n) {
+                pos += text[pos] == '\r' ? 2 : 1;
+                ++line;
+            }
+            break;
+        }
+        if (bad) {
+            first = false;
+            continue;
+        }
+        if (first) {
+            table.header = std::move(row.fields);
+            first = false;
+        } else if (row.fields.size() != table.header.size() && !table.header.empty()) {
+            table.errors.push_back({row.line, std::min(row.fields.size(), table.header.size()) + 1,
+                                    "the header has " + std::to_string(table.header.size()) +
+                                        " fields, this row " + std::to_string(row.fields.size())});
+        } else {
+            table.rows.push_back(std::move(row));
+        }
+    }
+    if (first) table.errors.push_back({1, 0, "the file is empty; a header line is required"});
+    return table;
+}
+
+std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
+                                      std::string_view name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (SameIgnoringCase(header[i], name)) return i;
+    }
+    return std::nullopt;
+}
+
+std::string DescribeTableError(const CsvError& error, const std::vector<std::string>& header) {
+    std::string out = "line " + std::to_string(error.line);
+    if (error.field > 0) {
+        out += ", field " + std::to_string(error.field);
+        if (error.field <= header.size()) out += " (" + Escaped(header[error.field - 1]) + ")";
+    }
+    return out + ": " + error.message;
+}
+
+void PrintTableErrors(std::ostream& err, const std::string& path,
+                      const std::vector<CsvError>& errors, const std::vector<std::string>& header) {
+    for (std::size_t i = 0; i < errors.size() && i < kMaxReportedFaults; ++i) {
+        err << path << ": " << DescribeTableError(errors[i], header) << '\n';
+    }
+    if (errors.size() > kMaxReportedFaults) {
+        err << path << ": ... and " << errors.size() - kMaxReportedFaults << " more\n";
+    }
+}
+
+// ---- Numbers and dates ----
+
+std::optional<double> ParseDecimal(std::string_view text, std::string& problem) {
+    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    std::size_t digits = 0, fraction = 0;
+    bool point = false, good = text.size() <= 12;
+    for (std::size_t k = i; k < text.size() && good; ++k) {
+        if (text[k] >= '0' && text[k] <= '9') {
+            (point ? fraction : digits)++;
+        } else if (text[k] == '.' && !point) {
+            point = true;
+        } else {
+            good = false;
+        }
+    }
+    if (!good || digits == 0 || (point && fraction == 0)) {
+        problem = Quoted(text) + " is not a number (digits, an optional sign and decimal point)";
+        return std::nullopt;
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+// Days from civil dates and back, in the proleptic Gregorian calendar.
+std::optional<int> ParseDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (const std::size_t k : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    }
+    const auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t k = at; k < at + len; ++k) v = v * 10 + (text[k] - '0');
+        return v;
+    };
+    int y = num(0, 4);
+    const int m = num(5, 2), d = num(8, 2);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
+        return std::nullopt;
+    }
+    y -= m <= 2;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::string DateText(int day) {
+    const int z = day + 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp + (mp < 10 ? 3 : -9);
+    const int y = yoe + era * 400 + (m <= 2);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+// ---- The season ----
+
+SeasonRead SeasonFromCsv(std::string_view text) {
+    SeasonRead result;
+    CsvTable table = ReadCsvTable(text);
+    result.errors = std::move(table.errors);
+    result.header = table.header;
+    if (table.header.empty()) return result;
+
+    std::array<std::size_t, std::size(kSeasonColumns)> col{};
+    std::vector<CsvError> missing;
+    for (std::size_t c = 0; c < std::size(kSeasonColumns); ++c) {
+        const auto found = FindColumn(table.header, kSeasonColumns[c]);
+        if (!found) {
+            missing.push_back(
+                {1, 0, "the header has no column \"" + std::string(kSeasonColumns[c]) + "\""});
+        } else {
+            col[c] = *found;
+        }
+    }
+    if (!missing.empty()) {
+        result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
+        return result;
+    }
+
+    std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
+    for (const CsvTableRow& row : table.rows) {
+        Game g;
+        g.line = row.line;
+        bool good = true;
+        const auto fail = [&](std::size_t c, const std::string& problem) {
+            result.errors.push_back({row.line, col[c] + 1, problem});
+            good = false;
+        };
+        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[col[c]]; };
+        std::string problem;
+
+        if (const auto day = ParseDate(field(0))) {
+            g.day = *day;
+        } else {
+            fail(0, Quoted(field(0)) + " is not a date written YYYY-MM-DD");
+        }
+        if (const auto week = ParseCount(field(1), 1, problem)) {
+            g.week = *week;
+        } else {
+            fail(1, problem);
+        }
+        if (SameIgnoringCase(field(2), "regular")) {
+            g.postseason = false;
+        } else if (SameIgnoringCase(field(2), "postseason")) {
+            g.postseason = true;
+        } else {
+            fail(2, Quoted(field(2)) + " is neither regular nor postseason");
+        }
+        if (field(3) == "0" || field(3) == "1") {
+            g.neutral = field(3) == "1";
+        } else {
+            fail(3, Quoted(field(3)) + " is neither 0 nor 1");
+        }
+        for (const auto& [name_col, div_col, name, division] :
+             {std::tuple{4, 5, &g.home, &g.home_division},
+              std::tuple{6, 7, &g.away, &g.away_division}}) {
+            const auto team = ParseTeam(field(name_col), problem);
+            if (team) {
+                *name = *team;
+            } else {
+                fail(name_col, problem);
+            }
+            const auto div = ParseDivision(field(div_col), problem);
+            if (div) {
+                *division = *div;
+            } else {
+                fail(div_col, problem);
+            }
+            if (team && div) {
+                const auto [it, fresh] = divisions.emplace(*team, std::pair{*div, row.line});
+                if (!fresh && it->second.first != *div) {
+                    fail(div_col, Quoted(*team) + " is in another division on line " +
+                                      std::to_string(it->second.second));
+                }
+            }
+        }
+        if (good && g.home == g.away) fail(6, Quoted(g.away) + " cannot play itself");
+        for (const auto& [c, points] :
+             {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
+            if (const auto value = ParseCount(field(c), 0, problem)) {
+                *points = *value;
+            } else {
+                fail(c, problem);
+            }
+        }
+        if (!field(10).empty()) {
+            const auto spread = ParseDecimal(field(10), problem);
+            if (!spread) {
+                fail(10, problem);
+            } else if (std::fabs(*spread) >= kMaxSpread) {
+                fail(10, Quoted(field(10)) + " is not a spread; it is below 100 points");
+            } else {
+                g.spread = *spread;
+                g.spread_text = field(10);
+            }
+        }
+        if (good) result.games.push_back(std::move(g));
+    }
+    if (!result.errors.empty()) result.games.clear();
+    std::stable_sort(result.errors.begin(), result.errors.end(),
+                     [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
+    return result;
+}
+
+std::optional<std::vector<Game>> ReadSeasonFile(const std::string& path, std::ostream& err) {
+    SeasonRead read = SeasonFromCsv(ReadWholeFile(path));
+    if (!read.errors.empty()) {
+        PrintTableErrors(err, path, read.errors, read.header);
+        return std::nullopt;
+    }
+    if (read.games.empty()) {
+        err << path << ": line 2: no games; a season needs at least one\n";
+        return std::nullopt;
+    }
+    return std::move(read.games);
+}
+
+}  // namespace gt

@@ -1,0 +1,151 @@
+// The walk-forward backtest: no prediction sees a result of its own week or later, the weeks
+// and grading, and the report.
+#include "ratings/backtest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ratings/season.hpp"
+
+namespace gt {
+namespace {
+
+std::vector<Game> BundledSeasonBefore(const std::string& date) {
+    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/season_2025.csv", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    const SeasonRead read = SeasonFromCsv(s.str());
+    EXPECT_TRUE(read.errors.empty());
+    std::vector<Game> games;
+    for (const Game& g : read.games) {
+        if (g.day < *ParseDate(date)) games.push_back(g);
+    }
+    return games;
+}
+
+// Everything a week's predictions are: the fit they came from and each game's decision.
+std::vector<std::string> Predictions(const WeekResult& w) {
+    std::vector<std::string> out = {std::to_string(w.trained_on) + " games, ridge " +
+                                    std::to_string(w.lambda)};
+    for (const GradedGame& g : w.games) {
+        out.push_back(std::to_string(g.game) + ": winner " +
+                      std::to_string(static_cast<int>(g.decision.winner)) + " bet " +
+                      std::to_string(static_cast<int>(g.decision.bet)) + " rule " +
+                      std::to_string(g.decision.rule) + " margin " +
+                      std::to_string(g.decision.home_margin) + " edges " +
+                      std::to_string(g.decision.home_edge) + " " +
+                      std::to_string(g.decision.visitor_edge));
+    }
+    return out;
+}
+
+// Changing every result of week k or later (the scores, and the closing spreads of the later
+// weeks, which the flags come from) leaves every prediction of week k, and of the weeks before it,
+// as it was; the week after does change, so the comparison can fail.
+TEST(Backtest, NoPredictionSeesAResultOfItsWeekOrLater) {
+    const std::vector<Game> season = BundledSeasonBefore("2025-10-21");  // weeks 1 to 8
+    const BacktestResult before = RunBacktest(season, 5);
+    ASSERT_EQ(before.weeks.size(), 8u);
+    for (const std::size_t k : {5u, 6u}) {  // weeks 6 and 7
+        const int from_day = before.weeks[k].week.first_day;
+        const std::vector<std::size_t>& own = before.weeks[k].week.games;
+        std::vector<Game> changed = season;
+        int n = 0;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            Game& g = changed[i];
+            if (g.day < from_day) continue;
+            g.home_points = (g.away_points * 7 + n) % 60;
+            g.away_points = (g.home_points * 3 + 2 * n) % 50;
+            ++n;
+            // The week's own closing lines are known before it is played; later ones are not.
+            if (g.spread && std::find(own.begin(), own.end(), i) == own.end()) {
+                g.spread = -*g.spread;
+                g.spread_text = std::to_string(*g.spread);
+            }
+        }
+        ASSERT_GT(n, 100);
+        const BacktestResult after = RunBacktest(changed, 5);
+        for (std::size_t w = 0; w <= k; ++w) {
+            EXPECT_EQ(Predictions(before.weeks[w]), Predictions(after.weeks[w]))
+                << "week " << w + 1;
+        }
+        EXPECT_NE(Predictions(before.weeks[k + 1]), Predictions(after.weeks[k + 1]));
+        EXPECT_EQ(before.weeks[k].games.size(), after.weeks[k].games.size());
+    }
+    // Weeks before the first graded one are not predicted at all.
+    EXPECT_FALSE(before.weeks[3].graded);
+    EXPECT_TRUE(before.weeks[3].games.empty());
+    EXPECT_TRUE(before.weeks[4].graded);
+    EXPECT_GT(before.weeks[4].games.size(), 50u);
+}
+
+TEST(Backtest, WeeksFollowTheFileAndCutThePostseasonIntoSevenDays) {
+    const auto game = [](const char* date, int week, bool post) {
+        Game g;
+        g.day = *ParseDate(date);
+        g.week = week;
+        g.postseason = post;
+        return g;
+    };
+    const std::vector<Game> season = {game("2025-12-13", 16, false), game("2025-12-20", 1, true),
+                                      game("2025-12-13", 1, true),   game("2025-12-19", 1, true),
+                                      game("2026-01-19", 1, true),   game("2025-11-29", 14, false)};
+    std::vector<std::string> labels;
+    for (const BacktestWeek& w : BacktestWeeks(season)) {
+        labels.push_back(w.Label() + " " + DateText(w.first_day) + " " +
+                         std::to_string(w.games.size()));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"week 14 2025-11-29 1", "week 16 2025-12-13 1",
+                                                "post 1 2025-12-13 2", "post 2 2025-12-20 1",
+                                                "post 6 2026-01-19 1"}));
+}
+
+TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
+    Game g;
+    g.home_points = 24;
+    g.away_points = 17;
+    g.spread = -7;  // margin 7 against a 7-point favourite: a push
+    EXPECT_EQ(Grade(g, BetPick::Home), 0);
+    g.spread = -6.5;
+    EXPECT_EQ(Grade(g, BetPick::Home), 1);
+    EXPECT_EQ(Grade(g, BetPick::Visitor), -1);
+    g.spread = 3;
+    EXPECT_EQ(Grade(g, BetPick::Visitor), -1);
+    EXPECT_EQ(Grade(g, BetPick::None), 0);
+
+    Tally t;
+    t.bets = {5, 5, 2};
+    ASSERT_TRUE(t.Wilson95());
+    EXPECT_NEAR(t.Wilson95()->first, 0.2366, 5e-5);
+    EXPECT_NEAR(t.Wilson95()->second, 0.7634, 5e-5);
+    EXPECT_DOUBLE_EQ(*t.AtsShare(), 0.5);
+    EXPECT_NEAR(t.Units(), 5 * 100.0 / 110 - 5, 1e-12);
+    t.bets = {0, 0, 3};
+    EXPECT_FALSE(t.AtsShare());
+    EXPECT_FALSE(t.Wilson95());
+    EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
+}
+
+TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
+    const BacktestResult r = RunBacktest(BundledSeasonBefore("2025-10-08"), 5);  // weeks 5, 6
+    EXPECT_GT(r.season.games, 150);
+    EXPECT_EQ(r.season.games, r.in_sample.games);
+    const std::string report = BacktestReport(r, "season.csv");
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_NE(report.find("looks ahead"), std::string::npos);
+    EXPECT_NE(report.find("week 4  09-18  not graded"), std::string::npos);
+    const std::string csv = BacktestCsv(r);
+    EXPECT_EQ(csv.substr(0, 11), "week,first_");
+    EXPECT_NE(csv.find("\nweek 5,2025-09-25,"), std::string::npos);
+    EXPECT_NE(csv.find("\nseason,"), std::string::npos);
+    EXPECT_NE(csv.find("\nin-sample (looks ahead),"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gt
