@@ -11,6 +11,7 @@
 #include "ratings/fit.hpp"
 #include "ratings/season.hpp"
 #include "ratings/slate.hpp"
+#include "toolkit/cp437.hpp"
 
 namespace gt::fuzz {
 namespace {
