@@ -305,8 +305,15 @@ const ScreenDef& MatchupsScreen() {
                  .tabIndex = 19,
                  .enabled = false,
                  .visible = false},
-                {.name = "WinTimer", .kind = ControlKind::Timer, .intervalMs = 1},
-                {.name = "BetTimer", .kind = ControlKind::Timer, .intervalMs = 500},
+                // Both handlers read only controls and write only Winner and Bet.
+                {.name = "WinTimer",
+                 .kind = ControlKind::Timer,
+                 .intervalMs = 1,
+                 .readsOnlyControls = true},
+                {.name = "BetTimer",
+                 .kind = ControlKind::Timer,
+                 .intervalMs = 500,
+                 .readsOnlyControls = true},
             },
         .handlers =
             {

@@ -40,19 +40,22 @@ struct MouseEvent {
     int col = 0;
 };
 
-// The terminal changed size; the backend knows the new size.
-struct ResizeEvent {
-    int rows = 0;
-    int cols = 0;
-};
+// The terminal changed size. The backend places the screen anew; the toolkit only draws again.
+struct ResizeEvent {};
 
 // A request to end the program as EndProgram does (Ctrl+C, SIGTERM, SIGHUP).
 struct QuitEvent {};
 
 using Event = std::variant<KeyEvent, MouseEvent, ResizeEvent, QuitEvent>;
 
-inline KeyEvent KeyOf(Key key) { return KeyEvent{key, 0, false}; }
-inline KeyEvent CharKey(char32_t ch) { return KeyEvent{Key::Char, ch, false}; }
-inline KeyEvent AltKey(char32_t ch) { return KeyEvent{Key::Char, ch, true}; }
+inline KeyEvent KeyOf(Key key) {
+    return KeyEvent{key, 0, false};
+}
+inline KeyEvent CharKey(char32_t ch) {
+    return KeyEvent{Key::Char, ch, false};
+}
+inline KeyEvent AltKey(char32_t ch) {
+    return KeyEvent{Key::Char, ch, true};
+}
 
 }  // namespace gt

@@ -11,11 +11,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +21,9 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
-#include <map>
+#include <vector>
+
+#include "toolkit/key_decoder.hpp"
 
 // term.h defines capability names as macros (lines, columns, bell, ...); it comes last and only
 // setupterm, tigetstr and del_curterm are used from it.
@@ -203,30 +203,12 @@ const cchar_t* AlternateGlyph(char32_t g) {
     }
 }
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void SleepUntilNs(std::int64_t deadline) {
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(deadline / 1000000000);
-    ts.tv_nsec = static_cast<long>(deadline % 1000000000);
-    // steady_clock is CLOCK_MONOTONIC on Linux, so the deadline is absolute on that clock.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 // The backend whose terminal is set up, so that a plain exit() still gives it back.
 TerminalBackend* g_live = nullptr;
 
 void CloseAtExit() {
     if (g_live != nullptr) g_live->Close();
 }
-
-// One terminal frame at 60 Hz.
-constexpr std::int64_t kFrameNs = 1000000000 / 60;
 
 }  // namespace
 
@@ -250,14 +232,11 @@ struct TerminalBackend::Impl {
     bool haveShown = false;
     int cursorVisibility = -1;
     bool noticeUp = false;
-    std::int64_t lastWriteNs = 0;
-    bool wroteFrame = false;
 
-    std::map<int, short> pairs;  // curses foreground * 256 + background -> pair
-    short nextPair = 1;
+    KeyDecoder decoder;
+    std::vector<Event> decoded;
     std::deque<Event> pending;
-    int rowsKnown = 0;
-    int colsKnown = 0;
+    bool readable = false;  // poll found standard input readable: ncurses has input to give
 
     int OffsetRow() const { return (LINES - kScreenRows) / 2; }
     int OffsetCol() const { return (COLS - kScreenCols) / 2; }
@@ -268,7 +247,6 @@ struct TerminalBackend::Impl {
     void Draw(const Grid& grid);
     void ShowNotice();
     void Repaint();
-    void Decode(int kind, wint_t ch);
     void ReadInput();
     void DrainWake();
 };
@@ -280,9 +258,9 @@ TerminalBackend::~TerminalBackend() {
 }
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
-    // The locale decides whether wide characters (UTF-8) can be drawn; it must be set before
-    // ncurses starts.
-    std::setlocale(LC_ALL, "");
+    // The character set is all the locale decides here (whether wide characters, UTF-8, can be
+    // read and drawn); it must be set before ncurses starts.
+    std::setlocale(LC_CTYPE, "");
 
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
@@ -395,8 +373,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     (void)exitHook;
     g_live = backend.get();
 
-    d.rowsKnown = LINES;
-    d.colsKnown = COLS;
     if (d.TooSmall()) d.ShowNotice();
     return backend;
 }
@@ -406,8 +382,6 @@ void TerminalBackend::Close() {
     if (!d.active) return;
     d.active = false;
     if (g_live == this) g_live = nullptr;
-    d.rowsKnown = LINES;
-    d.colsKnown = COLS;
     mousemask(0, nullptr);
     keypad(stdscr, FALSE);
     endwin();
@@ -421,13 +395,6 @@ void TerminalBackend::Close() {
     g_haveTermios = 0;
     close(d.wakeRead);
     close(d.wakeWrite);
-}
-
-int TerminalBackend::rows() const {
-    return impl_->active ? LINES : impl_->rowsKnown;
-}
-int TerminalBackend::cols() const {
-    return impl_->active ? COLS : impl_->colsKnown;
 }
 
 void TerminalBackend::Beep() {
@@ -457,15 +424,13 @@ void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
         b = kCursesColour[back & 7];
         if (fore & 8) attr = A_BOLD;
     }
-    auto [it, added] = pairs.try_emplace(f * 256 + b, 0);
-    if (added) {
-        if (nextPair < COLOR_PAIRS && init_pair(nextPair, f, b) == OK) {
-            it->second = nextPair++;
-        } else if (Lightness(back) > Lightness(fore)) {
-            attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
-        }
+    // ncurses keeps the pairs: found again if made before, made when first needed.
+    const int made = alloc_pair(f, b);
+    if (made > 0) {
+        pair = static_cast<short>(made);
+    } else if (Lightness(back) > Lightness(fore)) {
+        attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
     }
-    pair = it->second;
 }
 
 void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
@@ -490,11 +455,6 @@ void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
 }
 
 void TerminalBackend::Impl::Draw(const Grid& grid) {
-    // Hold the previous frame on show for at least one terminal frame.
-    if (wroteFrame) {
-        std::int64_t due = lastWriteNs + kFrameNs;
-        if (NowNs() < due) SleepUntilNs(due);
-    }
     int top = OffsetRow();
     int left = OffsetCol();
     for (int r = 0; r < kScreenRows; ++r) {
@@ -515,8 +475,6 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
     refresh();
     shown = grid;
     haveShown = true;
-    lastWriteNs = NowNs();
-    wroteFrame = true;
 }
 
 void TerminalBackend::Impl::ShowNotice() {
@@ -565,127 +523,36 @@ void TerminalBackend::Impl::Repaint() {
 void TerminalBackend::Present(const Grid& grid) {
     Impl& d = *impl_;
     if (!d.active) return;
-    if (d.haveLast && grid == d.last) {
-        // A write that changes nothing still stands for a moment of the handler that made it:
-        // within a burst of frames it holds the screen for its own frame, so that a text written
-        // again and again (the UPDATED! flash) stays on show as long as the writes take.
-        if (d.wroteFrame) {
-            const std::int64_t due = d.lastWriteNs + kFrameNs;
-            if (NowNs() < due) {
-                SleepUntilNs(due);
-                d.lastWriteNs = due;
-            }
-        }
-        return;
-    }
+    if (d.haveLast && grid == d.last) return;
     d.last = grid;
     d.haveLast = true;
     if (d.TooSmall()) return;  // the notice stays until the terminal grows
     d.Draw(grid);
 }
 
-void TerminalBackend::Impl::Decode(int kind, wint_t ch) {
-    if (kind == KEY_CODE_YES) {
-        switch (ch) {
-            case KEY_RESIZE:
-                Repaint();
-                pending.push_back(ResizeEvent{LINES, COLS});
-                return;
-            case KEY_MOUSE: {
-                MEVENT m;
-                if (getmouse(&m) != OK || TooSmall()) return;
-                int row = m.y - OffsetRow();
-                int col = m.x - OffsetCol();
-                if (!Grid::Inside(row, col)) return;
-                if (m.bstate & BUTTON1_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::Left, row, col});
-                } else if (m.bstate & BUTTON4_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::WheelUp, row, col});
-                } else if (m.bstate & BUTTON5_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::WheelDown, row, col});
-                }
-                return;
-            }
-            case KEY_ENTER:
-                pending.push_back(KeyOf(Key::Enter));
-                return;
-            case KEY_BTAB:
-                pending.push_back(KeyOf(Key::BackTab));
-                return;
-            case KEY_BACKSPACE:
-                pending.push_back(KeyOf(Key::Backspace));
-                return;
-            case KEY_DC:
-                pending.push_back(KeyOf(Key::Delete));
-                return;
-            case KEY_UP:
-                pending.push_back(KeyOf(Key::Up));
-                return;
-            case KEY_DOWN:
-                pending.push_back(KeyOf(Key::Down));
-                return;
-            case KEY_LEFT:
-                pending.push_back(KeyOf(Key::Left));
-                return;
-            case KEY_RIGHT:
-                pending.push_back(KeyOf(Key::Right));
-                return;
-            case KEY_PPAGE:
-                pending.push_back(KeyOf(Key::PageUp));
-                return;
-            case KEY_NPAGE:
-                pending.push_back(KeyOf(Key::PageDown));
-                return;
-            case KEY_HOME:
-                pending.push_back(KeyOf(Key::Home));
-                return;
-            case KEY_END:
-                pending.push_back(KeyOf(Key::End));
-                return;
-            default:
-                if (ch == static_cast<wint_t>(KEY_F(10))) pending.push_back(KeyOf(Key::F10));
-                return;  // other function keys mean nothing here
-        }
-    }
-    switch (ch) {
-        case L'\r':
-        case L'\n':
-            pending.push_back(KeyOf(Key::Enter));
-            return;
-        case L'\t':
-            pending.push_back(KeyOf(Key::Tab));
-            return;
-        case 127:
-        case 8:
-            pending.push_back(KeyOf(Key::Backspace));
-            return;
-        case 3:
-            pending.push_back(KeyOf(Key::CtrlC));
-            return;
-        case 27: {
-            // Alt+key arrives as Esc followed at once by the key.
-            wint_t next;
-            int nextKind = get_wch(&next);
-            if (nextKind == OK && next >= 0x20 && next != 0x7F && !(next >= 0x80 && next < 0xA0)) {
-                pending.push_back(AltKey(static_cast<char32_t>(next)));
-                return;
-            }
-            pending.push_back(KeyOf(Key::Escape));
-            if (nextKind != ERR) Decode(nextKind, next);
-            return;
-        }
-        default:
-            if (ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
-                pending.push_back(CharKey(static_cast<char32_t>(ch)));
-            }
-            return;  // other control characters are ignored
-    }
-}
-
 void TerminalBackend::Impl::ReadInput() {
-    wint_t ch;
+    // Everything ncurses has: what poll saw, and what it had read already.
+    wint_t ch = 0;
     int kind;
-    while ((kind = get_wch(&ch)) != ERR) Decode(kind, ch);
+    decoded.clear();
+    while ((kind = get_wch(&ch)) != ERR) {
+        RawInput in{kind, static_cast<std::uint32_t>(ch)};
+        if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT m;
+            if (getmouse(&m) == OK) {
+                in.mouse = true;
+                in.mouseRow = m.y;
+                in.mouseCol = m.x;
+                in.buttonState = m.bstate;
+            }
+        }
+        decoder.Feed(in, LINES, COLS, decoded);
+    }
+    decoder.Finish(decoded);
+    for (const Event& e : decoded) {
+        if (std::holds_alternative<ResizeEvent>(e)) Repaint();
+        pending.push_back(e);
+    }
 }
 
 void TerminalBackend::Impl::DrainWake() {
@@ -694,46 +561,58 @@ void TerminalBackend::Impl::DrainWake() {
     }
 }
 
-std::optional<Event> TerminalBackend::Wait(int timeout_ms) {
+bool TerminalBackend::Wait(int timeout_ms) {
     Impl& d = *impl_;
-    if (!d.active) return std::nullopt;
-    std::int64_t deadline = timeout_ms < 0 ? 0 : NowNs() + std::int64_t{timeout_ms} * 1000000;
+    if (!d.active) return false;
+    if (g_quit || d.readable || !d.pending.empty()) return true;
     for (;;) {
-        if (g_quit) {
-            g_quit = 0;
-            return QuitEvent{};
-        }
-        // ncurses may hold keys it has already read from the terminal, which poll cannot see.
-        d.ReadInput();
-        if (!d.pending.empty()) {
-            Event event = d.pending.front();
-            d.pending.pop_front();
-            return event;
-        }
-        int wait = -1;
-        if (timeout_ms >= 0) {
-            std::int64_t left = deadline - NowNs();
-            if (left <= 0) return std::nullopt;
-            wait = static_cast<int>((left + 999999) / 1000000);
-        }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wakeRead, POLLIN, 0}};
-        int ready = poll(fds, 2, wait);
+        const int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return QuitEvent{};  // cannot wait for input any more
+            g_quit = 1;  // cannot wait for input any more
+            return true;
         }
-        if (fds[1].revents) d.DrainWake();
-        short in = fds[0].revents;
-        if (in & (POLLERR | POLLNVAL)) return QuitEvent{};
-        if (in & (POLLIN | POLLHUP)) {
+        if (ready == 0) return false;
+        if (fds[1].revents) {
+            d.DrainWake();
+            // A resize: ncurses reports it as a key, which it gives when asked for input.
+            if (!g_quit) d.readable = true;
+        }
+        const short in = fds[0].revents;
+        if (in & (POLLERR | POLLNVAL)) {
+            g_quit = 1;
+        } else if (in & (POLLIN | POLLHUP)) {
             // Readable with nothing to read is the end of input (the terminal hung up): without
             // this the loop would spin.
             int available = 0;
             if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0) {
-                return QuitEvent{};
+                g_quit = 1;
+            } else {
+                d.readable = true;
             }
         }
+        return true;
     }
+}
+
+std::optional<Event> TerminalBackend::Read() {
+    Impl& d = *impl_;
+    if (!d.active) return std::nullopt;
+    if (g_quit) {
+        g_quit = 0;
+        d.pending.clear();
+        d.readable = false;
+        return QuitEvent{};
+    }
+    if (d.pending.empty() && d.readable) {
+        d.readable = false;
+        d.ReadInput();
+    }
+    if (d.pending.empty()) return std::nullopt;
+    Event event = d.pending.front();
+    d.pending.pop_front();
+    return event;
 }
 
 }  // namespace gt

@@ -1,6 +1,6 @@
 // The real terminal, through ncurses: copies the toolkit's 80 x 25 grid to the screen (centred,
-// only the cells that changed, paced so every painted state is seen) and turns keys, mouse
-// presses, resizes and termination signals into events.
+// only the cells that changed) and reads keys, mouse presses, resizes and termination signals,
+// which the key decoder turns into events.
 #pragma once
 
 #include <memory>
@@ -22,10 +22,9 @@ class TerminalBackend : public Backend {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void Present(const Grid& grid) override;
-    std::optional<Event> Wait(int timeout_ms) override;
+    bool Wait(int timeout_ms) override;
+    std::optional<Event> Read() override;
     void Beep() override;
-    int rows() const override;
-    int cols() const override;
 
     // Gives the terminal back as it was found (the destructor does the same); later calls do
     // nothing, so a report can be printed on the restored terminal while the object lives on.
