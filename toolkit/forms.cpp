@@ -530,14 +530,15 @@ void Forms::Tick() {
                     const int beepsBefore = beeps_;
                     const std::uint64_t repaintsBefore = repaints_;
                     RunHandler(*s, On::Timer, timer.name, timer.index);
-                    // A quiet tick changed nothing another handler could see, and showed no
-                    // passing state (a blank written and the text written back) either.
-                    if (stillQuiet ||
-                        (watched && beeps_ == beepsBefore && repaints_ == repaintsBefore &&
-                         ModelFingerprint() == before)) {
+                    // A tick that left every control as it was changed nothing another
+                    // handler could see; if it showed no passing state either (a blank written
+                    // and the text written back), its own next tick will do nothing.
+                    const bool unchanged = stillQuiet || (watched && beeps_ == beepsBefore &&
+                                                          ModelFingerprint() == before);
+                    if (unchanged && (stillQuiet || repaints_ == repaintsBefore)) {
                         quietTimers_[key] = activity_;
                     } else {
-                        ++activity_;
+                        if (!unchanged) ++activity_;
                         quietTimers_.erase(key);
                     }
                 }

@@ -344,11 +344,11 @@ TEST(LateTicks, TicksThatChangeNothingRunLateWithEveryCallAndFrameAsIfOnTime) {
         EXPECT_EQ(late.frames[i].first, onTime.frames[i].first) << "frame " << i;
         EXPECT_TRUE(late.frames[i].second == onTime.frames[i].second) << "frame " << i;
     }
-    // On time, the loop wakes at every tick; late, only for the flashes (the tick, its second
-    // frame and the tick after it, when WinTimer first sees what BetTimer did).
+    // On time, the loop wakes at every tick; late, only for the flashes (the tick and its
+    // second frame) and the keys.
     const std::uint64_t ticks = Clock::TicksAt(idle + 3000 * kMs);
     EXPECT_GE(static_cast<std::uint64_t>(onTime.waits), ticks);
-    EXPECT_LE(static_cast<std::uint64_t>(late.waits), ticks / 9 * 3 + 10);
+    EXPECT_LE(static_cast<std::uint64_t>(late.waits), ticks / 9 * 2 + 10);
 }
 
 TEST(LateTicks, AKeyAfterALongIdleRunsEveryMissedTickBeforeItsOwnHandler) {
