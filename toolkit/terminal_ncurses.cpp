@@ -267,11 +267,36 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
         error = "The TERM environment variable is not set; Gridtip needs it to drive the terminal.";
         return nullptr;
     }
-    // Check the terminal type before newterm, which writes nothing when it fails but gives no
-    // reason; setupterm with an error code writes nothing either.
-    int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        if (status == -1) {
+    std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
+    Impl& d = *backend->impl_;
+    const char* codeset = nl_langinfo(CODESET);
+    d.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+    int wake[2];
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("Cannot create a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    d.wakeRead = wake[0];
+    d.wakeWrite = wake[1];
+
+    // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
+    g_ttyFd = STDOUT_FILENO;
+    if (tcgetattr(g_ttyFd, &g_savedTermios) != 0) g_ttyFd = STDIN_FILENO;
+    g_haveTermios = g_ttyFd == STDOUT_FILENO || tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
+
+    // newterm rather than initscr: a failure comes back to us instead of ending the process. It
+    // reads the terminal's description, once; it writes nothing when it fails, but gives no
+    // reason, which setupterm then finds (writing nothing either).
+    d.screen = newterm(nullptr, stdout, stdin);
+    if (d.screen == nullptr) {
+        close(wake[0]);
+        close(wake[1]);
+        int status = 0;
+        if (setupterm(term, STDOUT_FILENO, &status) == OK) {
+            del_curterm(cur_term);
+            error = std::string("Cannot start the terminal \"") + term + "\".";
+        } else if (status == -1) {
             error =
                 "The terminal database (terminfo) cannot be found; Gridtip cannot drive the "
                 "terminal.";
@@ -282,41 +307,17 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
         }
         return nullptr;
     }
-    char* placeCursor = tigetstr(const_cast<char*>("cup"));
-    del_curterm(cur_term);
+    const char* placeCursor = tigetstr(const_cast<char*>("cup"));
     if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
-        error = std::string("The terminal type \"") + term +
-                "\" cannot place the cursor; Gridtip needs a full-screen terminal.";
-        return nullptr;
-    }
-
-    std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
-    Impl& d = *backend->impl_;
-    const char* codeset = nl_langinfo(CODESET);
-    d.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-
-    int wake[2];
-    if (pipe(wake) != 0) {
-        error = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return nullptr;
-    }
-    for (int fd : wake) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    d.wakeRead = wake[0];
-    d.wakeWrite = wake[1];
-
-    // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
-    g_ttyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-    g_haveTermios = tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
-
-    // newterm rather than initscr: a failure comes back to us instead of ending the process.
-    d.screen = newterm(nullptr, stdout, stdin);
-    if (d.screen == nullptr) {
+        // Nothing was written yet; the modes newterm set are put back as they were found.
+        if (g_haveTermios) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
+        g_haveTermios = 0;
+        delscreen(d.screen);
+        d.screen = nullptr;
         close(wake[0]);
         close(wake[1]);
-        error = std::string("Cannot start the terminal \"") + term + "\".";
+        error = std::string("The terminal type \"") + term +
+                "\" cannot place the cursor; Gridtip needs a full-screen terminal.";
         return nullptr;
     }
     set_term(d.screen);
@@ -344,6 +345,9 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     // Presses are reported at once, without waiting to see whether a click follows.
     mouseinterval(0);
+    // A refresh draws the whole frame without first polling for typed-ahead input: the loop
+    // has read all input at hand before it presents.
+    typeahead(-1);
     // The cursor is shown only when a text field has the focus.
     curs_set(0);
     d.cursorVisibility = 0;
@@ -582,15 +586,17 @@ bool TerminalBackend::Wait(int timeout_ms) {
         const short in = fds[0].revents;
         if (in & (POLLERR | POLLNVAL)) {
             g_quit = 1;
-        } else if (in & (POLLIN | POLLHUP)) {
-            // Readable with nothing to read is the end of input (the terminal hung up): without
-            // this the loop would spin.
+        } else if (in & POLLHUP) {
+            // A hung-up terminal with nothing left to read is the end of input: without this the
+            // loop would spin.
             int available = 0;
             if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0) {
                 g_quit = 1;
             } else {
                 d.readable = true;
             }
+        } else if (in & POLLIN) {
+            d.readable = true;
         }
         return true;
     }
