@@ -9,14 +9,9 @@ void FrameScheduler::Pace(Clock& clock, const Grid& onShow) {
     heldUntil_ = clock.Now();
 }
 
-void FrameScheduler::Show(const Grid& grid, int holds, std::int64_t at) {
-    // Each grid comes whole to the backend: frames dropped before it may have changed cells
-    // that its own bookkeeping of written cells does not cover.
-    Grid whole;
-    whole.CopyCells(grid, CellArea{});
-    whole.cursor = grid.cursor;
-    backend_.Present(whole);
-    onShow_ = std::move(whole);
+void FrameScheduler::Show(Grid& grid, int holds, std::int64_t at) {
+    backend_.Present(grid);
+    onShow_ = std::move(grid);
     haveShown_ = true;
     heldUntil_ = at + holds * kFrameNs;
 }

@@ -51,7 +51,7 @@ class FrameScheduler {
         Grid grid;
         int holds = 1;  // frames it stays on show
     };
-    void Show(const Grid& grid, int holds, std::int64_t at);
+    void Show(Grid& grid, int holds, std::int64_t at);
 
     Backend& backend_;
     Clock* clock_ = nullptr;

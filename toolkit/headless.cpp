@@ -6,11 +6,9 @@ namespace gt {
 
 void HeadlessBackend::Present(const Grid& grid) {
     ++presents;
-    // Cells the toolkit has not written since its last frame still match the frame on show.
-    const CellArea touched = grid.Touched();
-    if (grid.cursor == last.cursor && grid.SameCells(last, touched)) return;
+    if (grid == last) return;
     ++changedFrames;
-    last.CopyCells(grid, touched);
+    last.CopyCells(grid, CellArea{});
     last.cursor = grid.cursor;
     if (recordHistory) history.push_back(grid);
 }

@@ -224,11 +224,10 @@ struct TerminalBackend::Impl {
     struct sigaction oldFatal[5];
     struct sigaction oldWinch;
 
-    // What the toolkit last presented, and what the terminal shows of it (nothing known after
-    // a resize or while the size notice is up).
+    // What the toolkit last presented, and whether the terminal shows it (not after a resize
+    // or while the size notice is up).
     Grid last;
     bool haveLast = false;
-    Grid shown;
     bool haveShown = false;
     int cursorVisibility = -1;
     bool noticeUp = false;
@@ -464,7 +463,7 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
     for (int r = 0; r < kScreenRows; ++r) {
         for (int c = 0; c < kScreenCols; ++c) {
             const Cell& cell = grid.at(r, c);
-            if (haveShown && shown.at(r, c) == cell) continue;
+            if (haveShown && last.at(r, c) == cell) continue;
             cchar_t ch;
             MakeChar(cell, ch);
             mvadd_wch(top + r, left + c, &ch);
@@ -477,8 +476,6 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
         cursorVisibility = wantCursor;
     }
     refresh();
-    shown = grid;
-    haveShown = true;
 }
 
 void TerminalBackend::Impl::ShowNotice() {
@@ -519,6 +516,7 @@ void TerminalBackend::Impl::Repaint() {
     redrawwin(stdscr);
     if (haveLast) {
         Draw(last);
+        haveShown = true;
     } else {
         refresh();
     }
@@ -527,11 +525,13 @@ void TerminalBackend::Impl::Repaint() {
 void TerminalBackend::Present(const Grid& grid) {
     Impl& d = *impl_;
     if (!d.active) return;
-    if (d.haveLast && grid == d.last) return;
+    if (d.haveShown && grid == d.last) return;
+    if (!d.TooSmall()) {  // else the notice stays until the terminal grows
+        d.Draw(grid);     // only the cells that differ from the frame on show
+        d.haveShown = true;
+    }
     d.last = grid;
     d.haveLast = true;
-    if (d.TooSmall()) return;  // the notice stays until the terminal grows
-    d.Draw(grid);
 }
 
 void TerminalBackend::Impl::ReadInput() {
