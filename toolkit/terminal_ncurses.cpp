@@ -461,6 +461,11 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
     int top = OffsetRow();
     int left = OffsetCol();
     for (int r = 0; r < kScreenRows; ++r) {
+        // Most rows of a frame are those of the frame before.
+        if (haveShown &&
+            std::memcmp(&grid.at(r, 0), &last.at(r, 0), sizeof(Cell) * kScreenCols) == 0) {
+            continue;
+        }
         for (int c = 0; c < kScreenCols; ++c) {
             const Cell& cell = grid.at(r, c);
             if (haveShown && last.at(r, c) == cell) continue;
