@@ -236,6 +236,7 @@ struct TerminalBackend::Impl {
     std::vector<Event> decoded;
     std::deque<Event> pending;
     bool readable = false;  // poll found standard input readable: ncurses has input to give
+    bool resized = false;   // SIGWINCH came
 
     int OffsetRow() const { return (LINES - kScreenRows) / 2; }
     int OffsetCol() const { return (COLS - kScreenCols) / 2; }
@@ -544,6 +545,17 @@ void TerminalBackend::Impl::ReadInput() {
     wint_t ch = 0;
     int kind;
     decoded.clear();
+    if (resized) {
+        // The size is taken from the terminal at once, not left to ncurses' own note of the
+        // signal, which it acts on only when nothing else is pending: resizeterm queues the
+        // KEY_RESIZE read below (and ncurses, finding the size it has, adds none later).
+        resized = false;
+        struct winsize size;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+            (size.ws_row != LINES || size.ws_col != COLS)) {
+            resizeterm(size.ws_row, size.ws_col);
+        }
+    }
     while ((kind = get_wch(&ch)) != ERR) {
         RawInput in{kind, static_cast<std::uint32_t>(ch)};
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
@@ -566,7 +578,9 @@ void TerminalBackend::Impl::ReadInput() {
 
 void TerminalBackend::Impl::DrainWake() {
     char buffer[64];
-    while (read(wakeRead, buffer, sizeof buffer) > 0) {
+    ssize_t n;
+    while ((n = read(wakeRead, buffer, sizeof buffer)) > 0) {
+        if (std::memchr(buffer, 'w', static_cast<std::size_t>(n)) != nullptr) resized = true;
     }
 }
 

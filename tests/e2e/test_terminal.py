@@ -126,6 +126,14 @@ class SizeAndMouseTest(unittest.TestCase):
             s.wait_for(NEXT_TITLE)
             self.assertFalse(s.exited())
 
+    def test_a_resize_right_after_a_click_is_acted_on_at_once(self):
+        with Session() as s:
+            s.wait_for(FIRST_TITLE)
+            row, col = s.find(OK_BUTTON)
+            s.click(row + 1, col + 3)
+            s.resize(70, 20)  # no key follows
+            s.wait_for("this one is 70 x 20.")
+
     def test_the_cursor_shows_only_in_a_focused_text_field(self):
         with Session() as s:
             s.wait_for(FIRST_TITLE)
