@@ -44,6 +44,15 @@ void FrameScheduler::Submit(const Grid& grid) {
         if (now < heldUntil_) heldUntil_ += kFrameNs;
         return;
     }
+    if (now >= heldUntil_) {
+        // Nothing is held and no input waits: the first moment goes on show at once, and what
+        // the handler does after it (a file read, say) does not delay the answer.
+        backend_.Present(grid);
+        onShow_ = grid;
+        haveShown_ = true;
+        heldUntil_ = now + kFrameNs;
+        return;
+    }
     queue_.push_back(Frame{grid, 1});
 }
 

@@ -1,7 +1,9 @@
 // Frames between the toolkit and the backend. Every moment a handler paints is a frame; while
-// the event loop runs they are queued, presented in order and each kept on show for at least
-// one terminal frame (1/60 s) by the loop's wait deadline, never by sleeping. Input overtakes
-// them: frames it made stale are dropped, and the newest state is presented at once.
+// the event loop runs they are presented in order and each kept on show for at least one
+// terminal frame (1/60 s): a frame that finds nothing held goes on show at once, the ones after
+// it are queued and presented by the loop when the wait deadline it sets has passed, never by
+// sleeping. Input overtakes them: frames it made stale are dropped, and the newest state is
+// presented at once.
 #pragma once
 
 #include <cstdint>
