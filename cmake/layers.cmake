@@ -48,8 +48,12 @@ file(GLOB TERMINAL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.
 file(GLOB TERMINAL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.hpp)
 set(HEADLESS_SOURCES ${GRIDTIP_ROOT}/toolkit/headless.cpp)
 set(HEADLESS_HEADERS ${GRIDTIP_ROOT}/toolkit/headless.hpp)
-list(REMOVE_ITEM TOOLKIT_SOURCES ${BASE_SOURCES} ${TERMINAL_SOURCES} ${HEADLESS_SOURCES})
-list(REMOVE_ITEM TOOLKIT_HEADERS ${BASE_HEADERS} ${TERMINAL_HEADERS} ${HEADLESS_HEADERS})
+set(KEYS_SOURCES ${GRIDTIP_ROOT}/toolkit/key_decoder.cpp)
+set(KEYS_HEADERS ${GRIDTIP_ROOT}/toolkit/key_decoder.hpp)
+list(REMOVE_ITEM TOOLKIT_SOURCES ${BASE_SOURCES} ${TERMINAL_SOURCES} ${HEADLESS_SOURCES}
+  ${KEYS_SOURCES})
+list(REMOVE_ITEM TOOLKIT_HEADERS ${BASE_HEADERS} ${TERMINAL_HEADERS} ${HEADLESS_HEADERS}
+  ${KEYS_HEADERS})
 
 file(GLOB RATINGS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.cpp)
 file(GLOB RATINGS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.hpp)
@@ -79,11 +83,15 @@ endif()
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)
 gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gridtip_screens)
+# The key decoder belongs to the terminal layer (it reads ncurses' key codes) but calls nothing
+# of it, so that the tests and the fuzzer take it without a terminal.
+gridtip_layer(gridtip_keys SOURCES ${KEYS_SOURCES} HEADERS ${KEYS_HEADERS} LINK gridtip_toolkit)
+target_include_directories(gridtip_keys PRIVATE ${CURSES_INCLUDE_DIRS})
 gridtip_layer(gridtip_testsupport SOURCES ${HEADLESS_SOURCES} ${SUPPORT_SOURCES}
-  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app)
+  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_keys)
 if(CURSES_FOUND)
   gridtip_layer(gridtip_terminal SOURCES ${TERMINAL_SOURCES} HEADERS ${TERMINAL_HEADERS}
-    LINK gridtip_toolkit)
+    LINK gridtip_toolkit gridtip_keys)
   target_include_directories(gridtip_terminal PRIVATE ${CURSES_INCLUDE_DIRS})
   target_link_libraries(gridtip_terminal PUBLIC ${CURSES_LIBRARIES})
 endif()

@@ -91,5 +91,11 @@ constexpr ControlDef OnBack(ControlDef control, std::uint8_t back) {
 constexpr ControlDef Timer(std::string_view name, int intervalMs) {
     return {.name = name, .kind = ControlKind::Timer, .intervalMs = intervalMs};
 }
+// A timer whose handler reads nothing but controls and only writes them: its ticks that change
+// nothing may run late.
+constexpr ControlDef ReadsOnlyControls(ControlDef timer) {
+    timer.readsOnlyControls = true;
+    return timer;
+}
 
 }  // namespace gt::controls

@@ -203,8 +203,9 @@ const ScreenDef& MatchupsScreen() {
                 Hidden("visDef", {14, 66, 3, 5}, 17),
                 Hidden("visRd", {17, 60, 3, 4}, 18),
                 Hidden("visRF", {17, 67, 3, 4}, 19),
-                Timer("WinTimer", 1),
-                Timer("BetTimer", 500),
+                // Both timers' handlers read only controls and write only Winner and Bet.
+                ReadsOnlyControls(Timer("WinTimer", 1)),
+                ReadsOnlyControls(Timer("BetTimer", 500)),
             },
         .handlers =
             {

@@ -14,7 +14,7 @@ __extension__ using Wide = unsigned __int128;
 constexpr Wide kTicksPerUnit = 596591;
 constexpr Wide kNsPerUnit = Wide{32768} * 1000000000;
 
-std::int64_t NowNs() {
+std::int64_t SystemNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -22,21 +22,28 @@ std::int64_t NowNs() {
 
 }  // namespace
 
-SteadyClock::SteadyClock() : start_ns_(NowNs()) {}
-
-std::uint64_t SteadyClock::Ticks() {
+std::uint64_t Clock::TicksAt(std::int64_t ns) {
     // Always from the start, never accumulated, so rounding cannot drift.
-    Wide elapsed = static_cast<Wide>(NowNs() - start_ns_);
-    return static_cast<std::uint64_t>(elapsed * kTicksPerUnit / kNsPerUnit);
+    if (ns <= 0) return 0;
+    return static_cast<std::uint64_t>(static_cast<Wide>(ns) * kTicksPerUnit / kNsPerUnit);
 }
 
-int SteadyClock::MillisecondsUntil(std::uint64_t tick) {
-    // The first nanosecond at which Ticks() reaches `tick`, and whole milliseconds rounded up,
-    // so that a wait of this length never ends before the tick.
-    Wide due = (Wide{tick} * kNsPerUnit + kTicksPerUnit - 1) / kTicksPerUnit;
-    Wide elapsed = static_cast<Wide>(NowNs() - start_ns_);
-    if (elapsed >= due) return 0;
-    Wide ms = (due - elapsed + 999999) / 1000000;
+std::int64_t Clock::StartOfTick(std::uint64_t tick) {
+    const Wide due = (Wide{tick} * kNsPerUnit + kTicksPerUnit - 1) / kTicksPerUnit;
+    return due > static_cast<Wide>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(due);
+}
+
+SteadyClock::SteadyClock() : start_ns_(SystemNs()) {}
+
+std::int64_t SteadyClock::Now() {
+    return SystemNs() - start_ns_;
+}
+
+int SteadyClock::MillisecondsTo(std::int64_t when) {
+    if (when == INT64_MAX) return INT_MAX;
+    const std::int64_t left = when - Now();
+    if (left <= 0) return 0;
+    const std::int64_t ms = (left + 999999) / 1000000;
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 

@@ -40,11 +40,8 @@ struct MouseEvent {
     int col = 0;
 };
 
-// The terminal changed size; the backend knows the new size.
-struct ResizeEvent {
-    int rows = 0;
-    int cols = 0;
-};
+// The terminal changed size. The backend places the screen anew; the toolkit only draws again.
+struct ResizeEvent {};
 
 // A request to end the program as EndProgram does (Ctrl+C, SIGTERM, SIGHUP).
 struct QuitEvent {};

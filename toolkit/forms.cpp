@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
 
 #include "toolkit/input.hpp"
@@ -285,9 +286,9 @@ void Forms::EndProgram() {
 // ---- Painting -------------------------------------------------------------------------------
 
 void Forms::Painted(const LoadedScreen& screen) {
-    // Each change to the visible screen is a frame of its own, so that a handler's passing
-    // states (a field blanked and written again) reach the terminal in order. A hidden screen
-    // shows nothing, so its changes are no frames at all.
+    // Each change to the visible screen is a moment of its own: the frame scheduler shows the
+    // handler's passing states (a field blanked and written again) in order, each for a frame.
+    // A hidden screen shows nothing, so its changes are no frames at all.
     if (&screen != visible_) return;
     dirty_ = true;
     PaintNow();
@@ -296,9 +297,8 @@ void Forms::Painted(const LoadedScreen& screen) {
 void Forms::Painted(const LoadedScreen& screen, const Control& control) {
     if (&screen != visible_) return;
     // A hidden control draws nothing: its change leaves every cell as it is and is no moment on
-    // the screen. (A frame for it would only hold the screen, and the handler, for a terminal
-    // frame: four hidden ratings written after each team selection would slow the answer to the
-    // next key by four frames.)
+    // the screen. (A frame for it would hold the screen for a terminal frame: four hidden
+    // ratings written after each team selection would show as four frames of the same state.)
     if (!control.visible && !dirty_) return;
     if (control.visible) {
         damage_ =
@@ -311,12 +311,13 @@ void Forms::PaintNow() {
     if (ended_) return;
     if (dirty_ || error_) {
         Render();
+        ++repaints_;
     } else if (!damage_.Empty()) {
         RenderViewArea(View(), damage_, grid_);
+        ++repaints_;
     }
-    backend_.Present(grid_);
+    scheduler_.Submit(grid_);
     grid_.MarkPresented();
-    ++frames_;
     dirty_ = false;
     damage_ = CellArea::None();
 }
@@ -376,6 +377,9 @@ void Forms::Start(std::string_view firstScreen) {
 
 void Forms::Dispatch(const Event& event) {
     if (ended_) return;
+    // Whatever an event does, a timer's next tick may see it: no tick may run late past it.
+    ++activity_;
+    quietTimers_.clear();
     if (error_) {
         // The report waits for one key, then the program ends.
         if (std::holds_alternative<KeyEvent>(event) || std::holds_alternative<QuitEvent>(event)) {
@@ -412,6 +416,30 @@ void Forms::EndWhenNothingShows(bool hadScreen) {
     }
 }
 
+std::uint64_t Forms::ModelFingerprint() const {
+    // What a handler that writes only controls can change, and the focus and open menus and
+    // boxes it could reach through them (FNV-1a).
+    std::uint64_t h = 1469598103934665603u;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
+    for (const auto& [name, s] : loaded_) {
+        mix(reinterpret_cast<std::uintptr_t>(s.get()));
+        mix(static_cast<std::uint64_t>(s.get() == visible_) |
+            static_cast<std::uint64_t>(s->focus) << 1);
+        for (const Control& c : s->controls) {
+            for (unsigned char ch : c.text) mix(ch);
+            mix(c.text.size());
+            mix(c.fore | static_cast<std::uint64_t>(c.enabled) << 8 |
+                static_cast<std::uint64_t>(c.visible) << 9);
+            mix(c.items.size());
+            mix(static_cast<std::uint64_t>(c.selected) ^ static_cast<std::uint64_t>(c.top) << 32);
+            mix(c.caret ^ static_cast<std::uint64_t>(c.scroll) << 32);
+        }
+    }
+    mix(static_cast<std::uint64_t>(menu_.has_value()) | static_cast<std::uint64_t>(box_.has_value())
+                                                            << 1);
+    return h;
+}
+
 void Forms::Tick() {
     if (ended_ || error_) return;
     const bool hadScreen = visible_ != nullptr;
@@ -427,7 +455,29 @@ void Forms::Tick() {
                 if (c.def->kind != ControlKind::Timer || !c.enabled || c.intervalTicks <= 0)
                     continue;
                 if (s->ticks % static_cast<std::uint64_t>(c.intervalTicks) == 0) {
-                    RunHandler(*s, On::Timer, c.def->name, c.def->index);
+                    const ControlDef& timer = *c.def;
+                    const auto key = std::make_pair(static_cast<const LoadedScreen*>(s), i);
+                    // A quiet tick with nothing since stays quiet by the timer's own promise;
+                    // any other is watched for a change.
+                    auto quiet = quietTimers_.find(key);
+                    const bool stillQuiet =
+                        quiet != quietTimers_.end() && quiet->second == activity_;
+                    const bool watched = timer.readsOnlyControls && !stillQuiet;
+                    const std::uint64_t before = watched ? ModelFingerprint() : 0;
+                    const int beepsBefore = beeps_;
+                    const std::uint64_t repaintsBefore = repaints_;
+                    RunHandler(*s, On::Timer, timer.name, timer.index);
+                    // A tick that left every control as it was changed nothing another
+                    // handler could see; if it showed no passing state either (a blank written
+                    // and the text written back), its own next tick will do nothing.
+                    const bool unchanged = stillQuiet || (watched && beeps_ == beepsBefore &&
+                                                          ModelFingerprint() == before);
+                    if (unchanged && (stillQuiet || repaints_ == repaintsBefore)) {
+                        quietTimers_[key] = activity_;
+                    } else {
+                        if (!unchanged) ++activity_;
+                        quietTimers_.erase(key);
+                    }
                 }
             }
         }
@@ -445,22 +495,79 @@ bool Forms::HasTimers() const {
     return false;
 }
 
+namespace {
+constexpr std::uint64_t kNoTick = UINT64_MAX;
+}  // namespace
+
+std::uint64_t Forms::NextTimerTick(std::uint64_t done) const {
+    std::uint64_t next = kNoTick;
+    for (const auto& [name, s] : loaded_) {
+        for (std::size_t i = 0; i < s->controls.size(); ++i) {
+            const Control& c = s->controls[i];
+            if (c.def->kind != ControlKind::Timer || !c.enabled || c.intervalTicks <= 0) continue;
+            auto quiet = quietTimers_.find(std::make_pair(s.get(), i));
+            if (quiet != quietTimers_.end() && quiet->second == activity_) continue;
+            const auto n = static_cast<std::uint64_t>(c.intervalTicks);
+            next = std::min(next, done + (n - s->ticks % n));
+        }
+    }
+    return next;
+}
+
+void Forms::CatchUp(std::uint64_t& done, std::uint64_t now, std::uint64_t onTime) {
+    // Ticks left to run late run now, all of them and in order; after a stall (a suspended
+    // process) past a tick that was to run on time, at most a second's worth more.
+    while (done < std::min(now, onTime) && !ended_) {
+        Tick();
+        ++done;
+    }
+    const std::uint64_t behind = std::min<std::uint64_t>(now > done ? now - done : 0, 18);
+    for (std::uint64_t i = 0; i < behind && !ended_; ++i) Tick();
+    done = std::max(done, now);
+}
+
+void Forms::HandleInput() {
+    // Everything at hand is handled before a frame is presented. A request to end comes ahead
+    // of the input typed before it, as a terminal's interrupt key discards what was typed ahead.
+    batch_.clear();
+    while (auto event = backend_.Read()) {
+        const auto* key = std::get_if<KeyEvent>(&*event);
+        if (std::holds_alternative<QuitEvent>(*event) ||
+            (key != nullptr && key->key == Key::CtrlC)) {
+            batch_.assign(1, *event);
+            break;
+        }
+        batch_.push_back(*event);
+    }
+    for (std::size_t i = 0; i < batch_.size() && !ended_; ++i) {
+        scheduler_.Overtake(i + 1 < batch_.size());
+        Dispatch(batch_[i]);
+    }
+    scheduler_.Settle(grid_);
+}
+
 int Forms::Run(Clock& clock) {
+    scheduler_.Pace(clock, grid_);
     std::uint64_t done = clock.Ticks();
     while (!ended_) {
+        // Wait for input, the next frame due, or the next tick that cannot run late.
         const bool timers = HasTimers() && !error_;
-        const int timeout = timers ? clock.MillisecondsUntil(done + 1) : -1;
-        if (auto event = backend_.Wait(timeout)) Dispatch(*event);
+        const std::uint64_t onTime = timers ? NextTimerTick(done) : kNoTick;
+        std::int64_t deadline = onTime == kNoTick ? INT64_MAX : Clock::StartOfTick(onTime);
+        if (const auto due = scheduler_.NextDue()) deadline = std::min(deadline, *due);
+        int timeout = clock.MillisecondsTo(deadline);
+        if (timeout == INT_MAX) timeout = -1;
+        const bool input = backend_.Wait(timeout);
         const std::uint64_t now = clock.Ticks();
         if (!timers) {
             done = now;  // no timer was waiting: nothing to catch up on
-            continue;
+        } else if (input || now >= onTime) {
+            CatchUp(done, now, onTime);  // ticks due come before the input that followed them
         }
-        // After a stall (a suspended process), catch up at most a second's worth of ticks.
-        const std::uint64_t behind = std::min<std::uint64_t>(now - done, 18);
-        for (std::uint64_t i = 0; i < behind && !ended_; ++i) Tick();
-        done = now;
+        if (input) HandleInput();
+        if (!ended_) scheduler_.PresentDue();
     }
+    scheduler_.Drop();
     return exitStatus_;
 }
 

@@ -14,6 +14,7 @@
 #include "toolkit/backend.hpp"
 #include "toolkit/errors.hpp"
 #include "toolkit/events.hpp"
+#include "toolkit/frame_scheduler.hpp"
 #include "toolkit/grid.hpp"
 #include "toolkit/menus.hpp"
 #include "toolkit/printer.hpp"
@@ -50,8 +51,11 @@ struct ControlDef {
     int tabIndex = 0;
     bool enabled = true;
     bool visible = true;
-    std::string_view text;   // caption, label text or initial field text; "&" marks access keys
-    int intervalMs = 0;      // timers
+    std::string_view text;  // caption, label text or initial field text; "&" marks access keys
+    int intervalMs = 0;     // timers
+    // Timers: the handler reads nothing but controls and does nothing but write them, so a tick
+    // that finds them as its last tick left them changes nothing and may run late.
+    bool readsOnlyControls = false;
     bool multiLine = false;  // text fields
     bool vScroll = false;    // text fields: a vertical scroll bar in the right inner column
 };
@@ -216,8 +220,6 @@ class Forms {
     // What is on show, and that rendered into the grid (what the next frame shows).
     ScreenView View() const;
     const Grid& Render();
-    // How many frames were presented to the backend.
-    std::uint64_t FramesPresented() const { return frames_; }
 
   private:
     friend class Input;  // keyboard and mouse routing (input.cpp)
@@ -238,6 +240,12 @@ class Forms {
     void Painted(const LoadedScreen& screen);
     void Painted(const LoadedScreen& screen, const Control& control);
     void PaintNow();
+    // The event loop's parts: the input at hand, handled before its frame is presented; the
+    // ticks due by `now`; the first tick that cannot run late.
+    void HandleInput();
+    void CatchUp(std::uint64_t& done, std::uint64_t now, std::uint64_t onTime);
+    std::uint64_t NextTimerTick(std::uint64_t done) const;
+    std::uint64_t ModelFingerprint() const;
     void CloseBox();
 
     std::vector<const ScreenDef*> catalogue_;
@@ -252,10 +260,17 @@ class Forms {
     bool ended_ = false;
     int exitStatus_ = 0;
     int beeps_ = 0;
-    std::uint64_t frames_ = 0;
     bool dirty_ = true;                   // the whole grid must be drawn anew
     CellArea damage_ = CellArea::None();  // else: only this part
     Grid grid_;
+    FrameScheduler scheduler_{backend_};
+    std::vector<Event> batch_;  // the input read at one wake-up
+    // Ticks that may run late: a timer whose handler reads only controls, whose last tick
+    // changed nothing, and after which nothing else happened (events, and handlers that changed
+    // something, counted in activity_), will change nothing at its next tick either.
+    std::uint64_t activity_ = 0;
+    std::uint64_t repaints_ = 0;  // moments that drew something on the visible screen
+    std::map<std::pair<const LoadedScreen*, std::size_t>, std::uint64_t> quietTimers_;
 };
 
 // Thrown by EndProgram to unwind the running handler; caught only by the dispatcher.

@@ -1,23 +1,59 @@
 #include "toolkit/headless.hpp"
 
+#include <climits>
+
 namespace gt {
 
 void HeadlessBackend::Present(const Grid& grid) {
     ++presents;
-    // Cells the toolkit has not written since its last frame still match the frame on show.
-    const CellArea touched = grid.Touched();
-    if (grid.cursor == last.cursor && grid.SameCells(last, touched)) return;
+    if (grid == last) return;
     ++changedFrames;
-    last.CopyCells(grid, touched);
+    last.CopyCells(grid, CellArea{});
     last.cursor = grid.cursor;
     if (recordHistory) history.push_back(grid);
 }
 
-std::optional<Event> HeadlessBackend::Wait(int /*timeout_ms*/) {
-    if (input.empty()) return std::nullopt;
+bool HeadlessBackend::Wait(int timeout_ms) {
+    if (input.empty() && timeout_ms < 0) inputEnded = true;
+    return !input.empty() || inputEnded;
+}
+
+std::optional<Event> HeadlessBackend::Read() {
+    if (input.empty()) {
+        if (!inputEnded) return std::nullopt;
+        inputEnded = false;
+        return QuitEvent{};
+    }
     Event e = input.front();
     input.pop_front();
     return e;
+}
+
+int ManualClock::MillisecondsTo(std::int64_t when) {
+    // Moves to `when`, stopping at each tick on the way for its hook and at the first moment
+    // something was scheduled for.
+    if (when == INT64_MAX && scheduled.empty() && !onTick) return INT_MAX;
+    while (now < when) {
+        std::int64_t next = when;
+        if (!scheduled.empty()) next = std::min(next, scheduled.begin()->first);
+        const std::uint64_t tick = TicksAt(now) + 1;
+        if (onTick) next = std::min(next, StartOfTick(tick));
+        if (next == INT64_MAX) return INT_MAX;
+        now = std::max(now, next);
+        bool acted = false;
+        if (onTick && TicksAt(now) >= tick) {
+            onTick(tick);
+            acted = true;
+        }
+        while (!scheduled.empty() && scheduled.begin()->first <= now) {
+            auto action = std::move(scheduled.begin()->second);
+            scheduled.erase(scheduled.begin());
+            action();
+            acted = true;
+        }
+        if (acted) break;  // the wait ends here, as a poll does when input may have arrived
+    }
+    return 0;
 }
 
 }  // namespace gt

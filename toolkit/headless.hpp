@@ -1,9 +1,11 @@
 // The backend for tests: frames, beeps and input stay in memory, and the clock moves only when
-// the test says so.
+// the program waits on it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "toolkit/backend.hpp"
@@ -13,15 +15,12 @@ namespace gt {
 class HeadlessBackend : public Backend {
   public:
     void Present(const Grid& grid) override;
-    std::optional<Event> Wait(int timeout_ms) override;
+    // Input pushed is there at once; with none, the wait is over (a test's ManualClock has
+    // already moved through it). Waiting for ever with nothing to come is the end of input.
+    bool Wait(int timeout_ms) override;
+    std::optional<Event> Read() override;
     void Beep() override { ++beeps; }
-    int rows() const override { return rows_; }
-    int cols() const override { return cols_; }
 
-    void Resize(int rows, int cols) {
-        rows_ = rows;
-        cols_ = cols;
-    }
     void Push(const Event& event) { input.push_back(event); }
 
     Grid last;                        // the frame on show
@@ -31,27 +30,28 @@ class HeadlessBackend : public Backend {
     bool recordHistory = false;
     int beeps = 0;
     std::deque<Event> input;
-
-  private:
-    int rows_ = kScreenRows;
-    int cols_ = kScreenCols;
+    bool inputEnded = false;  // a wait without limit found nothing: the loop was told to end
 };
 
-// A clock that moves only when the program waits on it: asking how long until a tick means the
-// wait has passed, so the event loop runs through its ticks without sleeping. `onTick`, if set,
-// runs at each tick reached, so that a test can feed input at a given moment.
+// A clock that moves only when the program waits on it: asking how long until a moment means
+// the wait has passed, so the event loop runs through its ticks and frames without sleeping. A
+// wait ends early at a moment given to `At`, whose action runs then (a test feeds input at a
+// given time that way); `onTick`, if set, runs at each tick reached.
 class ManualClock : public Clock {
   public:
-    std::uint64_t Ticks() override { return ticks; }
-    int MillisecondsUntil(std::uint64_t tick) override {
-        while (ticks < tick) {
-            ++ticks;
-            if (onTick) onTick(ticks);
-        }
-        return 0;
+    std::int64_t Now() override { return now; }
+    int MillisecondsTo(std::int64_t when) override;
+
+    // Runs `action` when the clock reaches `when` (ns) in a wait.
+    void At(std::int64_t when, std::function<void()> action) {
+        scheduled.emplace(when, std::move(action));
     }
-    std::uint64_t ticks = 0;
+    // Moves the clock on by `ns` as a wait would (the actions and tick hooks on the way run).
+    void Advance(std::int64_t ns) { MillisecondsTo(now + ns); }
+
+    std::int64_t now = 0;
     std::function<void(std::uint64_t)> onTick;
+    std::multimap<std::int64_t, std::function<void()>> scheduled;
 };
 
 }  // namespace gt

@@ -13,11 +13,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +23,9 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
-#include <map>
+#include <vector>
+
+#include "toolkit/key_decoder.hpp"
 
 // term.h defines capability names as macros (lines, columns, bell, ...); it comes last and only
 // setupterm, tigetstr and del_curterm are used from it.
@@ -205,30 +205,12 @@ const cchar_t* AlternateGlyph(char32_t g) {
     }
 }
 
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void SleepUntilNs(std::int64_t deadline) {
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(deadline / 1000000000);
-    ts.tv_nsec = static_cast<long>(deadline % 1000000000);
-    // steady_clock is CLOCK_MONOTONIC on Linux, so the deadline is absolute on that clock.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 // The backend whose terminal is set up, so that a plain exit() still gives it back.
 TerminalBackend* g_live = nullptr;
 
 void CloseAtExit() {
     if (g_live != nullptr) g_live->Close();
 }
-
-// One terminal frame at 60 Hz.
-constexpr std::int64_t kFrameNs = 1000000000 / 60;
 
 }  // namespace
 
@@ -244,22 +226,19 @@ struct TerminalBackend::Impl {
     struct sigaction oldFatal[5];
     struct sigaction oldWinch;
 
-    // What the toolkit last presented, and what the terminal shows of it (nothing known after
-    // a resize or while the size notice is up).
+    // What the toolkit last presented, and whether the terminal shows it (not after a resize
+    // or while the size notice is up).
     Grid last;
     bool haveLast = false;
-    Grid shown;
     bool haveShown = false;
     int cursorVisibility = -1;
     bool noticeUp = false;
-    std::int64_t lastWriteNs = 0;
-    bool wroteFrame = false;
 
-    std::map<int, short> pairs;  // curses foreground * 256 + background -> pair
-    short nextPair = 1;
+    KeyDecoder decoder;
+    std::vector<Event> decoded;
     std::deque<Event> pending;
-    int rowsKnown = 0;
-    int colsKnown = 0;
+    bool readable = false;  // poll found standard input readable: ncurses has input to give
+    bool resized = false;   // SIGWINCH came
 
     int OffsetRow() const { return (LINES - kScreenRows) / 2; }
     int OffsetCol() const { return (COLS - kScreenCols) / 2; }
@@ -270,7 +249,6 @@ struct TerminalBackend::Impl {
     void Draw(const Grid& grid);
     void ShowNotice();
     void Repaint();
-    void Decode(int kind, wint_t ch);
     void ReadInput();
     void DrainWake();
 };
@@ -282,20 +260,45 @@ TerminalBackend::~TerminalBackend() {
 }
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
-    // The locale decides whether wide characters (UTF-8) can be drawn; it must be set before
-    // ncurses starts.
-    std::setlocale(LC_ALL, "");
+    // The character set is all the locale decides here (whether wide characters, UTF-8, can be
+    // read and drawn); it must be set before ncurses starts.
+    std::setlocale(LC_CTYPE, "");
 
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = "The TERM environment variable is not set; Gridtip needs it to drive the terminal.";
         return nullptr;
     }
-    // Check the terminal type before newterm, which writes nothing when it fails but gives no
-    // reason; setupterm with an error code writes nothing either.
-    int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        if (status == -1) {
+    std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
+    Impl& d = *backend->impl_;
+    const char* codeset = nl_langinfo(CODESET);
+    d.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+    int wake[2];
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("Cannot create a pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    d.wakeRead = wake[0];
+    d.wakeWrite = wake[1];
+
+    // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
+    g_ttyFd = STDOUT_FILENO;
+    if (tcgetattr(g_ttyFd, &g_savedTermios) != 0) g_ttyFd = STDIN_FILENO;
+    g_haveTermios = g_ttyFd == STDOUT_FILENO || tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
+
+    // newterm rather than initscr: a failure comes back to us instead of ending the process. It
+    // reads the terminal's description, once; it writes nothing when it fails, but gives no
+    // reason, which setupterm then finds (writing nothing either).
+    d.screen = newterm(nullptr, stdout, stdin);
+    if (d.screen == nullptr) {
+        close(wake[0]);
+        close(wake[1]);
+        int status = 0;
+        if (setupterm(term, STDOUT_FILENO, &status) == OK) {
+            del_curterm(cur_term);
+            error = std::string("Cannot start the terminal \"") + term + "\".";
+        } else if (status == -1) {
             error =
                 "The terminal database (terminfo) cannot be found; Gridtip cannot drive the "
                 "terminal.";
@@ -306,41 +309,17 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
         }
         return nullptr;
     }
-    char* placeCursor = tigetstr(const_cast<char*>("cup"));
-    del_curterm(cur_term);
+    const char* placeCursor = tigetstr(const_cast<char*>("cup"));
     if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
-        error = std::string("The terminal type \"") + term +
-                "\" cannot place the cursor; Gridtip needs a full-screen terminal.";
-        return nullptr;
-    }
-
-    std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
-    Impl& d = *backend->impl_;
-    const char* codeset = nl_langinfo(CODESET);
-    d.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-
-    int wake[2];
-    if (pipe(wake) != 0) {
-        error = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return nullptr;
-    }
-    for (int fd : wake) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    d.wakeRead = wake[0];
-    d.wakeWrite = wake[1];
-
-    // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
-    g_ttyFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-    g_haveTermios = tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
-
-    // newterm rather than initscr: a failure comes back to us instead of ending the process.
-    d.screen = newterm(nullptr, stdout, stdin);
-    if (d.screen == nullptr) {
+        // Nothing was written yet; the modes newterm set are put back as they were found.
+        if (g_haveTermios) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
+        g_haveTermios = 0;
+        delscreen(d.screen);
+        d.screen = nullptr;
         close(wake[0]);
         close(wake[1]);
-        error = std::string("Cannot start the terminal \"") + term + "\".";
+        error = std::string("The terminal type \"") + term +
+                "\" cannot place the cursor; Gridtip needs a full-screen terminal.";
         return nullptr;
     }
     set_term(d.screen);
@@ -368,6 +347,9 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     // Presses are reported at once, without waiting to see whether a click follows.
     mouseinterval(0);
+    // A refresh draws the whole frame without first polling for typed-ahead input: the loop
+    // has read all input at hand before it presents.
+    typeahead(-1);
     // The cursor is shown only when a text field has the focus.
     curs_set(0);
     d.cursorVisibility = 0;
@@ -397,8 +379,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     (void)exitHook;
     g_live = backend.get();
 
-    d.rowsKnown = LINES;
-    d.colsKnown = COLS;
     if (d.TooSmall()) d.ShowNotice();
     return backend;
 }
@@ -408,8 +388,6 @@ void TerminalBackend::Close() {
     if (!d.active) return;
     d.active = false;
     if (g_live == this) g_live = nullptr;
-    d.rowsKnown = LINES;
-    d.colsKnown = COLS;
     mousemask(0, nullptr);
     keypad(stdscr, FALSE);
     endwin();
@@ -423,13 +401,6 @@ void TerminalBackend::Close() {
     g_haveTermios = 0;
     close(d.wakeRead);
     close(d.wakeWrite);
-}
-
-int TerminalBackend::rows() const {
-    return impl_->active ? LINES : impl_->rowsKnown;
-}
-int TerminalBackend::cols() const {
-    return impl_->active ? COLS : impl_->colsKnown;
 }
 
 void TerminalBackend::Beep() {
@@ -459,15 +430,13 @@ void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
         b = kCursesColour[back & 7];
         if (fore & 8) attr = A_BOLD;
     }
-    auto [it, added] = pairs.try_emplace(f * 256 + b, 0);
-    if (added) {
-        if (nextPair < COLOR_PAIRS && init_pair(nextPair, f, b) == OK) {
-            it->second = nextPair++;
-        } else if (Lightness(back) > Lightness(fore)) {
-            attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
-        }
+    // ncurses keeps the pairs: found again if made before, made when first needed.
+    const int made = alloc_pair(f, b);
+    if (made > 0) {
+        pair = static_cast<short>(made);
+    } else if (Lightness(back) > Lightness(fore)) {
+        attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
     }
-    pair = it->second;
 }
 
 void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
@@ -492,17 +461,17 @@ void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
 }
 
 void TerminalBackend::Impl::Draw(const Grid& grid) {
-    // Hold the previous frame on show for at least one terminal frame.
-    if (wroteFrame) {
-        std::int64_t due = lastWriteNs + kFrameNs;
-        if (NowNs() < due) SleepUntilNs(due);
-    }
     int top = OffsetRow();
     int left = OffsetCol();
     for (int r = 0; r < kScreenRows; ++r) {
+        // Most rows of a frame are those of the frame before.
+        if (haveShown &&
+            std::memcmp(&grid.at(r, 0), &last.at(r, 0), sizeof(Cell) * kScreenCols) == 0) {
+            continue;
+        }
         for (int c = 0; c < kScreenCols; ++c) {
             const Cell& cell = grid.at(r, c);
-            if (haveShown && shown.at(r, c) == cell) continue;
+            if (haveShown && last.at(r, c) == cell) continue;
             cchar_t ch;
             MakeChar(cell, ch);
             mvadd_wch(top + r, left + c, &ch);
@@ -515,10 +484,6 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
         cursorVisibility = wantCursor;
     }
     refresh();
-    shown = grid;
-    haveShown = true;
-    lastWriteNs = NowNs();
-    wroteFrame = true;
 }
 
 void TerminalBackend::Impl::ShowNotice() {
@@ -565,6 +530,7 @@ void TerminalBackend::Impl::Repaint() {
     redrawwin(stdscr);
     if (haveLast) {
         Draw(last);
+        haveShown = true;
     } else {
         refresh();
     }
@@ -573,174 +539,93 @@ void TerminalBackend::Impl::Repaint() {
 void TerminalBackend::Present(const Grid& grid) {
     Impl& d = *impl_;
     if (!d.active) return;
-    if (d.haveLast && grid == d.last) {
-        // A write that changes nothing still stands for a moment of the handler that made it:
-        // within a burst of frames it holds the screen for its own frame, so that a text written
-        // again and again (the UPDATED! flash) stays on show as long as the writes take.
-        if (d.wroteFrame) {
-            const std::int64_t due = d.lastWriteNs + kFrameNs;
-            if (NowNs() < due) {
-                SleepUntilNs(due);
-                d.lastWriteNs = due;
-            }
-        }
-        return;
+    if (d.haveShown && grid == d.last) return;
+    if (!d.TooSmall()) {  // else the notice stays until the terminal grows
+        d.Draw(grid);     // only the cells that differ from the frame on show
+        d.haveShown = true;
     }
     d.last = grid;
     d.haveLast = true;
-    if (d.TooSmall()) return;  // the notice stays until the terminal grows
-    d.Draw(grid);
-}
-
-void TerminalBackend::Impl::Decode(int kind, wint_t ch) {
-    if (kind == KEY_CODE_YES) {
-        switch (ch) {
-            case KEY_RESIZE:
-                Repaint();
-                pending.push_back(ResizeEvent{LINES, COLS});
-                return;
-            case KEY_MOUSE: {
-                MEVENT m;
-                if (getmouse(&m) != OK || TooSmall()) return;
-                int row = m.y - OffsetRow();
-                int col = m.x - OffsetCol();
-                if (!Grid::Inside(row, col)) return;
-                if (m.bstate & BUTTON1_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::Left, row, col});
-                } else if (m.bstate & BUTTON4_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::WheelUp, row, col});
-                } else if (m.bstate & BUTTON5_PRESSED) {
-                    pending.push_back(MouseEvent{MouseButton::WheelDown, row, col});
-                }
-                return;
-            }
-            case KEY_ENTER:
-                pending.push_back(KeyOf(Key::Enter));
-                return;
-            case KEY_BTAB:
-                pending.push_back(KeyOf(Key::BackTab));
-                return;
-            case KEY_BACKSPACE:
-                pending.push_back(KeyOf(Key::Backspace));
-                return;
-            case KEY_DC:
-                pending.push_back(KeyOf(Key::Delete));
-                return;
-            case KEY_UP:
-                pending.push_back(KeyOf(Key::Up));
-                return;
-            case KEY_DOWN:
-                pending.push_back(KeyOf(Key::Down));
-                return;
-            case KEY_LEFT:
-                pending.push_back(KeyOf(Key::Left));
-                return;
-            case KEY_RIGHT:
-                pending.push_back(KeyOf(Key::Right));
-                return;
-            case KEY_PPAGE:
-                pending.push_back(KeyOf(Key::PageUp));
-                return;
-            case KEY_NPAGE:
-                pending.push_back(KeyOf(Key::PageDown));
-                return;
-            case KEY_HOME:
-                pending.push_back(KeyOf(Key::Home));
-                return;
-            case KEY_END:
-                pending.push_back(KeyOf(Key::End));
-                return;
-            default:
-                if (ch == static_cast<wint_t>(KEY_F(10))) pending.push_back(KeyOf(Key::F10));
-                return;  // other function keys mean nothing here
-        }
-    }
-    switch (ch) {
-        case L'\r':
-        case L'\n':
-            pending.push_back(KeyOf(Key::Enter));
-            return;
-        case L'\t':
-            pending.push_back(KeyOf(Key::Tab));
-            return;
-        case 127:
-        case 8:
-            pending.push_back(KeyOf(Key::Backspace));
-            return;
-        case 3:
-            pending.push_back(KeyOf(Key::CtrlC));
-            return;
-        case 27: {
-            // Alt+key arrives as Esc followed at once by the key.
-            wint_t next;
-            int nextKind = get_wch(&next);
-            if (nextKind == OK && next >= 0x20 && next != 0x7F && !(next >= 0x80 && next < 0xA0)) {
-                pending.push_back(AltKey(static_cast<char32_t>(next)));
-                return;
-            }
-            pending.push_back(KeyOf(Key::Escape));
-            if (nextKind != ERR) Decode(nextKind, next);
-            return;
-        }
-        default:
-            if (ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0)) {
-                pending.push_back(CharKey(static_cast<char32_t>(ch)));
-            }
-            return;  // other control characters are ignored
-    }
 }
 
 void TerminalBackend::Impl::ReadInput() {
-    wint_t ch;
+    // Everything ncurses has: what poll saw, and what it had read already.
+    wint_t ch = 0;
     int kind;
-    while ((kind = get_wch(&ch)) != ERR) Decode(kind, ch);
+    decoded.clear();
+    if (resized) {
+        // The size is taken from the terminal at once, not left to ncurses' own note of the
+        // signal, which it acts on only when nothing else is pending: resizeterm queues the
+        // KEY_RESIZE read below (and ncurses, finding the size it has, adds none later).
+        resized = false;
+        struct winsize size;
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+            (size.ws_row != LINES || size.ws_col != COLS)) {
+            resizeterm(size.ws_row, size.ws_col);
+        }
+    }
+    while ((kind = get_wch(&ch)) != ERR) {
+        RawInput in{kind, static_cast<std::uint32_t>(ch)};
+        if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT m;
+            if (getmouse(&m) == OK) {
+                in.mouse = true;
+                in.mouseRow = m.y;
+                in.mouseCol = m.x;
+                in.buttonState = m.bstate;
+            }
+        }
+        decoder.Feed(in, LINES, COLS, decoded);
+    }
+    decoder.Finish(decoded);
+    for (const Event& e : decoded) {
+        if (std::holds_alternative<ResizeEvent>(e)) Repaint();
+        pending.push_back(e);
+    }
 }
 
 void TerminalBackend::Impl::DrainWake() {
     char buffer[64];
-    while (read(wakeRead, buffer, sizeof buffer) > 0) {
+    ssize_t n;
+    while ((n = read(wakeRead, buffer, sizeof buffer)) > 0) {
+        if (std::memchr(buffer, 'w', static_cast<std::size_t>(n)) != nullptr) resized = true;
     }
 }
 
-std::optional<Event> TerminalBackend::Wait(int timeout_ms) {
+bool TerminalBackend::Wait(int timeout_ms) {
     Impl& d = *impl_;
-    if (!d.active) return std::nullopt;
-    std::int64_t deadline = timeout_ms < 0 ? 0 : NowNs() + std::int64_t{timeout_ms} * 1000000;
+    if (!d.active) return false;
+    if (g_quit || d.readable || !d.pending.empty()) return true;
     for (;;) {
-        if (g_quit) {
-            g_quit = 0;
-            return QuitEvent{};
-        }
-        // ncurses may hold keys it has already read from the terminal, which poll cannot see.
-        d.ReadInput();
-        if (!d.pending.empty()) {
-            Event event = d.pending.front();
-            d.pending.pop_front();
-            return event;
-        }
-        int wait = -1;
-        if (timeout_ms >= 0) {
-            std::int64_t left = deadline - NowNs();
-            if (left <= 0) return std::nullopt;
-            wait = static_cast<int>((left + 999999) / 1000000);
-        }
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wakeRead, POLLIN, 0}};
-        int ready = poll(fds, 2, wait);
+        const int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return QuitEvent{};  // cannot wait for input any more
+            g_quit = 1;  // cannot wait for input any more
+            return true;
         }
-        if (fds[1].revents) d.DrainWake();
-        short in = fds[0].revents;
-        if (in & (POLLERR | POLLNVAL)) return QuitEvent{};
-        if (in & (POLLIN | POLLHUP)) {
-            // Readable with nothing to read is the end of input (the terminal hung up): without
-            // this the loop would spin.
+        if (ready == 0) return false;
+        if (fds[1].revents) {
+            d.DrainWake();
+            // A resize: ncurses reports it as a key, which it gives when asked for input.
+            if (!g_quit) d.readable = true;
+        }
+        const short in = fds[0].revents;
+        if (in & (POLLERR | POLLNVAL)) {
+            g_quit = 1;
+        } else if (in & POLLHUP) {
+            // A hung-up terminal with nothing left to read is the end of input: without this the
+            // loop would spin.
             int available = 0;
             if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0) {
-                return QuitEvent{};
+                g_quit = 1;
+            } else {
+                d.readable = true;
             }
+        } else if (in & POLLIN) {
+            d.readable = true;
         }
+        return true;
     }
 }
 
@@ -753,7 +638,8 @@ bool TerminalBackend::QuitRequested() {
     Impl& d = *impl_;
     if (!d.active) return false;
     d.DrainWake();
-    d.ReadInput();
+    d.ReadInput();  // what is typed meanwhile waits in pending for the loop
+    d.readable = false;
     if (g_quit) return true;
     for (const Event& event : d.pending) {
         if (std::holds_alternative<QuitEvent>(event)) return true;
@@ -766,6 +652,25 @@ bool TerminalBackend::QuitRequested() {
     if (in.revents & (POLLERR | POLLNVAL | POLLHUP)) return true;
     int available = 0;
     return ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0;
+}
+
+std::optional<Event> TerminalBackend::Read() {
+    Impl& d = *impl_;
+    if (!d.active) return std::nullopt;
+    if (g_quit) {
+        g_quit = 0;
+        d.pending.clear();
+        d.readable = false;
+        return QuitEvent{};
+    }
+    if (d.pending.empty() && d.readable) {
+        d.readable = false;
+        d.ReadInput();
+    }
+    if (d.pending.empty()) return std::nullopt;
+    Event event = d.pending.front();
+    d.pending.pop_front();
+    return event;
 }
 
 }  // namespace gt

@@ -1,6 +1,6 @@
 // The real terminal, through ncurses: copies the toolkit's 80 x 25 grid to the screen (centred,
-// only the cells that changed, paced so every painted state is seen) and turns keys, mouse
-// presses, resizes and termination signals into events.
+// only the cells that changed) and reads keys, mouse presses, resizes and termination signals,
+// which the key decoder turns into events.
 #pragma once
 
 #include <memory>
@@ -23,10 +23,9 @@ class TerminalBackend : public Backend, public Interrupt {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void Present(const Grid& grid) override;
-    std::optional<Event> Wait(int timeout_ms) override;
+    bool Wait(int timeout_ms) override;
+    std::optional<Event> Read() override;
     void Beep() override;
-    int rows() const override;
-    int cols() const override;
 
     // For a wait inside a handler (the printer's): the terminal's input and the signal pipe;
     // keys other than Ctrl+C stay queued for Wait.

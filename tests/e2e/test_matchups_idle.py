@@ -1,8 +1,9 @@
 """The Matchups screen left alone: both timers run, yet the program sleeps between ticks and writes
-to its terminal only what the flashing bet needs."""
+to its terminal only what the flashing bet needs. What only a real terminal can show is checked
+here; how many flashes come and how long each frame is held is tested headless, on a clock of the
+test's own (EventLoop and FrameScheduler tests)."""
 
 import os
-import statistics
 import struct
 import sys
 import tempfile
@@ -74,30 +75,26 @@ class IdleMatchupsTest(unittest.TestCase):
                 out = run.bytes_since(start)
 
                 rate = len(out) / elapsed
-                flashes = out.count(BET_TEXT)
-                sys.stderr.write("idle Matchups: CPU %.2f%% of a core, %.0f bytes/s, %d flashes "
-                                 "in %.1f s\n" % (100 * cpu / elapsed, rate, flashes, elapsed))
+                frames = bursts([c for c in run.chunks() if c[0] >= start])
+                # A blank frame: written on its own just before the name comes back.
+                blanks = [when for i, (when, data) in enumerate(frames[:-1])
+                          if BET_TEXT not in data and BET_TEXT in frames[i + 1][1]
+                          and frames[i + 1][0] - when < 0.1]
+                sys.stderr.write("idle Matchups: CPU %.2f%% of a core, %.0f bytes/s, %d blanks "
+                                 "in %.1f s\n" % (100 * cpu / elapsed, rate, len(blanks), elapsed))
                 # The sanitizers multiply the cost of every tick; the figure that counts is the
                 # one of the normal build.
                 bound = 0.03 if os.environ.get("GRIDTIP_SANITIZED") == "1" else 0.01
                 self.assertLess(cpu / elapsed, bound, "CPU share while idle")
-                # Every BetTimer tick rewrites the name after the blank: the flash reaches the
-                # terminal about twice a second, and nothing else does.
-                expected = FLASHES_PER_SECOND * elapsed
-                self.assertGreaterEqual(flashes, int(expected) - 2)
-                self.assertLessEqual(flashes, int(expected) + 2)
                 self.assertLessEqual(rate, MAX_BYTES_PER_SECOND)
-                # The blank, written just before, stays on show for a terminal frame before the
-                # name comes back (a gap near the BetTimer period would mean no blank was sent).
-                frames = bursts([c for c in run.chunks() if c[0] >= start])
-                gaps = [when - frames[i - 1][0] for i, (when, data) in enumerate(frames)
-                        if i > 0 and BET_TEXT in data]
-                self.assertTrue(gaps)
-                # The times are those at which this process read the bytes, so a busy machine
-                # can bring two reads closer together than the program wrote them: the typical
-                # gap is what shows the frame the blank is held for.
-                self.assertGreaterEqual(statistics.median(gaps), 0.015, gaps)
-                self.assertGreaterEqual(sum(1 for g in gaps if g < 0.1), 0.75 * len(gaps), gaps)
+                # The flash reaches the terminal: in every second a blank Bet, then the name.
+                for second in range(int(elapsed)):
+                    t0 = start + second
+                    self.assertTrue(any(t0 <= t < t0 + 1 for t in blanks),
+                                    "no blank Bet in second %d: %r" % (second, blanks))
+                # Nothing but the flash is written: no frame without the name or its blank.
+                for when, data in frames:
+                    self.assertTrue(BET_TEXT in data or when in blanks, (when, data))
                 self.assertIsNone(run.proc.poll(), "the program is still running")
 
 

@@ -126,6 +126,14 @@ class SizeAndMouseTest(unittest.TestCase):
             s.wait_for(NEXT_TITLE)
             self.assertFalse(s.exited())
 
+    def test_a_resize_right_after_a_click_is_acted_on_at_once(self):
+        with Session() as s:
+            s.wait_for(FIRST_TITLE)
+            row, col = s.find(OK_BUTTON)
+            s.click(row + 1, col + 3)
+            s.resize(70, 20)  # no key follows
+            s.wait_for("this one is 70 x 20.")
+
     def test_the_cursor_shows_only_in_a_focused_text_field(self):
         with Session() as s:
             s.wait_for(FIRST_TITLE)
@@ -231,25 +239,18 @@ class BytesTest(unittest.TestCase):
             self.assertEqual(run.bytes_since(t), b"")
             self.assertLess(run.cpu_seconds() - cpu, 0.05)
 
-    def test_each_changed_frame_stays_on_show_for_a_terminal_frame(self):
+    def test_input_sent_at_once_is_answered_with_one_frame(self):
         with tempfile.TemporaryDirectory() as tmp:
             run = self.start(tmp)
             run.wait_quiet()
             t = time.monotonic()
-            # Ten Tabs at once: the focus moves between the two buttons ten times, and every
-            # one of those states is written, each at least 1/60 s after the one before.
-            run.send(b"\t" * 10)
-            run.wait_until(lambda out: len(bursts(run, t)) >= 2, "frames")
+            # Eleven Tabs at once: the focus ends on the other button. The program handles all
+            # of them before it draws, so the terminal gets one frame, not eleven. (How long
+            # each frame is held is tested headless, on a clock of the test's own.)
+            run.send(b"\t" * 11)
+            run.wait_until(lambda out: len(bursts(run, t)) >= 1, "a frame")
             run.wait_quiet()
-            frames = bursts(run, t)
-            chunks = [when for when, _ in run.chunks() if when >= t]
-            # Reading the terminal may lag a little behind the writes, so the figures allow
-            # some slack; written unpaced, the ten frames would arrive within a millisecond or
-            # two.
-            self.assertGreaterEqual(chunks[-1] - chunks[0], 9 / 60 - 0.02)
-            self.assertGreaterEqual(len(frames), 6, frames)
-            gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
-            self.assertGreaterEqual(gaps[len(gaps) // 2], 0.014, gaps)
+            self.assertEqual(len(bursts(run, t, pause=0.010)), 1, bursts(run, t))
 
     def test_without_utf8_lines_are_drawn_from_the_alternate_character_set(self):
         with tempfile.TemporaryDirectory() as tmp:

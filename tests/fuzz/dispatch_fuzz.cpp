@@ -280,9 +280,8 @@ struct Run {
             const bool normal = in.Byte() & 1;
             const int rows = normal ? kScreenRows : 5 + static_cast<int>(in.Below(50));
             const int cols = normal ? kScreenCols : 20 + static_cast<int>(in.Below(150));
-            backend.Resize(rows, cols);
-            Dispatch(ResizeEvent{rows, cols},
-                     "resize " + std::to_string(rows) + "x" + std::to_string(cols));
+            // The toolkit is told only that the size changed; the backend places the screen.
+            Dispatch(ResizeEvent{}, "resize " + std::to_string(rows) + "x" + std::to_string(cols));
         }
         return true;
     }

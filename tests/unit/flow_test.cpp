@@ -262,7 +262,7 @@ TEST(EventLoop, WithoutTimersItWaitsForInputAndNotForTheClock) {
     backend.Push(KeyOf(Key::Tab));
     backend.Push(KeyOf(Key::Enter));  // Quit
     EXPECT_EQ(forms.Run(clock), 0);
-    EXPECT_EQ(clock.ticks, 0u);  // no timer was loaded, so the loop never asked for a tick
+    EXPECT_EQ(clock.Ticks(), 0u);  // no timer was loaded, so the loop never asked for a tick
 }
 
 }  // namespace

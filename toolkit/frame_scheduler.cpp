@@ -1,0 +1,94 @@
+#include "toolkit/frame_scheduler.hpp"
+
+namespace gt {
+
+void FrameScheduler::Pace(Clock& clock, const Grid& onShow) {
+    clock_ = &clock;
+    onShow_ = onShow;
+    haveShown_ = true;
+    heldUntil_ = clock.Now();
+}
+
+void FrameScheduler::Show(Grid& grid, int holds, std::int64_t at) {
+    backend_.Present(grid);
+    onShow_ = std::move(grid);
+    haveShown_ = true;
+    heldUntil_ = at + holds * kFrameNs;
+}
+
+void FrameScheduler::Submit(const Grid& grid) {
+    if (clock_ == nullptr) {
+        backend_.Present(grid);
+        return;
+    }
+    if (stale_) {
+        dropped_ = true;
+        return;
+    }
+    if (!queue_.empty()) {
+        Frame& tail = queue_.back();
+        if (tail.grid == grid) {
+            ++tail.holds;
+        } else if (queue_.size() >= kMaxQueued) {
+            // A handler painting without end: its passing states merge, their time kept.
+            tail.grid = grid;
+            ++tail.holds;
+        } else {
+            queue_.push_back(Frame{grid, 1});
+        }
+        return;
+    }
+    const std::int64_t now = clock_->Now();
+    if (haveShown_ && onShow_ == grid) {
+        // Unchanged: it stands for a moment only while the frame on show is still held.
+        if (now < heldUntil_) heldUntil_ += kFrameNs;
+        return;
+    }
+    if (now >= heldUntil_) {
+        // Nothing is held and no input waits: the first moment goes on show at once, and what
+        // the handler does after it (a file read, say) does not delay the answer.
+        backend_.Present(grid);
+        onShow_ = grid;
+        haveShown_ = true;
+        heldUntil_ = now + kFrameNs;
+        return;
+    }
+    queue_.push_back(Frame{grid, 1});
+}
+
+void FrameScheduler::Overtake(bool more) {
+    if (clock_ == nullptr) return;
+    if (!queue_.empty()) {
+        queue_.clear();
+        dropped_ = true;
+    }
+    heldUntil_ = clock_->Now();
+    stale_ = more;
+}
+
+void FrameScheduler::Settle(const Grid& newest) {
+    stale_ = false;
+    if (clock_ == nullptr || !dropped_) return;
+    dropped_ = false;
+    if (queue_.empty() && !(haveShown_ && onShow_ == newest)) queue_.push_back(Frame{newest, 1});
+}
+
+std::optional<std::int64_t> FrameScheduler::NextDue() const {
+    if (queue_.empty()) return std::nullopt;
+    return heldUntil_;
+}
+
+std::optional<std::int64_t> FrameScheduler::PresentDue() {
+    if (clock_ == nullptr || queue_.empty()) return std::nullopt;
+    const std::int64_t now = clock_->Now();
+    if (now < heldUntil_) return heldUntil_;
+    // Frames are held from when they are shown: a late wake-up shifts what follows, so no
+    // frame is cut short.
+    Frame& head = queue_.front();
+    Show(head.grid, head.holds, now);
+    queue_.pop_front();
+    if (queue_.empty()) return std::nullopt;
+    return heldUntil_;
+}
+
+}  // namespace gt
