@@ -95,8 +95,3 @@ if(CURSES_FOUND)
   target_include_directories(gridtip_terminal PRIVATE ${CURSES_INCLUDE_DIRS})
   target_link_libraries(gridtip_terminal PUBLIC ${CURSES_LIBRARIES})
 endif()
-
-# What the one library of everything but the terminal held before the split, for targets that
-# still name it.
-add_library(gridtip_core INTERFACE)
-target_link_libraries(gridtip_core INTERFACE gridtip_testsupport)

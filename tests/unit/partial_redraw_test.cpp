@@ -1,7 +1,6 @@
-// A change confined to one control redraws only that control's cells, and the headless backend
-// compares only the rows that were written. Both are shortcuts: every frame presented must still
-// be exactly the whole render of the state it shows, menus, message boxes and overlaps included,
-// and the backend's frame on show exactly the frame presented.
+// A change confined to one control redraws only that control's cells. That is a shortcut: every
+// frame presented must still be exactly the whole render of the state it shows, menus, message
+// boxes and overlaps included, and the backend's frame on show exactly the frame presented.
 #include <memory>
 #include <optional>
 #include <random>
