@@ -7,22 +7,15 @@
 #include <limits>
 
 #include "ratings/matchup.hpp"
+#include "ratings/ratings_csv.hpp"
 #include "toolkit/cp437.hpp"
 #include "toolkit/numconv.hpp"
 
 namespace gt {
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool NameLess(const std::string& a, const std::string& b) {
-    const std::string la = LowerAscii(a), lb = LowerAscii(b);
+    const std::string la = AsciiLower(a), lb = AsciiLower(b);
     return la != lb ? la < lb : a < b;
 }
 
@@ -338,12 +331,12 @@ WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord
     } else {
         std::unordered_map<std::string, int> by_name;
         for (std::size_t i = 0; i < fit.teams.names.size(); ++i) {
-            by_name.emplace(LowerAscii(fit.teams.names[i]), static_cast<int>(i));
+            by_name.emplace(AsciiLower(fit.teams.names[i]), static_cast<int>(i));
         }
         for (std::size_t r = 0; r < order->size(); ++r) {
             std::string name = Cp437ToUtf8(TeamName((*order)[r]));
             while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            const auto it = by_name.find(LowerAscii(name));
+            const auto it = by_name.find(AsciiLower(name));
             w.fitted.push_back(it == by_name.end() ? -1 : it->second);
             if (it == by_name.end()) {
                 w.kept.push_back(r);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "ratings/ratings_csv.hpp"
 #include "toolkit/errors.hpp"
 #include "toolkit/numconv.hpp"
 
@@ -202,14 +203,6 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
 namespace gt {
 namespace {
 
-std::string Folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::size_t EditDistance(const std::string& a, const std::string& b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -231,11 +224,11 @@ NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query
                    bool allow_prefix) {
     constexpr std::size_t kNearest = 5;
     NameMatch m;
-    const std::string q = Folded(query);
+    const std::string q = AsciiLower(query);
     std::vector<int> exact, prefix;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty()) continue;
-        const std::string n = Folded(names[i]);
+        const std::string n = AsciiLower(names[i]);
         if (n == q) exact.push_back(static_cast<int>(i));
         if (!q.empty() && n.compare(0, q.size(), q) == 0) prefix.push_back(static_cast<int>(i));
     }
@@ -253,7 +246,8 @@ NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query
     } else {
         std::vector<std::pair<std::size_t, int>> by_distance;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!names[i].empty()) by_distance.emplace_back(EditDistance(q, Folded(names[i])), i);
+            if (!names[i].empty())
+                by_distance.emplace_back(EditDistance(q, AsciiLower(names[i])), i);
         }
         std::sort(by_distance.begin(), by_distance.end());
         for (std::size_t i = 0; i < by_distance.size() && i < kNearest; ++i) {

@@ -2,49 +2,19 @@
 
 #include <cstdio>
 
+#include "toolkit/cp437.hpp"
+
 namespace gt {
 namespace {
 
-// The length of the well-formed UTF-8 sequence at pos and its code point; 0 when the byte at
-// pos does not begin one (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t pos, char32_t& ch) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t extra = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        ch = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        ch = lead & 0x1F;
-        min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        ch = lead & 0x0F;
-        min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        ch = lead & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - pos <= extra) return 0;
-    for (std::size_t i = 1; i <= extra; ++i) {
-        const auto cont = static_cast<unsigned char>(text[pos + i]);
-        if ((cont & 0xC0) != 0x80) return 0;
-        ch = (ch << 6) | (cont & 0x3F);
-    }
-    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
-    return extra + 1;
-}
-
 // Appends one character (or one stray byte) of text at pos, escaped; returns the bytes used.
 std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t pos) {
-    char32_t ch = 0;
-    const std::size_t length = Utf8SequenceAt(text, pos, ch);
+    std::size_t next = pos;
+    const std::optional<char32_t> decoded = DecodeUtf8(text, next);
+    const char32_t ch = decoded.value_or(0);
+    const std::size_t length = next - pos;
     char buf[8];
-    if (length == 0) {
+    if (!decoded) {
         std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[pos]));
         out += buf;
         return 1;

@@ -18,18 +18,6 @@ constexpr std::array<std::string_view, kTeamsCsvFields> kFieldNames = {
 // Imports print at most this many faults; a wrong file would otherwise flood the terminal.
 constexpr std::size_t kMaxReportedFaults = 20;
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 std::string Hex2(unsigned value) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02X", value & 0xFF);
@@ -308,6 +296,24 @@ void ParseRow(const CsvRow& row, std::vector<TeamRecord>& records, std::vector<C
 }
 
 }  // namespace
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
 
 // ---- Records and bytes ----
 

@@ -22,6 +22,11 @@
 
 namespace gt {
 
+// Letters compared as ASCII, without the locale: header names, divisions, team names.
+char AsciiLower(char c);
+std::string AsciiLower(std::string_view text);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 inline constexpr std::string_view kTeamsCsvHeader = "name,offense,defense,hf,hd,rd,rf";
 inline constexpr std::size_t kTeamsCsvFields = 7;
 // Record numbers are 16-bit signed values.

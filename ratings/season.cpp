@@ -16,18 +16,6 @@ namespace {
 constexpr std::size_t kMaxReportedFaults = 20;
 constexpr double kMaxSpread = 100;
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
 // User input quoted for a message: control bytes escaped so that they cannot act on the
 // terminal, long texts cut.
 std::string Quoted(std::string_view text) {
@@ -51,8 +39,8 @@ std::optional<int> ParseCount(std::string_view text, int lowest, std::string& pr
 }
 
 std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
-    if (SameIgnoringCase(text, "fbs")) return Division::Fbs;
-    if (SameIgnoringCase(text, "fcs")) return Division::Fcs;
+    if (EqualIgnoringCase(text, "fbs")) return Division::Fbs;
+    if (EqualIgnoringCase(text, "fcs")) return Division::Fcs;
     problem = Quoted(text) + " is not a division; it is fbs or fcs";
     return std::nullopt;
 }
@@ -196,7 +184,7 @@ CsvTable ReadCsvTable(std::string_view text) {
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name) {
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (SameIgnoringCase(header[i], name)) return i;
+        if (EqualIgnoringCase(header[i], name)) return i;
     }
     return std::nullopt;
 }
@@ -330,9 +318,9 @@ SeasonRead SeasonFromCsv(std::string_view text) {
         } else {
             fail(1, problem);
         }
-        if (SameIgnoringCase(field(2), "regular")) {
+        if (EqualIgnoringCase(field(2), "regular")) {
             g.postseason = false;
-        } else if (SameIgnoringCase(field(2), "postseason")) {
+        } else if (EqualIgnoringCase(field(2), "postseason")) {
             g.postseason = true;
         } else {
             fail(2, Quoted(field(2)) + " is neither regular nor postseason");

@@ -174,8 +174,8 @@ constexpr std::array<GlyphByte, 31 + 1 + 128> kReverse = [] {
 
 constexpr char32_t kReplacement = U'\uFFFD';
 
-// Decodes one UTF-8 sequence at pos, advancing pos; nothing for a malformed, overlong or
-// surrogate sequence or one past U+10FFFF.
+}  // namespace
+
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     int extra = 0;
@@ -209,8 +209,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
     pos += extra + 1;
     return ch;
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(unsigned char byte) {
     if (byte < 0x20) return kLowGlyphs[byte];

@@ -24,6 +24,10 @@ std::string Cp437ToUtf8(std::string_view text);
 // is not valid UTF-8 or holds a character CP437 lacks, control characters included.
 std::optional<std::string> Utf8ToCp437(std::string_view text);
 
+// Decodes one UTF-8 sequence at pos, advancing pos past it; nothing (pos unchanged) for a
+// malformed, overlong or surrogate sequence or one past U+10FFFF.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
+
 // Appends the UTF-8 encoding of one code point; a surrogate or a value past U+10FFFF is written
 // as U+FFFD.
 void AppendUtf8(std::string& out, char32_t ch);
