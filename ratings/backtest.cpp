@@ -16,18 +16,6 @@ constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
     "home favourite covers",   "visiting favourite covers",  "visitor wins, not favoured",
     "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
-std::string Fixed(double value, int decimals = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
-
-std::string Signed(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%+.1f", value);
-    return std::string(buf) == "-0.0" ? "+0.0" : buf;
-}
-
 std::string Record(const BetRecord& r) {
     return std::to_string(r.wins) + "-" + std::to_string(r.losses) + "-" + std::to_string(r.pushes);
 }

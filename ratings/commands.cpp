@@ -17,12 +17,6 @@ namespace {
 
 constexpr std::string_view kTool = "gridtip-ratings: ";
 
-std::string Fixed(double value, int decimals = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
-
 std::string Ridge(double lambda) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", lambda);

@@ -271,6 +271,18 @@ std::string DateText(int day) {
     return buf;
 }
 
+std::string Fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+std::string Signed(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+.1f", value);
+    return std::string(buf) == "-0.0" ? "+0.0" : buf;
+}
+
 // ---- The season ----
 
 SeasonRead SeasonFromCsv(std::string_view text) {

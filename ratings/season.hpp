@@ -59,6 +59,10 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 std::optional<int> ParseDate(std::string_view text);
 std::string DateText(int day);
 
+// A number for a report: `decimals` places; Signed: one place with its sign, +0.0 for zero.
+std::string Fixed(double value, int decimals = 1);
+std::string Signed(double value);
+
 // ---- The season ----
 
 enum class Division { Fbs, Fcs };

@@ -9,12 +9,6 @@
 namespace gt {
 namespace {
 
-std::string Signed(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%+.1f", value);
-    return std::string(buf) == "-0.0" ? "+0.0" : buf;
-}
-
 std::string Pad(const std::string& text, std::size_t width, bool right) {
     if (text.size() >= width) return text;
     const std::string fill(width - text.size(), ' ');
