@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "toolkit/key_decoder.hpp"
@@ -487,24 +488,38 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
 }
 
 void TerminalBackend::Impl::ShowNotice() {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Gridtip needs a terminal of at least %d x %d; this one is %d x %d.", kScreenCols,
-                  kScreenRows, COLS, LINES);
-    if (static_cast<int>(std::strlen(text)) > COLS) {
+    char need[96];
+    char have[48];
+    std::snprintf(need, sizeof need, "Gridtip needs a terminal of at least %d x %d;", kScreenCols,
+                  kScreenRows);
+    std::snprintf(have, sizeof have, "this one is %d x %d.", COLS, LINES);
+    if (static_cast<int>(std::strlen(need) + 1 + std::strlen(have)) > COLS) {
         // A narrow terminal gets the short form, so the sizes stay readable.
-        std::snprintf(text, sizeof text, "Gridtip needs at least %d x %d; this one is %d x %d.",
-                      kScreenCols, kScreenRows, COLS, LINES);
+        std::snprintf(need, sizeof need, "Gridtip needs at least %d x %d;", kScreenCols,
+                      kScreenRows);
+    }
+    // On one line where it fits; else the need and the size each on lines of their own, so that
+    // neither size is broken apart, and narrower still broken at blanks.
+    std::vector<std::string> parts;
+    if (static_cast<int>(std::strlen(need) + 1 + std::strlen(have)) <= COLS) {
+        parts.push_back(std::string(need) + " " + have);
+    } else {
+        parts = {need, have};
+    }
+    std::vector<std::string> shown;  // ("lines" is a terminfo macro)
+    for (const std::string& part : parts) {
+        for (const LineSpan& line : WrapText(part, COLS)) {
+            std::string text = part.substr(line.start, line.length);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            shown.push_back(std::move(text));
+        }
     }
     erase();
-    // Narrower still, it is broken into lines at its blanks.
-    const std::vector<LineSpan> wrapped = WrapText(text, COLS);
-    int row = std::max(0, (LINES - static_cast<int>(wrapped.size()) + 1) / 2);
-    for (const LineSpan& line : wrapped) {
-        int length = static_cast<int>(line.length);
-        while (length > 0 && text[line.start + length - 1] == ' ') --length;
+    int row = std::max(0, (LINES - static_cast<int>(shown.size()) + 1) / 2);
+    for (const std::string& text : shown) {
+        const int length = static_cast<int>(text.size());
         const int col = length < COLS ? (COLS - length) / 2 : 0;
-        mvaddnstr(row++, col, text + line.start, std::min(length, COLS - col));
+        mvaddnstr(row++, col, text.c_str(), std::min(length, COLS - col));
     }
     if (cursorVisibility != 0) {
         curs_set(0);
