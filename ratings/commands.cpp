@@ -251,7 +251,7 @@ int SlateCommand(const std::string& dat_path, const std::string& games_path,
                  std::optional<int> week, bool csv, std::ostream& out, std::ostream& err) {
     try {
         const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat_path));
-        const Slate slate = BuildSlate(records, ReadWholeFile(games_path), week);
+        const Slate slate = BuildSlate(records, ReadSeasonCsvText(games_path), week);
         PrintTableErrors(err, games_path, slate.errors, slate.header);
         if (slate.fatal) return 1;
         if (csv) {

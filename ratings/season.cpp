@@ -14,6 +14,9 @@ namespace gt {
 namespace {
 
 constexpr std::size_t kMaxReportedFaults = 20;
+constexpr std::size_t kMaxColumns = 256;
+constexpr std::string_view kStoppedReading =
+    "too many faults: the rest of the file is not read";  // of a header: a season file has twelve
 constexpr double kMaxSpread = 100;
 
 // User input quoted for a message: control bytes escaped so that they cannot act on the
@@ -95,19 +98,27 @@ CsvTable ReadCsvTable(std::string_view text) {
         pos = nl == std::string_view::npos ? n : nl + 1;
         if (nl != std::string_view::npos) ++line;
     };
+    // A fault is kept; past the limit, reading stops.
+    const auto fault = [&](CsvError error) {
+        table.errors.push_back(std::move(error));
+        if (table.errors.size() < kMaxTableFaults) return false;
+        table.errors.push_back({line, 0, "too many faults: the rest of the file is not read"});
+        return true;
+    };
     bool first = true;
     while (pos < n) {
         CsvTableRow row;
         row.line = line;
         if (at_line_end(pos)) {
-            table.errors.push_back({line, 0, "empty line"});
+            if (fault({line, 0, "empty line"})) return table;
             skip_line();
             first = false;
             continue;
         }
         bool bad = false;
+        std::size_t count = 0;  // fields of the row, kept or not
         for (;;) {
-            const std::size_t field_no = row.fields.size() + 1;
+            const std::size_t field_no = count + 1;
             std::string field;
             if (pos < n && text[pos] == '"') {
                 const std::size_t start_line = line;
@@ -133,7 +144,7 @@ CsvTable ReadCsvTable(std::string_view text) {
                     return table;
                 }
                 if (pos < n && text[pos] != ',' && !at_line_end(pos)) {
-                    table.errors.push_back({line, field_no, "text after the closing quote"});
+                    if (fault({line, field_no, "text after the closing quote"})) return table;
                     bad = true;
                     skip_line();
                     break;
@@ -142,8 +153,10 @@ CsvTable ReadCsvTable(std::string_view text) {
                 std::size_t end = pos;
                 while (end < n && text[end] != ',' && text[end] != '"' && !at_line_end(end)) ++end;
                 if (end < n && text[end] == '"') {
-                    table.errors.push_back(
-                        {line, field_no, "a quote in a field that does not begin with one"});
+                    if (fault(
+                            {line, field_no, "a quote in a field that does not begin with one"})) {
+                        return table;
+                    }
                     bad = true;
                     skip_line();
                     break;
@@ -151,7 +164,19 @@ CsvTable ReadCsvTable(std::string_view text) {
                 field.assign(text.substr(pos, end - pos));
                 pos = end;
             }
-            row.fields.push_back(std::move(field));
+            // Past the header's width a row is wrong whatever its fields hold: they are only
+            // counted.
+            ++count;
+            if (first ? count > kMaxColumns : count > table.header.size() + 1) {
+                if (first) {
+                    table.errors.push_back(
+                        {line, field_no,
+                         "the header has more than " + std::to_string(kMaxColumns) + " fields"});
+                    return table;
+                }
+            } else {
+                row.fields.push_back(std::move(field));
+            }
             if (pos < n && text[pos] == ',') {
                 ++pos;
                 continue;
@@ -169,10 +194,12 @@ CsvTable ReadCsvTable(std::string_view text) {
         if (first) {
             table.header = std::move(row.fields);
             first = false;
-        } else if (row.fields.size() != table.header.size() && !table.header.empty()) {
-            table.errors.push_back({row.line, std::min(row.fields.size(), table.header.size()) + 1,
-                                    "the header has " + std::to_string(table.header.size()) +
-                                        " fields, this row " + std::to_string(row.fields.size())});
+        } else if (count != table.header.size() && !table.header.empty()) {
+            if (fault({row.line, std::min(count, table.header.size()) + 1,
+                       "the header has " + std::to_string(table.header.size()) +
+                           " fields, this row " + std::to_string(count)})) {
+                return table;
+            }
         } else {
             table.rows.push_back(std::move(row));
         }
@@ -205,6 +232,10 @@ void PrintTableErrors(std::ostream& err, const std::string& path,
     }
     if (errors.size() > kMaxReportedFaults) {
         err << path << ": ... and " << errors.size() - kMaxReportedFaults << " more\n";
+        // Where reading stopped, that is said last.
+        if (errors.back().message == kStoppedReading) {
+            err << path << ": " << DescribeTableError(errors.back(), header) << '\n';
+        }
     }
 }
 
@@ -393,8 +424,14 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     return result;
 }
 
+std::string ReadSeasonCsvText(const std::string& path) {
+    return ReadRegularFile(
+        path, kMaxSeasonCsvBytes,
+        "a season or games file is at most " + std::to_string(kMaxSeasonCsvBytes) + " bytes");
+}
+
 std::optional<std::vector<Game>> ReadSeasonFile(const std::string& path, std::ostream& err) {
-    SeasonRead read = SeasonFromCsv(ReadWholeFile(path));
+    SeasonRead read = SeasonFromCsv(ReadSeasonCsvText(path));
     if (!read.errors.empty()) {
         PrintTableErrors(err, path, read.errors, read.header);
         return std::nullopt;

@@ -29,7 +29,15 @@ struct CsvTable {
 // Splits a CSV text (RFC 4180 quoting, LF or CR LF, a UTF-8 byte order mark skipped) into its
 // header and rows. A row with another number of fields than the header is an error; so is an
 // empty line.
+// Reading stops after kMaxTableFaults faults, with one more that says so: a file that is not a
+// table at all would otherwise keep a fault for each of its lines.
 CsvTable ReadCsvTable(std::string_view text);
+inline constexpr std::size_t kMaxTableFaults = 1000;
+
+// A season or games file is read whole, at most this long: fifty times a season of every
+// Division I game.
+inline constexpr std::size_t kMaxSeasonCsvBytes = std::size_t{8} << 20;
+std::string ReadSeasonCsvText(const std::string& path);
 
 // The column of a header named name (ignoring case), if any.
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,

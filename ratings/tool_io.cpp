@@ -186,10 +186,6 @@ std::string ReadRegularFile(const std::string& path, std::size_t max_bytes,
     return contents;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    return ReadRegularFile(path, kDefaultMaxReadBytes, {});
-}
-
 void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     const std::string target = ReplacementTarget(path);
     const std::size_t slash = target.rfind('/');

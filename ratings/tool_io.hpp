@@ -28,10 +28,6 @@ class FileError : public std::runtime_error {
 // file is at most ..."). FileError in every case.
 std::string ReadRegularFile(const std::string& path, std::size_t max_bytes, std::string_view limit);
 
-// ReadRegularFile with a bound far above any file the tool reads; prefer a bound of the format.
-inline constexpr std::size_t kDefaultMaxReadBytes = std::size_t{64} << 20;
-std::string ReadWholeFile(const std::string& path);
-
 // Replaces (or creates) path with contents so that the path holds either its old contents or
 // the new ones, never a part: a temporary file in the same directory, written in full and
 // synced, renamed over the target, then the directory synced. A path that is a symbolic link

@@ -6,6 +6,7 @@ Run as: python3 test_ratings_season.py path/to/gridtip (the tool lies beside it)
 import csv
 import io
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -21,8 +22,17 @@ BUNDLED = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
 COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest")
 
 
-def run(*args, cwd=None):
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=120, cwd=cwd)
+SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
+MAX_SEASON = 8 << 20  # the longest season or games file the tool reads
+
+
+def run(*args, cwd=None, memory_mib=None):
+    """Runs the tool; memory_mib limits its address space."""
+    def limit():
+        size = memory_mib << 20
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return subprocess.run([TOOL, *args], capture_output=True, timeout=120, cwd=cwd,
+                          preexec_fn=limit if memory_mib else None)
 
 
 def read(path):
@@ -203,6 +213,32 @@ class SeasonCommands(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"bad.csv: line 2, field 3 (season_type): \"regular_x\"", result.stderr)
 
+
+    def test_season_files_are_read_within_bounds(self):
+        header = b"date,week\n"
+        cases = [  # (file, what the message says)
+            (header + b"\n" * (MAX_SEASON - len(header)),
+             b"too many faults: the rest of the file is not read"),
+            (header + b"," * (MAX_SEASON - len(header) - 1) + b"\n",
+             b"line 2, field 3: the header has 2 fields, this row %d" % (MAX_SEASON - len(header))),
+            (b"," * (MAX_SEASON - 1) + b"\n", b"the header has more than 256 fields"),
+        ]
+        ratings = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
+        for data, message in cases:
+            path = self.write("season.csv", data)
+            for args in (["backtest", path], ["fit", path, self.path("out.DAT")],
+                         ["slate", ratings, path]):
+                with self.subTest(args=args[0], message=message):
+                    # Each line, field or fault kept costs tens of bytes: bounded, the worst file
+                    # of the longest length fits in a small address space.
+                    result = run(*args, memory_mib=None if SANITIZED else 256)
+                    self.assertEqual(result.returncode, 1, result.stderr[-300:])
+                    self.assertIn(message, result.stderr)
+                    self.assertFalse(os.path.exists(self.path("out.DAT")))
+        self.write("season.csv", b"date,week\n" + b"x" * MAX_SEASON)
+        result = run("backtest", self.path("season.csv"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"a season or games file is at most 8388608 bytes", result.stderr)
 
 if __name__ == "__main__":
     if not os.access(TOOL, os.X_OK):
