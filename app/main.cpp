@@ -13,11 +13,11 @@
 #include "app/catalogue.hpp"
 #include "app/data_dir.hpp"
 #include "app/startup.hpp"
-#include "ratings/message_text.hpp"
+#include "base/message_text.hpp"
 #include "ratings/team_file.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
-#include "toolkit/terminal_ncurses.hpp"
+#include "terminal/terminal_ncurses.hpp"
 
 namespace {
 

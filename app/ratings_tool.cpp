@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "ratings/commands.hpp"
-#include "ratings/message_text.hpp"
+#include "season/commands.hpp"
+#include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 
 namespace {
 

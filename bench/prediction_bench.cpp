@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ratings/prediction.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace {
 

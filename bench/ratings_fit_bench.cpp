@@ -6,15 +6,15 @@
 #include <sstream>
 #include <vector>
 
-#include "ratings/backtest.hpp"
-#include "ratings/fit.hpp"
-#include "ratings/season.hpp"
+#include "season/backtest.hpp"
+#include "season/fit.hpp"
+#include "season/season.hpp"
 
 namespace {
 
 const std::vector<gt::Game>& Season() {
     static const std::vector<gt::Game> games = [] {
-        std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/season_2025.csv",
+        std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_2025.csv",
                          std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();

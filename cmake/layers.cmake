@@ -2,10 +2,12 @@
 # hold only its own headers and those of the layers it links, each root a directory of symbolic
 # links under the build tree, so an include of a layer above fails to build ("No such file").
 #
-#   gridtip_base      toolkit conversions, errors, CP437 (what ratings/ may use of the toolkit)
-#   gridtip_toolkit   the forms model, dispatch, rendering           -> base
-#   gridtip_terminal  the ncurses backend (only where Curses is found) -> toolkit
-#   gridtip_ratings   records, the file layer, prediction, CSV       -> base
+#   gridtip_base      base/: conversions, errors, CP437, message escaping
+#   gridtip_toolkit   toolkit/: the forms model, dispatch, rendering -> base
+#   gridtip_keys      terminal/key_decoder: ncurses key codes to events, no terminal -> toolkit
+#   gridtip_terminal  terminal/: the ncurses backend (only where Curses is found) -> keys
+#   gridtip_ratings   ratings/: records, the file layer, prediction, CSV -> base
+#   gridtip_season    season/: season files, fit, slate, backtest, the tool's commands -> ratings
 #   gridtip_screens   the screens                                    -> toolkit, ratings
 #   gridtip_app       the catalogue and start-up                     -> screens
 #   gridtip_testsupport  headless backend, manual clock, printers, temporary directories and the
@@ -37,26 +39,25 @@ function(gridtip_layer target)
   set_property(GLOBAL APPEND PROPERTY GRIDTIP_LAYERS ${target})
 endfunction()
 
-set(_base errors numconv cp437)
-list(TRANSFORM _base PREPEND ${GRIDTIP_ROOT}/toolkit/ OUTPUT_VARIABLE _base_stems)
-list(TRANSFORM _base_stems APPEND .cpp OUTPUT_VARIABLE BASE_SOURCES)
-list(TRANSFORM _base_stems APPEND .hpp OUTPUT_VARIABLE BASE_HEADERS)
-
+file(GLOB BASE_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/base/*.cpp)
+file(GLOB BASE_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/base/*.hpp)
 file(GLOB TOOLKIT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/*.cpp)
 file(GLOB TOOLKIT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/*.hpp)
-file(GLOB TERMINAL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.cpp)
-file(GLOB TERMINAL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/toolkit/terminal_*.hpp)
 set(HEADLESS_SOURCES ${GRIDTIP_ROOT}/toolkit/headless.cpp)
 set(HEADLESS_HEADERS ${GRIDTIP_ROOT}/toolkit/headless.hpp)
-set(KEYS_SOURCES ${GRIDTIP_ROOT}/toolkit/key_decoder.cpp)
-set(KEYS_HEADERS ${GRIDTIP_ROOT}/toolkit/key_decoder.hpp)
-list(REMOVE_ITEM TOOLKIT_SOURCES ${BASE_SOURCES} ${TERMINAL_SOURCES} ${HEADLESS_SOURCES}
-  ${KEYS_SOURCES})
-list(REMOVE_ITEM TOOLKIT_HEADERS ${BASE_HEADERS} ${TERMINAL_HEADERS} ${HEADLESS_HEADERS}
-  ${KEYS_HEADERS})
+list(REMOVE_ITEM TOOLKIT_SOURCES ${HEADLESS_SOURCES})
+list(REMOVE_ITEM TOOLKIT_HEADERS ${HEADLESS_HEADERS})
+file(GLOB TERMINAL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/terminal/*.cpp)
+file(GLOB TERMINAL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/terminal/*.hpp)
+set(KEYS_SOURCES ${GRIDTIP_ROOT}/terminal/key_decoder.cpp)
+set(KEYS_HEADERS ${GRIDTIP_ROOT}/terminal/key_decoder.hpp)
+list(REMOVE_ITEM TERMINAL_SOURCES ${KEYS_SOURCES})
+list(REMOVE_ITEM TERMINAL_HEADERS ${KEYS_HEADERS})
 
 file(GLOB RATINGS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.cpp)
 file(GLOB RATINGS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.hpp)
+file(GLOB SEASON_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/season/*.cpp)
+file(GLOB SEASON_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/season/*.hpp)
 file(GLOB SCREENS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.cpp)
 file(GLOB SCREENS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.hpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.cpp)
@@ -72,13 +73,15 @@ gridtip_layer(gridtip_toolkit SOURCES ${TOOLKIT_SOURCES} HEADERS ${TOOLKIT_HEADE
   LINK gridtip_base)
 gridtip_layer(gridtip_ratings SOURCES ${RATINGS_SOURCES} HEADERS ${RATINGS_HEADERS}
   LINK gridtip_base)
+gridtip_layer(gridtip_season SOURCES ${SEASON_SOURCES} HEADERS ${SEASON_HEADERS}
+  LINK gridtip_ratings)
 # Least squares for fitting ratings from results.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
-target_link_libraries(gridtip_ratings PRIVATE Eigen3::Eigen)
+target_link_libraries(gridtip_season PRIVATE Eigen3::Eigen)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   # Eigen unoptimised is some fifty times slower: a season's backtest would take minutes in the
   # debug and sanitizer builds.
-  set_source_files_properties(${GRIDTIP_ROOT}/ratings/fit.cpp PROPERTIES COMPILE_OPTIONS -O2)
+  set_source_files_properties(${GRIDTIP_ROOT}/season/fit.cpp PROPERTIES COMPILE_OPTIONS -O2)
 endif()
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)
@@ -88,7 +91,7 @@ gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gri
 gridtip_layer(gridtip_keys SOURCES ${KEYS_SOURCES} HEADERS ${KEYS_HEADERS} LINK gridtip_toolkit)
 target_include_directories(gridtip_keys PRIVATE ${CURSES_INCLUDE_DIRS})
 gridtip_layer(gridtip_testsupport SOURCES ${HEADLESS_SOURCES} ${SUPPORT_SOURCES}
-  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_keys)
+  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_season gridtip_keys)
 if(CURSES_FOUND)
   gridtip_layer(gridtip_terminal SOURCES ${TERMINAL_SOURCES} HEADERS ${TERMINAL_HEADERS}
     LINK gridtip_toolkit gridtip_keys)

@@ -6,8 +6,8 @@
 #include <map>
 #include <ostream>
 
-#include "ratings/message_text.hpp"
-#include "toolkit/cp437.hpp"
+#include "base/message_text.hpp"
+#include "base/cp437.hpp"
 
 namespace gt {
 namespace {

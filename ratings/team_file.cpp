@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "toolkit/errors.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <ostream>
 
-#include "ratings/message_text.hpp"
+#include "base/message_text.hpp"
 
 namespace gt {
 namespace {

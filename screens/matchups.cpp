@@ -10,7 +10,7 @@
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 #include "screens/team_lists.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

@@ -7,7 +7,7 @@
 #include "ratings/team_file.hpp"
 #include "screens/controls.hpp"
 #include "screens/screens.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

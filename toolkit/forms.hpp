@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "toolkit/backend.hpp"
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 #include "toolkit/events.hpp"
 #include "toolkit/frame_scheduler.hpp"
 #include "toolkit/grid.hpp"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "toolkit/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace gt {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 
 namespace gt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/cp437.hpp"
+#include "base/cp437.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/menus.hpp"
 #include "toolkit/text_edit.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "toolkit/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace gt {
 namespace {

@@ -23,9 +23,9 @@
 #include "fuzz_support.hpp"
 #include "ratings/team_file.hpp"
 #include "screens/screens.hpp"
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 #include "toolkit/headless.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt::fuzz {
 namespace {

@@ -13,7 +13,7 @@
 #include <curses.h>
 
 #include "fuzz_support.hpp"
-#include "toolkit/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace gt::fuzz {
 namespace {

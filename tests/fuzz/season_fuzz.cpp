@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "ratings/backtest.hpp"
-#include "ratings/fit.hpp"
-#include "ratings/season.hpp"
-#include "ratings/slate.hpp"
-#include "toolkit/cp437.hpp"
+#include "season/backtest.hpp"
+#include "season/fit.hpp"
+#include "season/season.hpp"
+#include "season/slate.hpp"
+#include "base/cp437.hpp"
 
 namespace gt::fuzz {
 namespace {

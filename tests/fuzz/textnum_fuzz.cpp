@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "toolkit/errors.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 
 namespace gt::fuzz {
 namespace {

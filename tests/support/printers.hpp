@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 #include "toolkit/forms.hpp"
 
 namespace gt::test {

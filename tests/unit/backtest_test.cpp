@@ -1,6 +1,6 @@
 // The walk-forward backtest: no prediction sees a result of its own week or later, the weeks
 // and grading, and the report.
-#include "ratings/backtest.hpp"
+#include "season/backtest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 namespace {
 
 std::vector<Game> BundledSeasonBefore(const std::string& date) {
-    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/season_2025.csv", std::ios::binary);
+    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_2025.csv", std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     const SeasonRead read = SeasonFromCsv(s.str());

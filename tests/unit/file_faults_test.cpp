@@ -14,7 +14,7 @@
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt::test {
 namespace {

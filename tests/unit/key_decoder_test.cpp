@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "toolkit/grid.hpp"
-#include "toolkit/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace gt {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ratings/matchup.hpp"
+#include "season/matchup.hpp"
 
 namespace gt {
 namespace {

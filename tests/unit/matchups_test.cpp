@@ -5,7 +5,7 @@
 #include "ratings/prediction.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 
 namespace gt {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

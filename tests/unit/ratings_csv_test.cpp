@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "ratings/message_text.hpp"
+#include "base/message_text.hpp"
 
 namespace gt {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ratings/fit.hpp"
+#include "season/fit.hpp"
 #include "ratings/ratings_csv.hpp"
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 namespace {
@@ -293,7 +293,7 @@ TEST(Fit, OrderKeepsTheRecordsOfAnExistingFile) {
 // The bundled ratings file is the fit of the bundled season.
 TEST(Fit, TheBundledSeasonGivesBackTheBundledRatings) {
     const std::string dir = std::string(GRIDTIP_SOURCE_DIR) + "/data/";
-    const SeasonRead season = SeasonFromCsv(Slurp(dir + "season_2025.csv"));
+    const SeasonRead season = SeasonFromCsv(Slurp(dir + "seasons/season_2025.csv"));
     ASSERT_TRUE(season.errors.empty());
     ASSERT_EQ(season.games.size(), 1625u);
     const CsvImport bundled = TeamsFromCsv(Slurp(dir + "teams.csv"));

@@ -1,6 +1,6 @@
 // The pick sheet: games from any CSV with home, away and spread columns, predicted through the
 // screen's conversions and decisions, sorted by edge, faults reported by line.
-#include "ratings/slate.hpp"
+#include "season/slate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,10 +17,10 @@
 
 #include "screens/team_lists.hpp"
 #include "tests/support/fault_fs.hpp"
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

@@ -1,4 +1,4 @@
-#include "ratings/fit.hpp"
+#include "season/fit.hpp"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "ratings/matchup.hpp"
+#include "season/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
-#include "toolkit/cp437.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/cp437.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

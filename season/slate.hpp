@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ratings/matchup.hpp"
+#include "season/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "ratings/team_record.hpp"
 

@@ -1,4 +1,4 @@
-#include "ratings/matchup.hpp"
+#include "season/matchup.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "ratings/ratings_csv.hpp"
-#include "toolkit/errors.hpp"
-#include "toolkit/numconv.hpp"
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/terminal_ncurses.hpp"
+#include "terminal/terminal_ncurses.hpp"
 
 #include "toolkit/layout.hpp"
 
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 // term.h defines capability names as macros (lines, columns, bell, ...); it comes last and only
 // setupterm, tigetstr and del_curterm are used from it.

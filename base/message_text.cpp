@@ -1,8 +1,8 @@
-#include "ratings/message_text.hpp"
+#include "base/message_text.hpp"
 
 #include <cstdio>
 
-#include "toolkit/cp437.hpp"
+#include "base/cp437.hpp"
 
 namespace gt {
 namespace {

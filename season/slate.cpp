@@ -1,10 +1,10 @@
-#include "ratings/slate.hpp"
+#include "season/slate.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 namespace {

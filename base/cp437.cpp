@@ -1,4 +1,4 @@
-#include "toolkit/cp437.hpp"
+#include "base/cp437.hpp"
 
 #include <algorithm>
 #include <array>

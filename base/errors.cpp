@@ -1,4 +1,4 @@
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 
 #include <cerrno>
 

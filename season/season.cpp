@@ -1,4 +1,4 @@
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <map>
 #include <ostream>
 
-#include "ratings/message_text.hpp"
-#include "toolkit/cp437.hpp"
+#include "base/message_text.hpp"
+#include "base/cp437.hpp"
 
 namespace gt {
 namespace {

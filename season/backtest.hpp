@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ratings/fit.hpp"
-#include "ratings/matchup.hpp"
-#include "ratings/season.hpp"
+#include "season/fit.hpp"
+#include "season/matchup.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 

@@ -1,16 +1,16 @@
-#include "ratings/commands.hpp"
+#include "season/commands.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-#include "ratings/backtest.hpp"
-#include "ratings/fit.hpp"
-#include "ratings/matchup.hpp"
+#include "season/backtest.hpp"
+#include "season/fit.hpp"
+#include "season/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
-#include "ratings/season.hpp"
-#include "ratings/slate.hpp"
-#include "toolkit/errors.hpp"
+#include "season/season.hpp"
+#include "season/slate.hpp"
+#include "base/errors.hpp"
 
 namespace gt {
 namespace {

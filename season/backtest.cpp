@@ -1,4 +1,4 @@
-#include "ratings/backtest.hpp"
+#include "season/backtest.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "toolkit/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 // Only the constants (key codes, mouse button masks) are taken from ncurses: nothing here calls
 // it.

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ratings/season.hpp"
+#include "season/season.hpp"
 #include "ratings/team_record.hpp"
 
 namespace gt {

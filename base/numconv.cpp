@@ -1,4 +1,4 @@
-#include "toolkit/numconv.hpp"
+#include "base/numconv.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/errors.hpp"
+#include "base/errors.hpp"
 
 namespace gt {
 
