@@ -106,7 +106,6 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     int fd() const { return fd_; }
-    ToolPath path() const { return ToolPath::File(path_); }
     // Closes the descriptor, reporting what close says (a delayed write error shows here).
     bool Close() {
         const int fd = fd_;
@@ -279,14 +278,19 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
     if (fd < 0) throw FileError(ErrnoMessage(dir, errno));
     TempFile temp(calls, name, fd);
 
-    if (calls.ChangeMode(temp.fd(), mode) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!WriteAll(calls, temp.fd(), contents)) throw FileError(ErrnoMessage(temp.path(), errno));
+    // The temporary file is gone by the time the user reads the message, so it names the target.
+    const auto unchanged = [&](std::string_view step) {
+        return FileError(target.Shown() + ": cannot " + std::string(step) + " (" +
+                         std::strerror(errno) + "); it was not changed");
+    };
+    if (calls.ChangeMode(temp.fd(), mode) != 0) throw unchanged("write the new contents");
+    if (!WriteAll(calls, temp.fd(), contents)) throw unchanged("write the new contents");
     // Synced before the rename: otherwise a crash soon after could leave the new name on a file
     // whose contents never reached the disk.
-    if (calls.Sync(temp.fd()) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!temp.Close()) throw FileError(ErrnoMessage(temp.path(), errno));
+    if (calls.Sync(temp.fd()) != 0) throw unchanged("write the new contents");
+    if (!temp.Close()) throw unchanged("write the new contents");
     if (calls.Rename(name.c_str(), target_name.c_str()) != 0) {
-        throw FileError(ErrnoMessage(target, errno));
+        throw unchanged("put the new contents in place");
     }
     temp.Keep();
 

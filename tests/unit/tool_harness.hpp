@@ -33,6 +33,7 @@ class ToolDir {
     ToolDir(const ToolDir&) = delete;
     ToolDir& operator=(const ToolDir&) = delete;
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string Path() const { return path_.string(); }
     // The names in the directory, so that a test can see no temporary file was left behind.
     std::set<std::string> Names() const {
         std::set<std::string> names;
