@@ -121,6 +121,33 @@ TEST(Season, EveryFaultIsReportedWithItsLineAndField) {
               "line 1: the header has no column \"season_type\"");
 }
 
+// Leap years: every fourth, but not a century unless it is a fourth one too.
+TEST(Season, OnlyRealDatesAreTaken) {
+    const struct {
+        std::string date;
+        bool real;
+    } cases[] = {
+        {"2024-02-29", true},  {"2000-02-29", true},  {"2025-12-31", true},  {"2023-02-29", false},
+        {"1900-02-29", false}, {"2100-02-29", false}, {"2025-04-31", false}, {"2025-13-01", false},
+        {"2025-00-10", false}, {"2025-01-00", false}, {"2025-1-01", false},  {"2025/01/01", false},
+    };
+    for (const auto& c : cases) {
+        const SeasonRead read =
+            SeasonFromCsv(kSeasonHeader + c.date + ",1,regular,0,A,fbs,B,fbs,1,2,\n");
+        if (c.real) {
+            ASSERT_TRUE(read.errors.empty())
+                << c.date << ": " << DescribeCsvError(read.errors[0], read.header);
+            ASSERT_EQ(read.games.size(), 1u);
+            EXPECT_EQ(DateText(read.games[0].day), c.date);
+        } else {
+            ASSERT_EQ(read.errors.size(), 1u) << c.date;
+            EXPECT_EQ(
+                DescribeCsvError(read.errors[0], read.header),
+                "line 2, field 1 (date): \"" + c.date + "\" is not a date written YYYY-MM-DD");
+        }
+    }
+}
+
 TEST(Season, MessagesShowInputWithoutAnythingThatActsOnATerminal) {
     EXPECT_EQ(EscapeForMessage("Se\xC3\xB1or", 40), "Se\xC3\xB1or");
     EXPECT_EQ(EscapeForMessage("a\x1B[2Jb\x07", 40), "a\\x1B[2Jb\\x07");
