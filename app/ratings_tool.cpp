@@ -29,7 +29,9 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
   gridtip-ratings [COMMAND] --help
 
-A file name beginning with - can be given after --.
+A file name beginning with - can be given after --. Where a CSV file is read or
+written, - is the standard input or output (./- is a file of that name). No
+output may be one of the inputs; numbers are written in decimal.
 )";
 
 constexpr std::string_view kExportHelp = R"(
