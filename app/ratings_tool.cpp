@@ -29,50 +29,55 @@ int Usage(std::string_view problem, std::string_view command) {
     return gt::ReportUsageError(std::cerr, problem, command);
 }
 
-std::string Synopsis(const std::vector<gt::cli::CommandLine>& commands) {
-    std::string out = "Usage:\n";
-    for (const auto& c : commands) {
-        for (const std::string& line : c.synopsis) out += "  gridtip-ratings " + line + "\n";
-    }
-    return out +
-           "  gridtip-ratings [COMMAND] --help\n\n"
-           "A file name beginning with - can be given after --. Where a CSV file is read or\n"
-           "written, - is the standard input or output (./- is a file of that name). No\n"
-           "output may be one of the inputs; numbers are written in decimal.\n";
-}
+constexpr std::string_view kToolFooter = R"(
+A file name beginning with - can be given after --. Where a CSV file is read or
+written, - is the standard input or output (./- is a file of that name). No
+output may be one of the inputs; numbers are written in decimal.
+
+Exit status: 0 success (check: no problems), 1 failure (check: problems found
+or the file cannot be read; an input fault is reported with its line and
+field), 2 wrong usage.
+)";
 
 }  // namespace
 
 static int Run(int argc, char** argv) {
     CLI::App app(
-        "Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte\n"
-        "records of a 24-character name and six 16-bit ratings), and explains, lists\n"
-        "and backtests its picks.",
+        "Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte records "
+        "of a 24-character name and six 16-bit ratings), and explains, lists and backtests "
+        "its picks. Each command has a help of its own: gridtip-ratings COMMAND --help.",
         "gridtip-ratings");
-    app.require_subcommand(1);
     std::vector<gt::cli::CommandLine> commands;
+    // Set before the commands are declared: each takes these from the tool.
+    app.formatter(gt::cli::HelpFormatter(commands, std::string(kToolFooter)));
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.require_subcommand(1);
     for (const auto declare : kCommands) commands.push_back(declare(app));
-    std::string details;
-    for (const char* name : {"export", "import", "check"}) {
-        details += (details.empty() ? "" : "\n") + app.get_subcommand(name)->get_footer();
-    }
-    app.footer(Synopsis(commands) +
-               "\nExit status: 0 success (check: no problems), 1 failure (check: problems found\n"
-               "or the file cannot be read; an input fault is reported with its line and\n"
-               "field), 2 wrong usage. Export, import and check:\n" +
-               details);
+    app.set_version_flag("--version", "gridtip-ratings " GRIDTIP_VERSION,
+                         "show the version and exit");
+    app.failure_message([&commands](const CLI::App* tool, const CLI::Error& e) {
+        const auto* parse = dynamic_cast<const CLI::ParseError*>(&e);
+        return parse ? gt::cli::ParseProblem(*tool, commands, *parse) : std::string(e.what());
+    });
 
-    // CLI11 says only that a command is missing; a mistyped one is named, escaped.
+    // A mistyped command is named, escaped, before the parser takes it for an operand.
     if (argc > 1) {
         const std::string_view first = argv[1];
-        if (first.starts_with("-") && first != "--" && first != "--help" && first != "-h") {
-            return Usage("unknown option " + gt::QuoteForMessage(first), "");
-        }
         const bool known = std::any_of(commands.begin(), commands.end(), [&](const auto& c) {
             return c.command->get_name() == first;
         });
+        if (first.starts_with("-") && first != "--" && first != "--help" && first != "-h" &&
+            first != "--version") {
+            return Usage("unknown option " + gt::QuoteForMessage(first), "");
+        }
         if (!first.starts_with("-") && !known) {
             return Usage("unknown command " + gt::QuoteForMessage(first), "");
+        }
+        if (known) {
+            if (const auto problem =
+                    gt::cli::FlagWithValue(*app.get_subcommand(argv[1]), argc, argv, 2)) {
+                return Usage(*problem, first);
+            }
         }
     }
     try {
@@ -81,10 +86,14 @@ static int Run(int argc, char** argv) {
         std::cout << app.help();
         std::cout.flush();
         return std::cout ? 0 : 1;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << app.version() << "\n";
+        std::cout.flush();
+        return std::cout ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         std::string command;
         for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
-        return Usage(e.what(), command);
+        return Usage(gt::cli::ParseProblem(app, commands, e), command);
     }
 
     const auto given = std::find_if(commands.begin(), commands.end(),
