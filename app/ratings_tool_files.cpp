@@ -35,9 +35,10 @@ not whole records, a count other than the 195 teams the lists show, empty or
 NUL names, control characters in names, duplicate names, HF/HD/RD/RF other than
 0 or 1, and offense or defense outside 0..99.
 
-Only regular files are read (no FIFOs, devices or directories): a ratings file of
-at most 1179647 bytes (32767 records and part of one more), a CSV of at most
-8388608 bytes.)";
+Without FILE.DAT, checks your ratings file, the one gridtip opens. Only regular
+files are read (no FIFOs, devices or directories): a ratings file of at most
+1179647 bytes (32767 records and part of one more), a CSV of at most 8388608
+bytes.)";
 
 }  // namespace
 

@@ -50,7 +50,7 @@ CommandLine DeclareFit(CLI::App& tool) {
                       ->type_name("FILE.DAT");
     fit->footer(std::string(kFitHelp));
     return {fit,
-            {"fit SEASON.csv OUT.DAT [--through DATE] [--ridge L] [--order FILE.DAT]"},
+            {"fit SEASON.csv OUT.DAT [--through DATE]", "[--ridge L] [--order FILE.DAT]"},
             [given, order] {
                 return FitCommand(
                     {.season = ToolPath::CsvInput(given->season),

@@ -52,12 +52,10 @@ std::string Label(const CLI::Option& opt) {
 }
 
 std::string Row(const CLI::Option& opt) {
-    std::string label = "  " + Label(opt);
-    if (label.size() + 1 > kLabelWidth) {
-        return label + "\n" + Fill(opt.get_description(), kLabelWidth, kLabelWidth);
-    }
-    label.resize(kLabelWidth, ' ');
-    return label + Fill(opt.get_description(), 0, kLabelWidth).substr(0);
+    const std::string label = "  " + Label(opt);
+    std::string text = Fill(opt.get_description(), kLabelWidth, kLabelWidth);
+    if (label.size() + 1 > kLabelWidth) return label + "\n" + text;
+    return text.replace(0, label.size(), label);
 }
 
 const CommandLine* Find(const std::vector<CommandLine>& commands, const CLI::App* app) {
@@ -188,8 +186,10 @@ std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& c
     const CLI::App* command = nullptr;
     for (const CLI::App* sub : tool.get_subcommands()) command = sub;
     if (command == nullptr) {
-        const std::vector<std::string> extra = tool.remaining();
-        if (!extra.empty()) return "unknown command " + Quoted(extra.front());
+        for (const std::string& word : tool.remaining()) {
+            if (word == "--") continue;
+            return "unknown command " + Quoted(word) + "; the command comes first";
+        }
         return "a command is required: " + CommandNames(commands);
     }
     // Whatever else went wrong, a word that is not the command's is named first.
@@ -213,8 +213,11 @@ std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& c
     if (const CLI::Option* opt = NamedIn(*command, what)) {
         const std::string name = Label(*opt);
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
-            if (what.find("missing") != std::string::npos) return name + ": a value is missing";
-            return name.substr(0, name.find(' ')) + " is given more than once";
+            const std::string option = name.substr(0, name.find(' '));
+            if (what.find("missing") != std::string::npos) {
+                return option + " needs a value (" + name + ")";
+            }
+            return option + " is given more than once";
         }
         if (dynamic_cast<const CLI::ConversionError*>(&error)) {
             return name.substr(0, name.find(' ')) + " takes no value";

@@ -120,23 +120,24 @@ CommandLine DeclareSlate(CLI::App& tool) {
     slate->add_flag("--strict", given->strict, "exit 1 when a game is skipped");
     slate->add_flag("--csv", given->csv, "CSV rows for a spreadsheet");
     slate->footer(std::string(kSlateHelp));
-    return {slate,
-            {"slate GAMES.csv [--ratings FILE] [--week N | --week postN]",
-             "[--from DATE] [--to DATE] [--bets-only] [--strict] [--csv]"},
-            [given] {
-                const SlateChoice& c = given->choice;
-                if (c.from && c.to && *c.from > *c.to) {
-                    throw UsageError("--from " + DateText(*c.from) + " is after --to " +
-                                     DateText(*c.to));
-                }
-                return SlateCommand({.dat = RatingsPath(given->ratings),
-                                     .games = ToolPath::CsvInput(given->games),
-                                     .choice = c,
-                                     .bets_only = given->bets_only,
-                                     .strict = given->strict,
-                                     .csv = given->csv});
-            },
-            "slate takes GAMES.csv, and a ratings file other than yours as --ratings FILE"};
+    return {
+        slate,
+        {"slate GAMES.csv [--ratings FILE]", "[--week N | --week postN] [--from DATE] [--to DATE]",
+         "[--bets-only] [--strict] [--csv]"},
+        [given] {
+            const SlateChoice& c = given->choice;
+            if (c.from && c.to && *c.from > *c.to) {
+                throw UsageError("--from " + DateText(*c.from) + " is after --to " +
+                                 DateText(*c.to));
+            }
+            return SlateCommand({.dat = RatingsPath(given->ratings),
+                                 .games = ToolPath::CsvInput(given->games),
+                                 .choice = c,
+                                 .bets_only = given->bets_only,
+                                 .strict = given->strict,
+                                 .csv = given->csv});
+        },
+        "slate takes GAMES.csv, and a ratings file other than yours as --ratings FILE"};
 }
 
 }  // namespace gt::cli
