@@ -79,14 +79,14 @@ CommandLine DeclareImport(CLI::App& tool) {
 
 CommandLine DeclareCheck(CLI::App& tool) {
     struct Given {
-        std::string dat;
+        std::optional<std::string> dat;
     };
     auto given = std::make_shared<Given>();
     auto* chk = tool.add_subcommand("check", "what in a ratings file would surprise a user");
-    chk->add_option("FILE.DAT", given->dat, "ratings file")->required();
+    chk->add_option("FILE.DAT", given->dat, "ratings file (default: yours, the one gridtip opens)");
     chk->footer(std::string(kCheckHelp));
-    return {chk, {"check FILE.DAT"}, [given] {
-                return CheckCommand({.dat = ToolPath::File(given->dat)});
+    return {chk, {"check [FILE.DAT]"}, [given] {
+                return CheckCommand({.dat = RatingsPath(given->dat)});
             }};
 }
 

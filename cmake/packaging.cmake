@@ -38,6 +38,9 @@ endif()
 if(TARGET gridtip_data)
   install(FILES ${CMAKE_BINARY_DIR}/GTPSCF93.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip)
 endif()
+# The seasons the examples of the manual and a user's own fits and backtests start from.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/seasons/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip/seasons FILES_MATCHING PATTERN "season_*.csv")
 foreach(page ${GRIDTIP_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -63,9 +66,14 @@ type the point spread, and it shows the predicted winner and a recommended
 bet, or none, following every change as you type. It works with the
 keyboard or the mouse in any terminal of at least 80 by 25 cells.
 
-The gridtip-ratings command converts the ratings file to and from CSV and
-checks it. The ratings of the 2025 season come with the package; each user
-works on a copy in their own data directory.")
+The gridtip-ratings command works on the same ratings file from the shell:
+export and import convert it to and from CSV, check finds what would surprise
+a user, fit makes it from a season's results, predict explains a pick as the
+screen makes it, slate lists a week's games with their picks, the bets first,
+and backtest grades the bet rules walking forward through a season. The
+ratings of the 2025 season and the seasons 2015 to 2025 come with the
+package; each user works on a copy of the ratings in their own data
+directory.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GRIDTIP_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,6 +1,8 @@
 """The Debian package: built by CPack from the build tree, unpacked into a temporary root, and
 used from there alone: the ratings tool on the installed ratings, the manual pages, and gridtip in
-tmux on a fresh HOME, which must show real teams and seed that HOME's data directory.
+tmux on a fresh HOME, which must show real teams and seed that HOME's data directory. Every
+example of the manual pages is run as written, on a fresh HOME, with the unpacked package in the
+place of the installed one.
 
 Run as: python3 test_package.py path/to/gridtip (GRIDTIP_BUILD_DIR names the build tree).
 Missing tools fail the test: ./test installs them.
@@ -30,6 +32,35 @@ def cache_value(name):
             if key.split(":")[0] == name:
                 return value
     raise AssertionError("%s is not in the build's CMakeCache.txt" % name)
+
+
+def examples(rendered):
+    """The commands of a rendered page's EXAMPLES section, in order: each line that begins with
+    "$ ", joined with the lines its trailing backslashes continue it on."""
+    section = re.search(r"\nEXAMPLES\n(.*?)\n(?=\S)", rendered, re.S)
+    if not section:
+        raise AssertionError("the page has no EXAMPLES section")
+    commands, pending = [], None
+    for line in section.group(1).splitlines():
+        text = line.strip()
+        if pending is not None:
+            pending += " " + text
+        elif text.startswith("$ "):
+            pending = text[2:]
+        else:
+            continue
+        if pending.endswith("\\"):
+            pending = pending[:-1].rstrip()
+        else:
+            commands.append(pending)
+            pending = None
+    if pending is not None:
+        raise AssertionError("an example ends in a backslash: " + pending)
+    return commands
+
+
+# An example that starts the program in the terminal; every other one runs to its end.
+INTERACTIVE = re.compile(r"(^|&&|;)\s*gridtip(?=\s|$)(?!.*(--help|--version|\s-h\b))")
 
 
 def run(*args, **kw):
@@ -82,6 +113,8 @@ class Package(unittest.TestCase):
             self.assertIn(lib, fields["Depends"])
 
     def test_files_in_the_usual_places(self):
+        seasons = sorted(os.listdir(self.installed("share", "gridtip", "seasons")))
+        self.assertEqual(seasons, ["season_%d.csv" % y for y in range(2015, 2026)])
         for path in ("bin/gridtip", "bin/gridtip-ratings", "share/gridtip/GTPSCF93.DAT",
                      "share/man/man1/gridtip.1.gz", "share/man/man1/gridtip-ratings.1.gz",
                      "share/doc/gridtip/copyright", "share/doc/gridtip/changelog.gz",
@@ -119,6 +152,44 @@ class Package(unittest.TestCase):
                 for section in ("SYNOPSIS", "EXIT STATUS", heading):
                     self.assertIn("\n" + section + "\n", text)
 
+    def test_the_description_names_every_command(self):
+        description = run("dpkg-deb", "-f", self.deb, "Description").stdout
+        top = run(self.installed("bin", "gridtip-ratings"), "--help").stdout
+        commands = re.findall(r"(?m)^  ([a-z][a-z-]*)  ", top.split("\nCommands:\n")[1])
+        self.assertGreaterEqual(len(commands), 7, top)
+        for command in commands:
+            self.assertRegex(description, r"\b%s\b" % re.escape(command))
+
+    def test_every_example_of_the_manual_works_as_written_on_a_fresh_home(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="200")
+        usr = self.installed()
+        for name in ("gridtip-ratings", "gridtip"):
+            page = run("man", "-P", "cat", "-l",
+                       self.installed("share", "man", "man1", name + ".1.gz"), env=env)
+            self.assertEqual(page.returncode, 0, page.stderr)
+            commands = examples(re.sub(".\b", "", page.stdout))
+            self.assertGreaterEqual(len(commands), 3, name)
+            home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+            # The package where it would be installed: its /usr is the unpacked one.
+            shell_env = {"HOME": home, "XDG_DATA_HOME": "", "LC_ALL": "C.UTF-8",
+                         "PATH": self.installed("bin") + os.pathsep + os.environ["PATH"]}
+            for command in commands:
+                line = re.sub(r"(?<![\w.~/])/usr/", usr + "/", command)
+                with self.subTest(page=name, example=command):
+                    if INTERACTIVE.search(command):
+                        self.run_in_terminal(line, shell_env)
+                    else:
+                        done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300)
+                        self.assertEqual(done.returncode, 0, done.stdout[-2000:] +
+                                         done.stderr[-2000:])
+
+    def run_in_terminal(self, line, env):
+        """Starts an example of gridtip in tmux, sees its first screen and ends it with Ctrl+C."""
+        with Session(program="bash", args=["-c", 'cd "$HOME" && ' + line], env=env) as s:
+            s.wait_until(lambda t: "Instructions" in t or "Teams" in t, "a first screen")
+            s.send_keys("C-c")
+            self.assertEqual(s.wait_exit(), 0, s.capture())
+
     def test_lintian_finds_no_errors(self):
         got = run("lintian", "--fail-on", "error", self.deb)
         self.assertEqual(got.returncode, 0, got.stdout + got.stderr)
@@ -153,6 +224,17 @@ class Package(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.dirname(seeded))), ["GTPSCF93.DAT"])
         self.assertFalse(os.path.exists(os.path.join(cwd, "GTPSCF93.DAT")),
                          "nothing is made in the directory it was started from")
+
+
+class ReadingTheExamples(unittest.TestCase):
+    def test_commands_with_their_continuations(self):
+        page = ("NAME\n     x\n\nEXAMPLES\n     Do this:\n\n           $ a b \\\n"
+                "                 c\n           $ d\n     not $ e\n\nSEE ALSO\n     y\n")
+        self.assertEqual(examples(page), ["a b c", "d"])
+        for command, interactive in (("gridtip", True), ("cd ~/p && gridtip --here", True),
+                                     ("gridtip --help", False), ("gridtip-ratings check", False),
+                                     ("rm ~/.local/share/gridtip/GTPSCF93.DAT", False)):
+            self.assertEqual(bool(INTERACTIVE.search(command)), interactive, command)
 
 
 if __name__ == "__main__":
