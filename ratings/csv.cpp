@@ -81,10 +81,14 @@ void CsvReader::SkipRestOfLine() {
 }
 
 bool CsvReader::OnlyLineEndsLeft() const {
-    for (std::size_t p = pos_; p < text_.size(); p += text_[p] == '\r' ? 2 : 1) {
-        if (!AtLineEnd(p)) return false;
+    if (text_after_ != std::string_view::npos && text_after_ >= pos_ &&
+        text_after_ < text_.size()) {
+        return false;
     }
-    return true;
+    std::size_t p = pos_;
+    while (p < text_.size() && AtLineEnd(p)) p += text_[p] == '\r' ? 2 : 1;
+    text_after_ = p;
+    return p >= text_.size();
 }
 
 std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {

@@ -73,6 +73,9 @@ class CsvReader {
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
+    // The first character after pos_ that is not a line end, once OnlyLineEndsLeft has found
+    // it: a run of empty lines is scanned once, however many of them are asked about.
+    mutable std::size_t text_after_ = std::string_view::npos;
 };
 
 // ---- Tables with a header line ----
