@@ -32,7 +32,8 @@ void Usage(std::FILE* out) {
         "  --here           work on GTPSCF93.DAT in the current directory instead of the\n"
         "                   one in the data directory ($XDG_DATA_HOME/gridtip)\n"
         "  --teams          start on the team maintenance screen\n"
-        "  --printer PATH   send printed lines to the device or file PATH (default /dev/lp0)\n"
+        "  --printer PATH   send printed lines to the device or file PATH\n"
+        "                   (default /dev/lp0)\n"
         "  -h, --help       show this help and exit\n"
         "  --version        show the version and exit\n",
         out);

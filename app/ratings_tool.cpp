@@ -98,7 +98,7 @@ static int Run(int argc, char** argv) {
 
     const auto given = std::find_if(commands.begin(), commands.end(),
                                     [](const auto& c) { return c.command->parsed(); });
-    if (given == commands.end()) return Usage("a command is required", "");
+    if (given == commands.end()) return Usage("no command: name one", "");
     std::optional<gt::ToolCommand> command;
     try {
         command = given->make();

@@ -190,7 +190,7 @@ std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& c
             if (word == "--") continue;
             return "unknown command " + Quoted(word) + "; the command comes first";
         }
-        return "a command is required: " + CommandNames(commands);
+        return "no command: name one of " + CommandNames(commands);
     }
     // Whatever else went wrong, a word that is not the command's is named first.
     const std::vector<std::string> extra = command->remaining();
