@@ -8,7 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ratings/ratings_csv.hpp"
+#include "base/message_text.hpp"
+#include "ratings/csv.hpp"
+#include "ratings/team_record.hpp"
 
 namespace gt {
 namespace {
@@ -60,10 +62,6 @@ enum GamesColumn : std::size_t {
 };
 enum LinesColumn : std::size_t { kLinesGameId, kLinesSeason, kLinesSpread };
 
-std::string Quoted(std::string_view text) {
-    return std::string(1, '"').append(Escaped(text)).append(1, '"');
-}
-
 bool AllDigits(std::string_view text, std::size_t max_digits) {
     return !text.empty() && text.size() <= max_digits &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -109,17 +107,18 @@ std::string NameProblem(std::string_view name) {
     if (name.empty()) return "empty; a team name is required";
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return Quoted(name) + " holds a control character";
+        if (byte < 0x20 || byte == 0x7F)
+            return QuoteForMessage(name) + " holds a control character";
         if (byte > 0x7F) {
-            return Quoted(name) + " is not ASCII; the names of a season file are";
+            return QuoteForMessage(name) + " is not ASCII; the names of a season file are";
         }
     }
     if (name.size() > kTeamNameLength) {
-        return Quoted(name) + " has " + std::to_string(name.size()) +
+        return QuoteForMessage(name) + " has " + std::to_string(name.size()) +
                " characters; at most 24 fit in the ratings file";
     }
     if (name.front() == ' ' || name.back() == ' ') {
-        return Quoted(name) + " begins or ends with a blank";
+        return QuoteForMessage(name) + " begins or ends with a blank";
     }
     return {};
 }
@@ -156,7 +155,7 @@ class SeasonCheck {
 
     void Check(std::size_t line, const std::string& text) {
         if (!AllDigits(text, kMaxCountDigits)) {
-            errors_.push_back({line, field_, Quoted(text) + " is not a season (a year)"});
+            errors_.push_back({line, field_, QuoteForMessage(text) + " is not a season (a year)"});
             return;
         }
         if (!season_) {
@@ -164,7 +163,7 @@ class SeasonCheck {
             first_line_ = line;
         } else if (DigitsValue(text) != DigitsValue(*season_) && others_++ == 0) {
             first_other_ = errors_.size();
-            errors_.push_back({line, field_, Quoted(text) + " is not the season of "});
+            errors_.push_back({line, field_, QuoteForMessage(text) + " is not the season of "});
         }
     }
 
@@ -256,7 +255,7 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
         games_season.Check(row.line, gfield(row, kSeason));
         const std::string& id = gfield(row, kGameId);
         if (!AllDigits(id, kMaxIdDigits)) {
-            gfail(row, kGameId, Quoted(id) + " is not a game_id (a whole number)");
+            gfail(row, kGameId, QuoteForMessage(id) + " is not a game_id (a whole number)");
         } else if (const auto [it, fresh] = id_lines.emplace(DigitsValue(id), row.line); !fresh) {
             gfail(row, kGameId, "game " + id + " is also on line " + std::to_string(it->second));
         }
@@ -298,7 +297,7 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
             } else if (const auto score = ParseScore(text)) {
                 *points = score;
             } else {
-                gfail(row, c, Quoted(text) + " is not a score (a whole number of points)");
+                gfail(row, c, QuoteForMessage(text) + " is not a score (a whole number of points)");
             }
         }
         if (!scored) {
@@ -313,29 +312,32 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
         const std::string& start = gfield(row, kStartDate);
         g.date = start.substr(0, 10);
         if (!ParseDate(g.date)) {
-            gfail(row, kStartDate, Quoted(start) + " does not begin with a date YYYY-MM-DD");
+            gfail(row, kStartDate,
+                  QuoteForMessage(start) + " does not begin with a date YYYY-MM-DD");
         }
         g.week = gfield(row, kWeek);
         if (!AllDigits(g.week, kMaxCountDigits) || DigitsValue(g.week) < 1) {
-            gfail(row, kWeek, Quoted(g.week) + " is not a week (a whole number from 1)");
+            gfail(row, kWeek, QuoteForMessage(g.week) + " is not a week (a whole number from 1)");
         }
         g.season_type = gfield(row, kSeasonType);
         if (!EqualIgnoringCase(g.season_type, "regular") &&
             !EqualIgnoringCase(g.season_type, "postseason")) {
-            gfail(row, kSeasonType, Quoted(g.season_type) + " is neither regular nor postseason");
+            gfail(row, kSeasonType,
+                  QuoteForMessage(g.season_type) + " is neither regular nor postseason");
         }
         const std::string& neutral = gfield(row, kNeutralSite);
         if (const auto value = ParseNeutral(neutral)) {
             g.neutral = *value;
         } else {
-            gfail(row, kNeutralSite, Quoted(neutral) + " is neither true nor false");
+            gfail(row, kNeutralSite, QuoteForMessage(neutral) + " is neither true nor false");
         }
         for (const auto& [c, name] :
              {std::pair{kHomeTeam, &g.home}, std::pair{kAwayTeam, &g.away}}) {
             if (!checked_names.insert(*name).second) continue;  // a refused name once, at its first
             if (std::string problem = NameProblem(*name); !problem.empty()) gfail(row, c, problem);
         }
-        if (g.home == g.away) gfail(row, kAwayTeam, Quoted(g.away) + " cannot play itself");
+        if (g.home == g.away)
+            gfail(row, kAwayTeam, QuoteForMessage(g.away) + " cannot play itself");
         if (gerr.size() != faults) continue;
         g.game_id = DigitsValue(gfield(row, kGameId));
         if (!scored) ++result.to_play;
@@ -363,15 +365,16 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
             game = DigitsValue(id);
             any_known = any_known || id_lines.contains(*game);
         } else {
-            fail(kLinesGameId, Quoted(id) + " is not a game_id (a whole number)");
+            fail(kLinesGameId, QuoteForMessage(id) + " is not a game_id (a whole number)");
         }
         const std::string& text = field(kLinesSpread);
         if (text.empty()) continue;
         const auto spread = ParseSourceSpread(text);
         if (!spread) {
-            fail(kLinesSpread, Quoted(text) + " is not a spread (a number of at most 3 decimals)");
+            fail(kLinesSpread,
+                 QuoteForMessage(text) + " is not a spread (a number of at most 3 decimals)");
         } else if (*spread >= kMaxSpreadThousandths || *spread <= -kMaxSpreadThousandths) {
-            fail(kLinesSpread, Quoted(text) + " is not a spread; it is below 100 points");
+            fail(kLinesSpread, QuoteForMessage(text) + " is not a spread; it is below 100 points");
         } else if (game && kept.contains(*game)) {
             spreads[*game].push_back(*spread);
         }

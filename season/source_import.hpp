@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ratings/csv.hpp"
 #include "season/season.hpp"
 
 namespace gt {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/cp437.hpp"
-#include "ratings/ratings_csv.hpp"
+#include "ratings/csv.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/support/printers.hpp"
 #include "toolkit/grid.hpp"
