@@ -63,6 +63,9 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
 // The season file's header and one line for each game, each ended by LF.
 std::string SourceGamesToCsv(const std::vector<SourceGame>& games);
 
+// One line for people: how many games were kept, how many with a line, how many skipped and why.
+std::string SourceReport(const SourceConversion& conversion);
+
 // The name our files use for a team as the source spells it.
 std::string_view OurTeamName(std::string_view source_name);
 

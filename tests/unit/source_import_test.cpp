@@ -166,6 +166,31 @@ TEST(SourceImport, MedianSpreadIsExactAndShort) {
     EXPECT_EQ(MedianSpreadText({}), "");
 }
 
+TEST(SourceImport, TheReportLineCountsWhatWasKeptAndWhy) {
+    struct Case {
+        std::size_t kept, with_line, to_play, outside, unplayed;
+        std::string_view says;
+    };
+    for (const Case& k : std::initializer_list<Case>{
+             {1625, 1597, 0, 2206, 0,
+              "Kept 1625 games (1597 with a line); skipped 2206 outside Division I"},
+             {1, 0, 0, 0, 0, "Kept 1 game (0 with a line)"},
+             {40, 38, 0, 1, 12,
+              "Kept 40 games (38 with a line); skipped 1 outside Division I, "
+              "12 unscored"},
+             {52, 50, 52, 0, 0, "Kept 52 games (50 with a line, 52 to play)"},
+             {3, 3, 0, 0, 2, "Kept 3 games (3 with a line); skipped 2 unscored"},
+         }) {
+        SourceConversion c;
+        c.games.resize(k.kept);
+        c.with_line = k.with_line;
+        c.to_play = k.to_play;
+        c.not_division_one = k.outside;
+        c.unplayed = k.unplayed;
+        EXPECT_EQ(SourceReport(c), k.says);
+    }
+}
+
 // A small pair of exports, each case changing one line (or adding one) and finding its fault.
 TEST(SourceImport, BadInputIsReportedWithItsFileLineAndField) {
     const std::vector<std::string> base_games = {
