@@ -41,7 +41,8 @@ namespace {
 // touches it.
 
 volatile sig_atomic_t g_quit = 0;
-int g_wakeFd = -1;  // write end of the self-pipe
+volatile sig_atomic_t g_quitSignal = 0;  // the signal that asked us to end, for QuitSignal
+int g_wakeFd = -1;                       // write end of the self-pipe
 int g_ttyFd = -1;
 struct termios g_savedTermios;
 volatile sig_atomic_t g_haveTermios = 0;
@@ -64,8 +65,9 @@ void Wake(char why) {
     errno = saved;
 }
 
-extern "C" void OnQuitSignal(int) {
+extern "C" void OnQuitSignal(int sig) {
     g_quit = 1;
+    g_quitSignal = sig;
     Wake('q');
 }
 
@@ -357,6 +359,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
 
     g_wakeFd = d.wakeWrite;
     g_quit = 0;
+    g_quitSignal = 0;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
@@ -642,6 +645,10 @@ bool TerminalBackend::Wait(int timeout_ms) {
         }
         return true;
     }
+}
+
+int TerminalBackend::QuitSignal() const {
+    return g_quitSignal;
 }
 
 std::vector<int> TerminalBackend::InterruptFds() {
