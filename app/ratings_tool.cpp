@@ -27,6 +27,7 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
   gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
   gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
+  gridtip-ratings season GAMES.csv LINES.csv [-o SEASON.csv] [--upcoming] [-q]
   gridtip-ratings [COMMAND] --help
 
 A file name beginning with - can be given after --. Where a CSV file is read or
@@ -108,6 +109,20 @@ before --from-week N (default 4) are not graded: after three weeks a team has
 two or three games. A game is graded only when both teams have an earlier game.
 Beside the season's figures stands the in-sample record, ratings and flags
 fitted on the whole season as the bundled file is: it looks ahead.)";
+
+constexpr std::string_view kSeasonHelp = R"(
+Makes a season file from the games and lines exports of the CollegeFootballData
+service, saved as CSV. A team is FBS when a row of GAMES.csv gives it an FBS
+conference, else FCS when one gives it an FCS conference; a game is kept when
+both teams are one or the other and both scores are there (with --upcoming also
+when neither is: a slate to pick). The date is the first ten characters of
+start_date; games are in date order, then by game_id. The spread is the median
+over the rows of LINES.csv for the game that have one, from the home team's
+side; empty when there is none. Names are those of the season files (Miami (FL),
+Hawaii, San Jose State, ...); another name of more than 24 characters or not
+ASCII is refused. LINES.csv must be of the same season. Nothing is written
+unless both files are good; the report line goes to the standard error when the
+season goes to the standard output.)";
 
 int Usage(std::string_view problem, std::string_view command) {
     return gt::ReportUsageError(std::cerr, problem, command);
@@ -223,6 +238,21 @@ static int Run(int argc, char** argv) {
     back->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
     back->footer(std::string(kBacktestHelp));
 
+    std::string games_export, lines_export, season_out;
+    bool upcoming = false, quiet = false;
+    auto* source = app.add_subcommand("season", "a season file from the usual data source");
+    source->add_option("GAMES.csv", games_export, "its games export (-: standard input)")
+        ->required();
+    source->add_option("LINES.csv", lines_export, "its lines export (-: standard input)")
+        ->required();
+    auto* source_out = source
+                           ->add_option("-o,--output", season_out,
+                                        "season file to write (default, -: standard output)")
+                           ->type_name("SEASON.csv");
+    source->add_flag("--upcoming", upcoming, "keep the games still to play, with no points");
+    source->add_flag("-q,--quiet", quiet, "no report line");
+    source->footer(std::string(kSeasonHelp));
+
     // CLI11 says only that a command is missing; a mistyped one is named, escaped.
     if (argc > 1) {
         const std::string_view first = argv[1];
@@ -283,6 +313,13 @@ static int Run(int argc, char** argv) {
         command = gt::BacktestCommand({.season = ToolPath::CsvInput(season),
                                        .from_week = Whole(from_week),
                                        .csv = backtest_csv});
+    } else if (*source) {
+        command = gt::SeasonCommand(
+            {.games = ToolPath::CsvInput(games_export),
+             .lines = ToolPath::CsvInput(lines_export),
+             .season = *source_out ? ToolPath::CsvOutput(season_out) : ToolPath::StandardOutput(),
+             .upcoming = upcoming,
+             .quiet = quiet});
     }
     if (!command) return Usage("a command is required", "");
 
