@@ -344,8 +344,13 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     set_escdelay(25);
     // Colour pairs are allocated as cells need them.
     if (has_colors()) start_color();
-    // Button-1 presses and the wheel (buttons 4 and 5); nothing else is reported.
-    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    // Every press and release the terminal can report, though only button-1 presses and the
+    // wheel mean anything: a report outside the mask makes ncurses read on for the next one in a
+    // blocking read, nodelay or not, and the program would sleep there (no resize, no timer)
+    // until the next key.
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
+                  BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED,
+              nullptr);
     // Presses are reported at once, without waiting to see whether a click follows.
     mouseinterval(0);
     // A refresh draws the whole frame without first polling for typed-ahead input: the loop
@@ -582,13 +587,22 @@ void TerminalBackend::Impl::ReadInput() {
     while ((kind = get_wch(&ch)) != ERR) {
         RawInput in{kind, static_cast<std::uint32_t>(ch)};
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+            // Reports read together (a press and its release) come as one KEY_MOUSE, and
+            // getmouse gives them newest first.
             MEVENT m;
-            if (getmouse(&m) == OK) {
+            std::vector<RawInput> reports;
+            while (getmouse(&m) == OK) {
                 in.mouse = true;
                 in.mouseRow = m.y;
                 in.mouseCol = m.x;
                 in.buttonState = m.bstate;
+                reports.push_back(in);
             }
+            if (reports.empty()) reports.push_back(in);
+            for (auto r = reports.rbegin(); r != reports.rend(); ++r) {
+                decoder.Feed(*r, LINES, COLS, decoded);
+            }
+            continue;
         }
         decoder.Feed(in, LINES, COLS, decoded);
     }
