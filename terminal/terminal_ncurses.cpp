@@ -1,6 +1,7 @@
 #include "terminal/terminal_ncurses.hpp"
 
-#include "toolkit/layout.hpp"
+#include "base/cp437.hpp"
+#include "base/text_wrap.hpp"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -102,108 +103,6 @@ int Lightness(int colour) {
     if (colour == kDarkGrey) return 2;
     if (colour == kLightGrey) return 3;
     return 4;
-}
-
-// Line-drawing and a few other glyphs for terminals without UTF-8, as the alternate character
-// set has them (double lines fall back to single ones).
-const cchar_t* AlternateGlyph(char32_t g) {
-    switch (g) {
-        case U'─':
-        case U'═':
-            return WACS_HLINE;
-        case U'│':
-        case U'║':
-            return WACS_VLINE;
-        case U'┌':
-        case U'╔':
-        case U'╒':
-        case U'╓':
-            return WACS_ULCORNER;
-        case U'┐':
-        case U'╗':
-        case U'╕':
-        case U'╖':
-            return WACS_URCORNER;
-        case U'└':
-        case U'╚':
-        case U'╘':
-        case U'╙':
-            return WACS_LLCORNER;
-        case U'┘':
-        case U'╝':
-        case U'╛':
-        case U'╜':
-            return WACS_LRCORNER;
-        case U'├':
-        case U'╠':
-        case U'╞':
-        case U'╟':
-            return WACS_LTEE;
-        case U'┤':
-        case U'╣':
-        case U'╡':
-        case U'╢':
-            return WACS_RTEE;
-        case U'┬':
-        case U'╦':
-        case U'╤':
-        case U'╥':
-            return WACS_TTEE;
-        case U'┴':
-        case U'╩':
-        case U'╧':
-        case U'╨':
-            return WACS_BTEE;
-        case U'┼':
-        case U'╬':
-        case U'╪':
-        case U'╫':
-            return WACS_PLUS;
-        case U'░':
-        case U'▒':
-        case U'▓':
-            return WACS_CKBOARD;
-        case U'█':
-        case U'■':
-        case U'▄':
-        case U'▀':
-        case U'▌':
-        case U'▐':
-            return WACS_BLOCK;
-        case U'↑':
-        case U'▲':
-            return WACS_UARROW;
-        case U'↓':
-        case U'▼':
-            return WACS_DARROW;
-        case U'←':
-        case U'◄':
-            return WACS_LARROW;
-        case U'→':
-        case U'►':
-            return WACS_RARROW;
-        case U'·':
-        case U'∙':
-        case U'•':
-            return WACS_BULLET;
-        case U'°':
-            return WACS_DEGREE;
-        case U'±':
-            return WACS_PLMINUS;
-        case U'≤':
-            return WACS_LEQUAL;
-        case U'≥':
-            return WACS_GEQUAL;
-        case U'π':
-            return WACS_PI;
-        case U'£':
-            return WACS_STERLING;
-        case U'◆':
-        case U'♦':
-            return WACS_DIAMOND;
-        default:
-            return nullptr;
-    }
 }
 
 // The backend whose terminal is set up, so that a plain exit() still gives it back.
@@ -455,7 +354,8 @@ void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
         text[0] = static_cast<wchar_t>(g);
     } else if (utf8) {
         if (wcwidth(static_cast<wchar_t>(g)) == 1) text[0] = static_cast<wchar_t>(g);
-    } else if (const cchar_t* alt = AlternateGlyph(g)) {
+    } else if (const char letter = AlternateCharsetLetter(g)) {
+        const cchar_t* alt = NCURSES_WACS(letter);
         wchar_t altText[CCHARW_MAX + 1] = {};
         attr_t altAttr = A_NORMAL;
         short altPair = 0;
@@ -606,7 +506,7 @@ void TerminalBackend::Impl::ReadInput() {
         }
         decoder.Feed(in, LINES, COLS, decoded);
     }
-    decoder.Finish(decoded);
+    decoder.FlushPendingEscape(decoded);
     for (const Event& e : decoded) {
         if (std::holds_alternative<ResizeEvent>(e)) Repaint();
         pending.push_back(e);
