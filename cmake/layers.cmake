@@ -1,6 +1,8 @@
 # The layers as libraries, each linked only to the layers below it. A library's include roots
 # hold only its own headers and those of the layers it links, each root a directory of symbolic
 # links under the build tree, so an include of a layer above fails to build ("No such file").
+# What the roots cannot stop (an include through "../", a curses header from the system's path)
+# tests/fence.cmake finds in the sources.
 #
 #   gridtip_base      base/: conversions, errors, CP437, message escaping
 #   gridtip_toolkit   toolkit/: the forms model, dispatch, rendering -> base
