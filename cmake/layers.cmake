@@ -4,7 +4,8 @@
 # What the roots cannot stop (an include through "../", a curses header from the system's path)
 # tests/fence.cmake finds in the sources.
 #
-#   gridtip_base      base/: conversions, errors, CP437, message escaping
+#   gridtip_base      base/: conversions, errors, CP437 and its stand-ins, text wrapping, message
+#                     escaping
 #   gridtip_toolkit   toolkit/: the forms model, dispatch, rendering -> base
 #   gridtip_terminal_logic  terminal/'s parts that call no ncurses: the key decoder (ncurses' key
 #                     codes to events), the colours of a cell, the small-terminal notice -> toolkit
