@@ -1,7 +1,5 @@
 #include "terminal/terminal_ncurses.hpp"
 
-#include "base/cp437.hpp"
-
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
 #include "terminal/cell_look.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/terminal_signals.hpp"
