@@ -439,6 +439,10 @@ bool TerminalBackend::Wait(int timeout_ms) {
     }
 }
 
+int TerminalBackend::QuitSignal() const {
+    return TerminalSignals::QuitSignal();
+}
+
 std::vector<int> TerminalBackend::InterruptFds() {
     if (!impl_->active) return {};
     return {STDIN_FILENO, impl_->wakeRead};

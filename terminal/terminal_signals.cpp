@@ -16,7 +16,8 @@ namespace {
 // touches it.
 
 volatile sig_atomic_t g_quit = 0;
-int g_wakeFd = -1;  // write end of the self-pipe
+volatile sig_atomic_t g_quitSignal = 0;  // the signal that asked us to end
+int g_wakeFd = -1;                       // write end of the self-pipe
 int g_ttyFd = -1;
 struct termios g_savedTermios;
 volatile sig_atomic_t g_haveTermios = 0;
@@ -39,8 +40,9 @@ void Wake(char why) {
     errno = saved;
 }
 
-extern "C" void OnQuitSignal(int) {
+extern "C" void OnQuitSignal(int sig) {
     g_quit = 1;
+    g_quitSignal = sig;
     Wake('q');
 }
 
@@ -81,6 +83,7 @@ TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
     std::memcpy(g_reset, reset.data(), g_resetLength);
     g_wakeFd = wakeFd;
     g_quit = 0;
+    g_quitSignal = 0;
 
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -112,6 +115,10 @@ TerminalSignals::~TerminalSignals() {
 
 bool TerminalSignals::QuitRequested() {
     return g_quit != 0;
+}
+
+int TerminalSignals::QuitSignal() {
+    return g_quitSignal;
 }
 
 void TerminalSignals::RequestQuit() {

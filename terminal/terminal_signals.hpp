@@ -26,6 +26,9 @@ class TerminalSignals {
 
     // Whether a quit signal came (or RequestQuit was called) since the last ClearQuit.
     static bool QuitRequested();
+    // The quit signal that came since the handlers were installed, or 0; it outlives them, so
+    // that the program can end by it after the terminal is given back.
+    static int QuitSignal();
     static void RequestQuit();
     static void ClearQuit();
 };

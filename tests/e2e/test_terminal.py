@@ -166,21 +166,23 @@ class SizeAndMouseTest(unittest.TestCase):
 
 
 class QuitTest(unittest.TestCase):
-    def test_quit_requests_end_with_status_0_and_the_terminal_restored(self):
+    def test_quit_requests_end_the_program_and_restore_the_terminal(self):
+        # Ctrl+C typed is the quit key (status 0); a signal from outside ends the program by
+        # that signal once the terminal is restored.
         cases = [
-            ("Ctrl+C", lambda s: s.send_keys("C-c")),
-            ("SIGTERM", lambda s: s.signal(signal.SIGTERM)),
-            ("SIGHUP", lambda s: s.signal(signal.SIGHUP)),
-            ("SIGINT", lambda s: s.signal(signal.SIGINT)),
+            ("Ctrl+C", lambda s: s.send_keys("C-c"), 0),
+            ("SIGTERM", lambda s: s.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGHUP", lambda s: s.signal(signal.SIGHUP), 128 + signal.SIGHUP),
+            ("SIGINT", lambda s: s.signal(signal.SIGINT), 128 + signal.SIGINT),
         ]
-        for name, quit in cases:
+        for name, quit, status in cases:
             with self.subTest(name), Session() as s:
                 s.wait_for(FIRST_TITLE)
                 running = pane_modes(s)
                 self.assertEqual(running["alternate_on"], 1)
                 self.assertEqual(running["mouse_standard_flag"], 1)
                 quit(s)
-                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.wait_exit(), status)
                 self.assertTrue(s.terminal_restored(), s.stty_after())
                 screen = s.wait_for("after gridtip")
                 self.assertIn("before gridtip", screen, "the shell's screen is back")
