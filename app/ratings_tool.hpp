@@ -36,6 +36,7 @@ CommandLine DeclareFit(CLI::App& tool);
 CommandLine DeclarePredict(CLI::App& tool);
 CommandLine DeclareSlate(CLI::App& tool);
 CommandLine DeclareBacktest(CLI::App& tool);
+CommandLine DeclareSeason(CLI::App& tool);
 
 // ---- Help and usage errors, in our own words ----
 

@@ -70,7 +70,9 @@ The gridtip-ratings command works on the same ratings file from the shell:
 export and import convert it to and from CSV, check finds what would surprise
 a user, fit makes it from a season's results, predict explains a pick as the
 screen makes it, slate lists a week's games with their picks, the bets first,
-and backtest grades the bet rules walking forward through a season. The
+backtest grades the bet rules walking forward through a season, and season
+makes a season file from the exports of the public CollegeFootballData
+service. The
 ratings of the 2025 season and the seasons 2015 to 2025 come with the
 package; each user works on a copy of the ratings in their own data
 directory.")

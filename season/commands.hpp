@@ -79,4 +79,16 @@ struct BacktestCommandOptions {
 };
 ToolCommand BacktestCommand(BacktestCommandOptions options);
 
+// A season file, or this week's games, from the games and lines exports of the public data
+// service: written to a file (replaced atomically) or the standard output, with a report line
+// on whichever of the standard streams the season is not on, unless quiet.
+struct SeasonCommandOptions {
+    ToolPath games;
+    ToolPath lines;
+    ToolPath season = ToolPath::StandardOutput();
+    bool upcoming = false;  // games still to play kept, with empty points
+    bool quiet = false;
+};
+ToolCommand SeasonCommand(SeasonCommandOptions options);
+
 }  // namespace gt

@@ -78,7 +78,7 @@ class Help(unittest.TestCase):
 class UsageErrors(unittest.TestCase):
     def test_every_refusal_is_in_our_words(self):
         cases = [  # (arguments, the problem as the message states it)
-            ([], "no command: name one of export, import, check, fit, predict, slate or backtest"),
+            ([], "no command: name one of export, import, check, fit, predict, slate, backtest"),
             (["--"], "no command: name one of "),
             (["frobnicate"], 'unknown command "frobnicate"'),
             (["--bogus"], 'unknown option "--bogus"'),

@@ -35,28 +35,42 @@ def cache_value(name):
 
 
 def examples(rendered):
-    """The commands of a rendered page's EXAMPLES section, in order: each line that begins with
-    "$ ", joined with the lines its trailing backslashes continue it on."""
+    """The examples of a rendered page's EXAMPLES section, in order, as (command, output): each
+    line that begins with "$ ", joined with the lines it continues on (after a trailing
+    backslash or pipe), and the lines the page shows under it as its output."""
     section = re.search(r"\nEXAMPLES\n(.*?)\n(?=\S)", rendered, re.S)
     if not section:
         raise AssertionError("the page has no EXAMPLES section")
-    commands, pending = [], None
+    found, command, output, indent = [], None, None, 0
+    continued = False
     for line in section.group(1).splitlines():
         text = line.strip()
-        if pending is not None:
-            pending += " " + text
+        depth = len(line) - len(line.lstrip())
+        if continued:
+            command += " " + text
         elif text.startswith("$ "):
-            pending = text[2:]
-        else:
+            command, output, indent = text[2:], [], depth
+            found.append((command, output))
+        elif command is not None and text and depth >= indent:
+            output.append(text)
             continue
-        if pending.endswith("\\"):
-            pending = pending[:-1].rstrip()
         else:
-            commands.append(pending)
-            pending = None
-    if pending is not None:
-        raise AssertionError("an example ends in a backslash: " + pending)
-    return commands
+            command = None
+            continue
+        continued = command.endswith("\\") or command.endswith("|")
+        if command.endswith("\\"):
+            command = command[:-1].rstrip()
+        found[-1] = (command, output)
+    if continued:
+        raise AssertionError("an example is continued past its end: " + command)
+    return found
+
+
+# Files an example takes as the user's own: the data service's exports of 2025, as a user saves
+# them before converting them.
+USERS_FILES = {"games_2025.csv": ("tests", "fixtures", "cfbd", "games_2025.csv"),
+               "lines_2025.csv": ("tests", "fixtures", "cfbd", "lines_2025.csv")}
+SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
 
 
 # An example that starts the program in the terminal; every other one runs to its end.
@@ -158,7 +172,8 @@ class Package(unittest.TestCase):
         commands = re.findall(r"(?m)^  ([a-z][a-z-]*)  ", top.split("\nCommands:\n")[1])
         self.assertGreaterEqual(len(commands), 7, top)
         for command in commands:
-            self.assertRegex(description, r"\b%s\b" % re.escape(command))
+            # Named as a command: "a season's results" does not name season.
+            self.assertRegex(description, r"\b%s\b(?!')" % re.escape(command))
 
     def test_every_example_of_the_manual_works_as_written_on_a_fresh_home(self):
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="200")
@@ -170,18 +185,25 @@ class Package(unittest.TestCase):
             commands = examples(re.sub(".\b", "", page.stdout))
             self.assertGreaterEqual(len(commands), 3, name)
             home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+            for name_there, parts in USERS_FILES.items():
+                shutil.copyfile(os.path.join(SOURCE_DIR, *parts), os.path.join(home, name_there))
             # The package where it would be installed: its /usr is the unpacked one.
             shell_env = {"HOME": home, "XDG_DATA_HOME": "", "LC_ALL": "C.UTF-8",
                          "PATH": self.installed("bin") + os.pathsep + os.environ["PATH"]}
-            for command in commands:
+            for command, output in commands:
                 line = re.sub(r"(?<![\w.~/])/usr/", usr + "/", command)
                 with self.subTest(page=name, example=command):
                     if INTERACTIVE.search(command):
+                        self.assertEqual(output, [])
                         self.run_in_terminal(line, shell_env)
-                    else:
-                        done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300)
-                        self.assertEqual(done.returncode, 0, done.stdout[-2000:] +
-                                         done.stderr[-2000:])
+                        continue
+                    done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300)
+                    said = done.stdout + done.stderr
+                    self.assertEqual(done.returncode, 0, said[-4000:])
+                    # What the page shows it print, it prints.
+                    printed = [text.strip() for text in said.splitlines()]
+                    for text in output:
+                        self.assertIn(text, printed)
 
     def run_in_terminal(self, line, env):
         """Starts an example of gridtip in tmux, sees its first screen and ends it with Ctrl+C."""
@@ -229,8 +251,9 @@ class Package(unittest.TestCase):
 class ReadingTheExamples(unittest.TestCase):
     def test_commands_with_their_continuations(self):
         page = ("NAME\n     x\n\nEXAMPLES\n     Do this:\n\n           $ a b \\\n"
-                "                 c\n           $ d\n     not $ e\n\nSEE ALSO\n     y\n")
-        self.assertEqual(examples(page), ["a b c", "d"])
+                "                 c\n           $ d |\n                 e\n           said\n"
+                "\n     not $ f\n     Then:\n\n           $ g\n\nSEE ALSO\n     y\n")
+        self.assertEqual(examples(page), [("a b c", []), ("d | e", ["said"]), ("g", [])])
         for command, interactive in (("gridtip", True), ("cd ~/p && gridtip --here", True),
                                      ("gridtip --help", False), ("gridtip-ratings check", False),
                                      ("rm ~/.local/share/gridtip/GTPSCF93.DAT", False)):
