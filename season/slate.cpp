@@ -186,7 +186,9 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
                     UnknownTeam& team = slate.unknown.emplace_back();
                     team.name = name;
                     team.first_line = row.line;
-                    for (const int c : SimilarNames(names, name)) team.similar.push_back(names[c]);
+                    for (const int c : SimilarNames(names, name, false)) {
+                        team.similar.push_back(names[c]);
+                    }
                 }
                 ++slate.unknown[at->second].games;
             }

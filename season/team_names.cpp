@@ -48,16 +48,17 @@ std::size_t Distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// How far a typed word stands for a word of a name: 1 the same, less for a shortening or a
-// slip of the keys, 0 for another word.
-double WordLikeness(const std::string& typed, const std::string& word) {
+// How far a typed word stands for a word of a name: 1 the same, less for a shortening (when
+// shortenings are taken) or a slip of the keys, 0 for another word. Two slips are taken only in
+// a long word: Southern is not a slip of Northern.
+double WordLikeness(const std::string& typed, const std::string& word, bool shortened) {
     if (typed == word) return 1;
     const std::size_t shorter = std::min(typed.size(), word.size());
-    if (shorter >= 2 && (word.starts_with(typed) || typed.starts_with(word))) {
+    if (shortened && shorter >= 2 && (word.starts_with(typed) || typed.starts_with(word))) {
         return shorter >= 3 ? 0.8 : 0.6;
     }
     const std::size_t d = Distance(typed, word);
-    if ((d == 1 && shorter >= 4) || (d == 2 && shorter >= 8)) return 0.7;
+    if ((d == 1 && shorter >= 4) || (d == 2 && shorter >= 10)) return 0.7;
     return 0;
 }
 
@@ -77,7 +78,8 @@ NamedTeams NamedTeamsOf(const std::vector<std::string>& names) {
     return teams;
 }
 
-std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string_view query) {
+std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string_view query,
+                              bool shortened) {
     // A word's weight falls with the number of names that have it: a word most names share says
     // little about which team is meant.
     std::vector<std::vector<std::string>> words;
@@ -92,6 +94,9 @@ std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string
         const auto it = having.find(w);
         return std::log(1 + count / ((it == having.end() ? 0 : it->second) + 1.0));
     };
+    // A word one name has and the other lacks tells them apart however common it is: Alabama
+    // State is not Alabama.
+    const double unmatched = std::log(1 + count);
     const auto common = [&](const std::string& w) {
         return static_cast<double>(having[w]) >= std::max(3.0, count / 10);
     };
@@ -107,7 +112,7 @@ std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string
             double best = 0;
             std::size_t at = 0;
             for (std::size_t k = 0; k < words[i].size(); ++k) {
-                const double like = used[k] ? 0 : WordLikeness(t, words[i][k]);
+                const double like = used[k] ? 0 : WordLikeness(t, words[i][k], shortened);
                 if (like > best) {
                     best = like;
                     at = k;
@@ -119,11 +124,11 @@ std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string
                 total += weight(words[i][at]);
                 telling = telling || !common(words[i][at]);
             } else {
-                total += weight(t);
+                total += unmatched;
             }
         }
         for (std::size_t k = 0; k < words[i].size(); ++k) {
-            if (!used[k]) total += weight(words[i][k]);
+            if (!used[k]) total += unmatched;
         }
         const double share = matched / total;
         if (telling && share >= kLikeEnough) scored.emplace_back(-share, static_cast<int>(i));
@@ -158,7 +163,7 @@ NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query
         m.candidates = exact.size() > 1 ? exact : prefix;
         if (m.candidates.size() > kMostAmbiguous) m.candidates.resize(kMostAmbiguous);
     } else {
-        m.candidates = SimilarNames(names, query);
+        m.candidates = SimilarNames(names, query, true);
     }
     return m;
 }

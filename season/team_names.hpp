@@ -23,7 +23,8 @@ NamedTeams NamedTeamsOf(const std::vector<std::string>& names);
 // State). A listed name that the same file gives to a team of its own (other_teams) is never
 // taken for a shorter name: where a file plays both Idaho and Idaho State, Idaho is not Idaho
 // State, whichever the ratings lack. When nothing is found: the names it begins (ambiguous),
-// else the names most like it, word by word, or none when no name is like it.
+// else the names most like it, word by word, shortenings taken (as a person types a name), or
+// none when no name is like it.
 struct NameMatch {
     int index = -1;
     bool ambiguous = false;
@@ -33,8 +34,11 @@ NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query
                    const NamedTeams& other_teams = {});
 
 // The names most like query, best first, at most five: those sharing with it a word that few
-// names have (misspelt by a letter or two, or shortened, as "Miss" for Mississippi), and enough
-// of the rest. A word most names have, such as State, makes no name like another on its own.
-std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string_view query);
+// names have (misspelt by a letter, or two in a long word, or with shortened, shortened as
+// "Miss" for Mississippi), and enough of the rest. A word most names have, such as State, makes
+// no name like another on its own, and a word one has and the other lacks tells them apart. A
+// file spells its names out, so that its Jackson State is not short for Jacksonville State.
+std::vector<int> SimilarNames(const std::vector<std::string>& names, std::string_view query,
+                              bool shortened);
 
 }  // namespace gt

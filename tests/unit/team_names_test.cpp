@@ -95,6 +95,14 @@ TEST(TeamNames, SuggestionsShareATellingWordOrAreNone) {
         }
         EXPECT_LE(got.size(), 5u) << c.typed;
     }
+    // Teams of the season files that the bundled ratings lack: nothing like them, spelt out.
+    for (const char* team : {"Jackson State", "Southern Illinois", "Northwestern State",
+                             "Alabama State", "Tennessee State", "Kennesaw"}) {
+        EXPECT_EQ(SimilarNames(names, team, false), std::vector<int>{}) << team;
+    }
+    EXPECT_EQ(NamesOf(SimilarNames(names, "Jacksonvile State", false), names),
+              std::vector<std::string>{"Jacksonville State"});
+    EXPECT_EQ(SimilarNames(names, "App State", false), std::vector<int>{});
     // Both readings of a shortening that fits two names, and nothing else.
     const std::vector<std::string> miss = NamesOf(FindTeam(names, "Miss State").candidates, names);
     EXPECT_EQ(std::set<std::string>(miss.begin(), miss.end()),
