@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <ostream>
 
+#include "base/errors.hpp"
+#include "ratings/ratings_csv.hpp"
 #include "season/backtest.hpp"
 #include "season/fit.hpp"
 #include "season/matchup.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "season/season.hpp"
 #include "season/slate.hpp"
-#include "base/errors.hpp"
 
 namespace gt {
 namespace {

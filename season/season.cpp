@@ -7,8 +7,8 @@
 #include <map>
 #include <ostream>
 
-#include "base/message_text.hpp"
 #include "base/cp437.hpp"
+#include "base/message_text.hpp"
 
 namespace gt {
 namespace {
