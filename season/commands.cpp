@@ -278,11 +278,15 @@ int BacktestCommand(const std::string& season_path, std::optional<int> from_week
     try {
         const auto season = ReadSeasonFile(season_path, err);
         if (!season) return 1;
-        const BacktestResult result = RunBacktest(*season, from_week.value_or(kDefaultFromWeek));
         const std::size_t slash = season_path.rfind('/');
         const std::string name =
             slash == std::string::npos ? season_path : season_path.substr(slash + 1);
-        out << (csv ? BacktestCsv(result) : BacktestReport(result, Escaped(name)));
+        const auto file = MakeSeason(*season, Escaped(name), err);
+        if (!file) return 1;
+        BacktestOptions options;
+        options.from_week = from_week.value_or(kDefaultFromWeek);
+        const BacktestResult result = RunBacktest({*file}, options);
+        out << (csv ? BacktestCsv(result) : BacktestReport(result));
         return Finish(out, err, 0);
     } catch (const FileError& e) {
         err << kTool << e.what() << '\n';

@@ -10,16 +10,9 @@
 #include "season/matchup.hpp"
 
 namespace gt {
-namespace {
+namespace {}  // namespace
 
-bool NameLess(const std::string& a, const std::string& b) {
-    const std::string la = AsciiLower(a), lb = AsciiLower(b);
-    return la != lb ? la < lb : a < b;
-}
-
-}  // namespace
-
-TeamIndex IndexTeams(const std::vector<Game>& games) {
+TeamIndex IndexTeams(std::span<const Game> games) {
     TeamIndex t;
     const auto add = [&](const std::string& name, Division division) {
         const auto [it, fresh] = t.index.emplace(name, static_cast<int>(t.names.size()));
@@ -37,7 +30,7 @@ TeamIndex IndexTeams(const std::vector<Game>& games) {
     return t;
 }
 
-CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>& games,
+CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
                             const std::vector<std::size_t>& ordinal) {
     CrossValidation cv;
     cv.mae.assign(kRidgeChoices.size(), 0);
@@ -72,7 +65,7 @@ CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>
 
 // ---- Covers ----
 
-std::vector<TeamCovers> CoversOf(const std::vector<Game>& games, const TeamIndex& teams) {
+std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams) {
     std::vector<TeamCovers> covers(teams.names.size());
     for (const Game& g : games) {
         if (!g.spread || *g.spread == 0 || g.neutral) continue;
@@ -134,14 +127,28 @@ RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried) {
 std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options,
                                    const Carried* carried) {
     SeasonFit fit;
+    // The games admitted: in a season in date order those before a day are its first games, and
+    // are used where they stand; otherwise they are copied out.
+    std::vector<Game> picked;
     std::vector<std::size_t> ordinal;
+    std::size_t prefix = 0;
+    bool is_prefix = true;
     for (std::size_t k = 0; k < season.size(); ++k) {
         if (options.through && season[k].day >= *options.through) continue;
-        fit.games.push_back(season[k]);
+        is_prefix = is_prefix && k == ordinal.size();
         ordinal.push_back(k);
     }
-    if (fit.games.empty() && !carried) return std::nullopt;
-    fit.teams = IndexTeams(fit.games);
+    if (is_prefix) {
+        prefix = ordinal.size();
+    } else {
+        for (const std::size_t k : ordinal) picked.push_back(season[k]);
+    }
+    const std::span<const Game> games =
+        is_prefix ? std::span<const Game>(season.data(), prefix) : std::span<const Game>(picked);
+    fit.fitted = games.size();
+    if (games.empty() && !carried) return std::nullopt;
+    if (options.keep_games) fit.games.assign(games.begin(), games.end());
+    fit.teams = IndexTeams(games);
     RidgeTargets targets;
     if (carried) {
         for (const CarriedTeam& t : carried->teams) {
@@ -153,35 +160,37 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
         }
         targets = TargetsOf(fit.teams, *carried);
     }
-    const RatingsSystem system(fit.games, fit.teams, targets, options.cap);
-    if (options.ridge || fit.games.empty()) {
+    const RatingsSystem system(games, fit.teams, targets, options.cap);
+    if (options.ridge || games.empty()) {
         fit.ridge_chosen = false;
         fit.cv.lambda = options.ridge.value_or(1);
-        fit.cv.held_out_margin.assign(fit.games.size(), 0);
-        if (options.cross_validate && !fit.games.empty()) {
+        fit.cv.held_out_margin.assign(games.size(), 0);
+        if (options.cross_validate && !games.empty()) {
             // The held-out margins at the given lambda, for the report.
-            std::vector<char> use(fit.games.size());
+            std::vector<char> use(games.size());
             for (std::size_t fold = 0; fold < kFolds; ++fold) {
-                for (std::size_t k = 0; k < fit.games.size(); ++k) {
+                for (std::size_t k = 0; k < games.size(); ++k) {
                     use[k] = ordinal[k] % kFolds != fold;
                 }
                 const Solution s = system.Solve(fit.cv.lambda, use);
-                for (std::size_t k = 0; k < fit.games.size(); ++k) {
+                for (std::size_t k = 0; k < games.size(); ++k) {
                     if (!use[k]) fit.cv.held_out_margin[k] = system.PredictedMargin(s, k);
                 }
             }
         }
     } else {
-        fit.cv = ChooseRidge(system, fit.games, ordinal);
+        fit.cv = ChooseRidge(system, games, ordinal);
     }
     fit.solution = system.Solve(fit.cv.lambda);
-    fit.covers = CoversOf(fit.games, fit.teams);
+    fit.covers = CoversOf(games, fit.teams);
     return fit;
 }
 
 Carried CarryOver(const SeasonFit& fit, double carry) {
-    Carried c;
     const std::size_t n = fit.teams.names.size();
+    const auto division = [&](std::size_t i) {
+        return fit.teams.division[i] == Division::Fbs ? 0 : 1;
+    };
     double mean_off = 0, mean_def = 0;
     for (std::size_t i = 0; i < n; ++i) {
         mean_off += fit.solution.off[i];
@@ -189,22 +198,29 @@ Carried CarryOver(const SeasonFit& fit, double carry) {
     }
     mean_off /= static_cast<double>(std::max<std::size_t>(n, 1));
     mean_def /= static_cast<double>(std::max<std::size_t>(n, 1));
-    std::array<double, 4> sums{};  // offense and defense of FBS, then FCS
+    // Each team is drawn towards its own division's mean, not the mean of all: an FCS team does
+    // not become an average FBS team over a summer (on 2016-2020 this took the walk-forward
+    // margin error from 0.08 points above what centring on all teams gives).
+    std::array<double, 2> off{}, def{};
     std::array<int, 2> counts{};
     for (std::size_t i = 0; i < n; ++i) {
-        CarriedTeam t{fit.teams.names[i], fit.teams.division[i],
-                      carry * (fit.solution.off[i] - mean_off),
-                      carry * (fit.solution.def[i] - mean_def)};
-        const int d = t.division == Division::Fbs ? 0 : 1;
-        sums[2 * d] += t.off;
-        sums[2 * d + 1] += t.def;
-        ++counts[d];
-        c.index.emplace(t.name, static_cast<int>(c.teams.size()));
-        c.teams.push_back(std::move(t));
+        off[division(i)] += fit.solution.off[i] - mean_off;
+        def[division(i)] += fit.solution.def[i] - mean_def;
+        ++counts[division(i)];
     }
+    Carried c;
     for (int d = 0; d < 2; ++d) {
-        if (counts[d] > 0)
-            c.division_mean[d] = std::pair{sums[2 * d] / counts[d], sums[2 * d + 1] / counts[d]};
+        if (counts[d] == 0) continue;
+        off[d] /= counts[d];
+        def[d] /= counts[d];
+        c.division_mean[d] = std::pair{off[d], def[d]};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = division(i);
+        c.index.emplace(fit.teams.names[i], static_cast<int>(c.teams.size()));
+        c.teams.push_back({fit.teams.names[i], fit.teams.division[i],
+                           off[d] + carry * (fit.solution.off[i] - mean_off - off[d]),
+                           def[d] + carry * (fit.solution.def[i] - mean_def - def[d])});
     }
     c.h = fit.solution.h;
     c.mu = fit.solution.mu + mean_off - mean_def;
@@ -213,17 +229,22 @@ Carried CarryOver(const SeasonFit& fit, double carry) {
 
 std::vector<int> SelectTeams(const SeasonFit& fit, std::size_t count) {
     std::vector<int> fbs, fcs;
-    for (int i = 0; i < static_cast<int>(fit.teams.names.size()); ++i) {
-        if (fit.teams.games[i] == 0) continue;  // carried, not played yet
-        (fit.teams.division[i] == Division::Fbs ? fbs : fcs).push_back(i);
-    }
-    const auto& s = fit.solution;
     const auto& t = fit.teams;
+    std::vector<std::string> lower(t.names.size());
+    for (int i = 0; i < static_cast<int>(t.names.size()); ++i) {
+        if (t.games[i] == 0) continue;  // carried, not played yet
+        lower[i] = AsciiLower(t.names[i]);
+        (t.division[i] == Division::Fbs ? fbs : fcs).push_back(i);
+    }
+    const auto by_name = [&](int a, int b) {
+        return lower[a] != lower[b] ? lower[a] < lower[b] : t.names[a] < t.names[b];
+    };
+    const auto& s = fit.solution;
     const auto better = [&](int a, int b) {
         if (t.games[a] != t.games[b]) return t.games[a] > t.games[b];
         const double sa = s.off[a] + s.def[a], sb = s.off[b] + s.def[b];
         if (sa != sb) return sa > sb;
-        return NameLess(t.names[a], t.names[b]);
+        return by_name(a, b);
     };
     std::vector<int> chosen;
     if (fbs.size() >= count) {
@@ -235,8 +256,7 @@ std::vector<int> SelectTeams(const SeasonFit& fit, std::size_t count) {
         const std::size_t more = std::min(count - fbs.size(), fcs.size());
         chosen.insert(chosen.end(), fcs.begin(), fcs.begin() + static_cast<std::ptrdiff_t>(more));
     }
-    std::sort(chosen.begin(), chosen.end(),
-              [&](int a, int b) { return NameLess(t.names[a], t.names[b]); });
+    std::sort(chosen.begin(), chosen.end(), by_name);
     return chosen;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +40,7 @@ struct TeamIndex {
     }
 };
 
-TeamIndex IndexTeams(const std::vector<Game>& games);
+TeamIndex IndexTeams(std::span<const Game> games);
 
 // One solution of the least squares, ratings indexed as the TeamIndex. Without carried targets
 // offense and defense are only determined up to a shift that mu absorbs; then the first
@@ -76,7 +77,7 @@ struct NormalEquations {
 class RatingsSystem {
   public:
     // cap: a game's margin is clipped to it for fitting, the total of its points kept.
-    RatingsSystem(const std::vector<Game>& games, const TeamIndex& teams,
+    RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
                   const RidgeTargets& targets = {}, std::optional<double> cap = std::nullopt);
     Solution Solve(double lambda, const std::vector<char>& use = {}) const;
     NormalEquations Equations(double lambda, const std::vector<char>& use = {}) const;
@@ -107,7 +108,7 @@ struct CrossValidation {
     std::vector<double> held_out_margin;  // of each game, at the chosen lambda
 };
 
-CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>& games,
+CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
                             const std::vector<std::size_t>& ordinal);
 
 // ---- Situation records and flags ----
@@ -126,7 +127,7 @@ struct TeamCovers {
 
 // The cover records of every team of the index: a game counts when it has a line other than a
 // pick 'em and is not at a neutral site.
-std::vector<TeamCovers> CoversOf(const std::vector<Game>& games, const TeamIndex& teams);
+std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams);
 
 // 1 when the team covered in at least 3 games of the situation and in more than half of its
 // decided ones (pushes are not decided).
@@ -155,7 +156,8 @@ struct SeasonFit;
 Carried CarryOver(const SeasonFit& fit, double carry);
 
 struct SeasonFit {
-    std::vector<Game> games;  // what was fitted on
+    std::vector<Game> games;  // what was fitted on, unless the options said not to keep them
+    std::size_t fitted = 0;   // how many games that was
     TeamIndex teams;          // the teams of those games, then the carried teams yet to play
     Solution solution;
     CrossValidation cv;
@@ -168,6 +170,7 @@ struct FitOptions {
     std::optional<int> through;   // only games before this day
     std::optional<double> cap;    // margins clipped to this for fitting
     bool cross_validate = true;   // false: no held-out margins (lambda must be given)
+    bool keep_games = true;       // false: SeasonFit::games stays empty
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no

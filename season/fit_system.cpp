@@ -6,6 +6,13 @@
 #include "season/fit.hpp"
 
 namespace gt {
+namespace {
+
+// Above this ridge the normal equations are conditioned well enough for Cholesky whatever the
+// schedule: every team's diagonal holds at least lambda.
+constexpr double kCholeskySafeRidge = 1e-3;
+
+}  // namespace
 
 // ---- The least squares ----
 //
@@ -22,7 +29,7 @@ namespace gt {
 // sparse LDL' of the whole system once a season is a few weeks old (bench/ratings_fit_bench.cpp
 // measures all three). The offenses follow by back-substitution.
 
-RatingsSystem::RatingsSystem(const std::vector<Game>& games, const TeamIndex& teams,
+RatingsSystem::RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
                              const RidgeTargets& targets, std::optional<double> cap)
     : targets_(targets) {
     games_.reserve(games.size());
@@ -63,9 +70,12 @@ RatingsSystem::RatingsSystem(const std::vector<Game>& games, const TeamIndex& te
     }
 }
 
+// Sums of the normal equations by team; w is each equation's weight (1 unless downweighted).
 struct RatingsSystem::Sums {
-    std::vector<std::vector<std::pair<int, double>>> met;  // opponent, games; by scorer
-    std::vector<double> played, home_games, away_games, scored, allowed;
+    std::vector<std::vector<std::pair<int, double>>> met;  // opponent, weight; by scorer
+    std::vector<double> scoring, conceding;            // equations in which a team scores, concedes
+    std::vector<double> home_scoring, away_conceding;  // those of a home team's score
+    std::vector<double> scored, allowed;
     double equations = 0, at_home = 0, points = 0, home_points = 0;
 };
 
@@ -73,29 +83,31 @@ RatingsSystem::Sums RatingsSystem::Sum(const std::vector<char>& use) const {
     const std::size_t T = mean_.size();
     Sums s;
     s.met.resize(T);
-    s.played.assign(T, 0);
-    s.home_games.assign(T, 0);
-    s.away_games.assign(T, 0);
-    s.scored.assign(T, 0);
-    s.allowed.assign(T, 0);
+    for (auto* v :
+         {&s.scoring, &s.conceding, &s.home_scoring, &s.away_conceding, &s.scored, &s.allowed}) {
+        v->assign(T, 0);
+    }
     for (std::size_t k = 0; k < games_.size(); ++k) {
         if (!use.empty() && !use[k]) continue;
         const Pair& g = games_[k];
-        s.met[g.home].emplace_back(g.away, 1);
-        s.met[g.away].emplace_back(g.home, 1);
-        s.played[g.home] += 1;
-        s.played[g.away] += 1;
-        s.scored[g.home] += g.home_points;
-        s.scored[g.away] += g.away_points;
-        s.allowed[g.home] += g.away_points;
-        s.allowed[g.away] += g.home_points;
-        s.equations += 2;
-        s.points += g.home_points + g.away_points;
-        if (!g.neutral) {
-            s.home_games[g.home] += 1;
-            s.away_games[g.away] += 1;
-            s.at_home += 1;
-            s.home_points += g.home_points;
+        for (const int side : {0, 1}) {
+            constexpr double w = 1;
+            const int scorer = side == 0 ? g.home : g.away;
+            const int opponent = side == 0 ? g.away : g.home;
+            const double y = side == 0 ? g.home_points : g.away_points;
+            s.met[scorer].emplace_back(opponent, w);
+            s.scoring[scorer] += w;
+            s.conceding[opponent] += w;
+            s.scored[scorer] += w * y;
+            s.allowed[opponent] += w * y;
+            s.equations += w;
+            s.points += w * y;
+            if (side == 0 && !g.neutral) {
+                s.home_scoring[scorer] += w;
+                s.away_conceding[opponent] += w;
+                s.at_home += w;
+                s.home_points += w * y;
+            }
         }
     }
     // Repeated opponents summed into one entry each.
@@ -122,7 +134,7 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
     std::vector<int> active, at(teams, -1);
     std::vector<int> free_active(means_, 0);
     for (int i = 0; i < teams; ++i) {
-        if (sums.played[i] == 0) continue;
+        if (sums.scoring[i] == 0 && sums.conceding[i] == 0) continue;
         at[i] = static_cast<int>(active.size());
         active.push_back(i);
         if (mean_[i] >= 0) ++free_active[mean_[i]];
@@ -135,13 +147,16 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
         return mean_[team] >= 0 ? T + 2 + means_ + mean_[team] : -1;
     };
 
-    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(R, R);
+    // The matrix is kept from one solve to the next of the thread: a walk-forward solves some
+    // 250 times, and fresh pages for each cost more than the factorisation of the small ones.
+    thread_local Eigen::MatrixXd S;
+    S.setZero(R, R);
     Eigen::VectorXd rhs = Eigen::VectorXd::Zero(R);
     for (int j = 0; j < T; ++j) {
         const int team = active[j];
-        S(j, j) = sums.played[team] + lambda;
-        S(j, kMu) = S(kMu, j) = -sums.played[team];
-        S(j, kH) = S(kH, j) = -sums.away_games[team];
+        S(j, j) = sums.conceding[team] + lambda;
+        S(j, kMu) = S(kMu, j) = -sums.conceding[team];
+        S(j, kH) = S(kH, j) = -sums.away_conceding[team];
         if (const int m = mean_def(team); m >= 0) {
             S(j, m) = S(m, j) = -lambda;
             S(m, m) += lambda;
@@ -172,12 +187,12 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
     std::vector<std::vector<std::pair<int, double>>> b(T);
     for (int i = 0; i < T; ++i) {
         const int team = active[i];
-        diag[i] = sums.played[team] + lambda;
+        diag[i] = sums.scoring[team] + lambda;
         off_rhs[i] = sums.scored[team] + lambda * targets_.off[team];
         auto& row = b[i];
         for (const auto& [j, games] : sums.met[team]) row.emplace_back(at[j], -games);
-        row.emplace_back(kMu, sums.played[team]);
-        if (sums.home_games[team] != 0) row.emplace_back(kH, sums.home_games[team]);
+        row.emplace_back(kMu, sums.scoring[team]);
+        if (sums.home_scoring[team] != 0) row.emplace_back(kH, sums.home_scoring[team]);
         if (const int m = mean_off(team); m >= 0) row.emplace_back(m, -lambda);
         const double inv = 1.0 / diag[i];
         for (const auto& [p, bp] : row) {
@@ -187,10 +202,14 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
     }
 
     // S is positive definite for any lambda > 0; a tiny lambda can make it too ill-conditioned
-    // for Cholesky, and then the pivoting LDL' still solves it.
-    const Eigen::LLT<Eigen::MatrixXd> llt(S);
-    const Eigen::VectorXd r = llt.info() == Eigen::Success ? Eigen::VectorXd(llt.solve(rhs))
-                                                           : Eigen::VectorXd(S.ldlt().solve(rhs));
+    // for Cholesky, and then the pivoting LDL' still solves it. Cholesky works in place, so a
+    // copy is kept only for that case.
+    const Eigen::MatrixXd copy =
+        lambda < kCholeskySafeRidge ? Eigen::MatrixXd(S) : Eigen::MatrixXd();
+    Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> llt(S);
+    const Eigen::VectorXd r = llt.info() == Eigen::Success || copy.size() == 0
+                                  ? Eigen::VectorXd(llt.solve(rhs))
+                                  : Eigen::VectorXd(copy.ldlt().solve(rhs));
 
     Solution s;
     s.lambda = lambda;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/grid.hpp"
 #include "terminal/key_decoder.hpp"
+#include "toolkit/grid.hpp"
 
 namespace gt {
 namespace {

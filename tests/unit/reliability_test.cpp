@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "base/numconv.hpp"
 #include "screens/screens.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
-#include "base/cp437.hpp"
-#include "base/numconv.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "season/fit.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "season/fit.hpp"
 #include "season/season.hpp"
 
 namespace gt {

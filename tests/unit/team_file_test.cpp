@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 #include "screens/team_lists.hpp"
 #include "tests/support/fault_fs.hpp"
-#include "base/errors.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
-#include "base/numconv.hpp"
 
 namespace gt {
 namespace {
