@@ -220,7 +220,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
            " (mean absolute, points) of the model's margin with the\n"
            "home edge, of the screen's whole-number margin and of the closing line; the\n"
            "rules' units at the season's end, and by week from " +
-           Fixed(low, 0) + " (lowest bar) to " + Fixed(high, 0) + " (highest).\n";
+           Fixed(low, 0) + " (lowest) to " + Fixed(high, 0) + ".\n";
     out += "Season Games  Model Screen   Line    Gap   Units  by week\n";
     for (const SeasonResult& s : r.seasons) {
         if (!s.scored) continue;
