@@ -183,16 +183,24 @@ bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::
     return true;
 }
 
-bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error) {
+std::optional<fs::path> UserRatingsFile(const char* argv0, std::string_view data_from_bin,
+                                        std::string& error) {
     const std::optional<fs::path> dir =
         UserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
-    if (!dir) return false;
+    if (!dir) return std::nullopt;
     const std::optional<fs::path> exe_dir = ExecutableDir(argv0);
     const std::optional<fs::path> seed =
         exe_dir ? FindBundledRatings(*exe_dir, data_from_bin) : std::nullopt;
-    if (!SeedRatings(*dir, seed, error)) return false;
-    if (::chdir(dir->c_str()) != 0) {
-        error = Why("cannot change to", *dir, errno);
+    if (!SeedRatings(*dir, seed, error)) return std::nullopt;
+    return *dir / kRatingsFileName;
+}
+
+bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error) {
+    const std::optional<fs::path> file = UserRatingsFile(argv0, data_from_bin, error);
+    if (!file) return false;
+    const fs::path dir = file->parent_path();
+    if (::chdir(dir.c_str()) != 0) {
+        error = Why("cannot change to", dir, errno);
         return false;
     }
     return true;

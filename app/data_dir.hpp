@@ -34,6 +34,13 @@ std::optional<std::filesystem::path> ExecutableDir(const char* argv0);
 bool SeedRatings(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& seed,
                  std::string& error);
 
+// The ratings file gridtip opens when it is not told to use the current directory: in the
+// user's data directory, which is created and seeded as it is at start-up. Nothing on error,
+// which then says why. The current directory is left as it is.
+std::optional<std::filesystem::path> UserRatingsFile(const char* argv0,
+                                                     std::string_view data_from_bin,
+                                                     std::string& error);
+
 // The whole start-up decision: the user's data directory, seeded, made the current directory.
 bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error);
 

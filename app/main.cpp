@@ -15,9 +15,9 @@
 #include "app/startup.hpp"
 #include "base/message_text.hpp"
 #include "ratings/team_file.hpp"
+#include "terminal/terminal_ncurses.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
-#include "terminal/terminal_ncurses.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // gridtip-ratings: the ratings file to and from CSV, its check, and the season commands: ratings
 // fitted from results, a pick explained, a week's slate and a walk-forward backtest. This file is
-// only the command line; the work is done in ratings/.
+// only the command line and what the program around the commands knows; the commands are in
+// season/.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -8,10 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "season/commands.hpp"
+#include "app/build_config.hpp"
+#include "app/data_dir.hpp"
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
+#include "season/commands.hpp"
+#include "season/options.hpp"
 #include "season/season.hpp"
 
 namespace {
@@ -20,13 +24,20 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings export FILE.DAT [OUT.csv]
   gridtip-ratings import [--allow-empty] IN.csv FILE.DAT
   gridtip-ratings check FILE.DAT
-  gridtip-ratings fit SEASON.csv OUT.DAT [--through DATE] [--ridge L] [--order FILE.DAT]
+  gridtip-ratings fit SEASON.csv... [-o FILE.DAT] [--through DATE | --before DATE]
+                  [--ridge L] [--carry R] [--cap C] [--order FILE.DAT] [-q]
   gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
   gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
-  gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
+  gridtip-ratings backtest SEASON.csv... [--from-week N] [--ridge L] [--carry R]
+                  [--cap C] [--csv] [--bets FILE.csv] [--svg FILE.svg]
+  gridtip-ratings tune SEASON.csv... --train FIRST-LAST [--from-week N]
+                  [--threads N] [--csv]
+  gridtip-ratings grade PICKS.csv SEASON.csv... [--csv]
   gridtip-ratings [COMMAND] --help
 
-A file name beginning with - can be given after --.
+A file name beginning with - can be given after --. Where a CSV file is read or
+written, - is the standard input or output (./- is a file of that name). No
+output may be one of the inputs; numbers are written in decimal.
 )";
 
 constexpr std::string_view kExportHelp = R"(
@@ -62,18 +73,23 @@ at most 1179647 bytes (32767 records and part of one more), a CSV of at most
 8388608 bytes.)";
 
 constexpr std::string_view kFitHelp = R"(
-Fits offense and defense from every score of SEASON.csv by least squares,
-points(A against B) = mu + h * (A at home) + offense[A] - defense[B], each team
-shrunk towards its division's mean by a ridge L (unless given, chosen from
-0.25, 0.5, 1, 2, 3, 5, 8 by 5-fold cross-validation on game margins, game k of
-the file held out in fold k mod 5). The ratings are centred so that those
-written average 25 and rounded. HF, HD, RD, RF are 1 where the team covered the
-closing spread in at least 3 games of that situation (home favourite, home
-underdog, road underdog, road favourite; no neutral sites, no pick 'ems) and in
-more than half of the decided ones. Without --order, OUT.DAT holds every FBS
-team and the FCS teams with the most games, 195 in all, sorted by name; with
-it, the records of FILE.DAT in their order, each team of the season refitted
-and every other record kept as it was. OUT.DAT is replaced in one step.)";
+Fits offense and defense from every score of the seasons by least squares,
+points(A against B) = mu + h * (A at home) + offense[A] - defense[B]. With one
+season each team is shrunk towards its division's mean by a ridge L (unless
+given, chosen from 0.25, 0.5, 1, 2, 3, 5, 8 by 5-fold cross-validation, game k
+of the file in fold k mod 5). With several, in any order, each season starts
+from the last one's final ratings drawn towards their division's mean by the
+carry-over R, and the ridge pulls towards those (defaults L 3, R 0.75, margins
+capped at C 55 points for fitting; --cap 0 for none). The ratings written are
+those of the last season, centred to average 25 and rounded. HF, HD, RD, RF are
+1 where the team covered the closing spread of that season in at least 3 games
+of the situation (no neutral sites, no pick 'ems) and in more than half of the
+decided ones. The file holds every FBS team and the FCS teams with the most
+games, 195 in all, sorted by name; with --order, the records of FILE.DAT in
+their order, the teams of the season refitted and the rest kept as they were.
+It is replaced in one step: FILE.DAT of -o, or else the ratings file gridtip
+opens, the old one kept beside it as GTPSCF93.DAT.bak. --through DATE takes
+the games up to and including DATE, --before DATE those before it.)";
 
 constexpr std::string_view kPredictHelp = R"(
 Shows what the Matchups screen shows for HOME and VISITOR of FILE.DAT with PTS
@@ -94,32 +110,90 @@ game with a team the file lacks is reported by its line, the others are still
 picked, and the exit status is then 1.)";
 
 constexpr std::string_view kBacktestHelp = R"(
-Walk-forward: for each week in date order the ratings are fitted afresh on the
-games played before its first date (the ridge chosen on those games alone), the
-flags taken from the covers before it, and the six bet rules applied at the
-closing spread and graded against the result. The regular-season weeks are the
-file's; the postseason is cut into weeks of 7 days from its first game. Weeks
-before --from-week N (default 4) are not graded: after three weeks a team has
-two or three games. A game is graded only when both teams have an earlier game.
-Beside the season's figures stands the in-sample record, ratings and flags
-fitted on the whole season as the bundled file is: it looks ahead.)";
+Walk-forward: each week in date order is predicted from what was known before
+its first date alone: the season's earlier games, and with several seasons the
+ratings carried over from the season before (as fit does; the first season
+only starts the carry-over and is not graded). The flags come from the covers
+before the week, and the six bet rules are applied at the closing spread and
+graded against the result; so is "edge > k", the side the model favours when
+its margin differs from the line by more than k = 0, 3, 6 points. The postseason
+is cut into weeks of 7 days. Weeks before --from-week N (default 4) are graded
+apart, from the carried ratings alone. Per season: games, the margin error of
+the model, the screen and the line, the bets, a chart of units by week; then
+totals, those of the seasons after 2020 apart (held out: the defaults were
+chosen on 2016-2020), and beside them the in-sample record, fitted on the whole
+season, which looks ahead. --bets writes every graded bet as CSV, --svg the
+picture of it all.)";
+
+constexpr std::string_view kTuneHelp = R"(
+Runs the walk-forward of backtest over a grid of 100 settings (ridge 2 to 4,
+carry-over 0.65 to 0.85, margin cap none, 45, 55 or 65) on every core, and
+prints the margin error from --from-week N (default 4) of each on the training
+seasons FIRST to LAST. Seasons before FIRST only start the carry-over. It names
+the setting with the least error, then gives that setting's result on the
+seasons after LAST, which took no part in the choice: held out.)";
+
+constexpr std::string_view kGradeHelp = R"(
+Grades each pick of PICKS.csv against the results: W-L-P, ATS %, the 95% Wilson
+interval and units at -110 per week and in total. The header names the columns
+home, away (or visitor), spread (the home team's line the pick was taken at, -3
+when the home team gives 3, PK for a pick 'em) and side (or bet: a team of the
+game, home or away; NO BET or empty rows are skipped), and either date, or
+season and week (4, post 1), to find the game; without them, the last meeting
+of the two teams in the latest season given. The CSV of slate is such a file. A
+pick whose game is not in the results yet is listed as open; one that matches
+no game is an error with its line, and nothing is graded.)";
 
 int Usage(std::string_view problem, std::string_view command) {
-    std::cerr << "gridtip-ratings: " << gt::EscapeForMessage(problem) << "\n"
-              << "Try 'gridtip-ratings --help'";
-    if (!command.empty()) std::cerr << " or 'gridtip-ratings " << command << " --help'";
-    std::cerr << ".\n";
-    return 2;
+    return gt::ReportUsageError(std::cerr, problem, command);
 }
 
-// A number typed as on the screen: digits, an optional sign and decimal point.
-std::string CheckPoints(const std::string& text) {
-    std::string problem;
-    return gt::ParseDecimal(text, problem) ? std::string() : problem;
+// A numeric option, checked in our own words as every other: finite, in range, in decimal.
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::optional<double>& value,
+                       const gt::NumberOption& kind, const std::string& help,
+                       const std::string& type) {
+    return command->add_option(name, help)
+        ->type_name(type)
+        ->check(CLI::Validator(
+            [kind](std::string& text) {
+                std::string problem;
+                gt::ParseOptionNumber(text, kind, problem);
+                return problem;
+            },
+            type))
+        ->each([&value, kind](const std::string& text) {
+            std::string problem;
+            value = gt::ParseOptionNumber(text, kind, problem);
+        });
+}
+
+std::optional<int> Whole(const std::optional<double>& value) {
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+std::vector<gt::ToolPath> SeasonPaths(const std::vector<std::string>& names) {
+    std::vector<gt::ToolPath> paths;
+    for (const std::string& name : names) paths.push_back(gt::ToolPath::CsvInput(name));
+    return paths;
+}
+
+// "2016-2020": the first and last training seasons.
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != 4 || text.size() != 9) return std::nullopt;
+    const std::string_view a = text.substr(0, 4), b = text.substr(5);
+    if (a.find_first_not_of("0123456789") != std::string_view::npos ||
+        b.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int first = std::stoi(std::string(a)), last = std::stoi(std::string(b));
+    if (first > last) return std::nullopt;
+    return std::pair{first, last};
 }
 
 std::string CheckDate(const std::string& text) {
-    return gt::ParseDate(text) ? std::string() : "\"" + text + "\" is not a date YYYY-MM-DD";
+    return gt::ParseDate(text) ? std::string()
+                               : gt::QuoteForMessage(text) + " is not a date YYYY-MM-DD";
 }
 
 }  // namespace
@@ -139,7 +213,6 @@ static int Run(int argc, char** argv) {
                std::string(kCheckHelp));
 
     std::string dat, csv_path, out_path, season, home, visitor, games;
-    std::optional<std::string> out_csv;
 
     auto* exp = app.add_subcommand("export", "the ratings file as CSV");
     exp->add_option("FILE.DAT", dat, "ratings file")->required();
@@ -147,7 +220,7 @@ static int Run(int argc, char** argv) {
     exp->footer(std::string(kExportHelp));
 
     auto* imp = app.add_subcommand("import", "a ratings file from CSV");
-    imp->add_option("IN.csv", csv_path, "CSV file")->required();
+    imp->add_option("IN.csv", csv_path, "CSV file (-: standard input)")->required();
     imp->add_option("FILE.DAT", dat, "ratings file to replace")->required();
     bool allow_empty = false;
     imp->add_flag("--allow-empty", allow_empty, "a CSV of the header alone empties FILE.DAT");
@@ -157,58 +230,102 @@ static int Run(int argc, char** argv) {
     chk->add_option("FILE.DAT", dat, "ratings file")->required();
     chk->footer(std::string(kCheckHelp));
 
-    gt::FitCommandOptions fit_options;
-    std::string through, order;
-    double ridge = 0;
-    auto* fit = app.add_subcommand("fit", "ratings fitted from a season's results");
-    fit->add_option("SEASON.csv", season, "season results")->required();
-    fit->add_option("OUT.DAT", out_path, "ratings file to write")->required();
-    auto* fit_through = fit->add_option("--through", through, "only games before this date")
+    std::vector<std::string> seasons;
+    std::string through, before, order, out_dat, picks;
+    std::optional<double> ridge, carry, cap;
+    bool quiet = false;
+    const auto model_options = [&](CLI::App* command) {
+        AddNumber(command, "--ridge", ridge, gt::kRidgeOption, "the ridge lambda", "L");
+        AddNumber(command, "--carry", carry, gt::kCarryOption, "carry-over from season to season",
+                  "R");
+        AddNumber(command, "--cap", cap, gt::kCapOption,
+                  "margins capped at C for fitting (0: none)", "C");
+    };
+    auto* fit = app.add_subcommand("fit", "ratings fitted from the results of seasons");
+    fit->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
+    auto* fit_out = fit->add_option("-o,--output", out_dat,
+                                    "ratings file to write (default: "
+                                    "gridtip's own)")
+                        ->type_name("FILE.DAT");
+    auto* fit_through = fit->add_option("--through", through, "only games up to this date")
                             ->type_name("DATE")
                             ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
-    auto* fit_ridge = fit->add_option("--ridge", ridge, "the ridge lambda (default: by CV)")
-                          ->type_name("L")
-                          ->check(CLI::Range(1e-6, 1e6));
+    auto* fit_before = fit->add_option("--before", before, "only games before this date")
+                           ->type_name("DATE")
+                           ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
+    fit_through->excludes(fit_before);
+    model_options(fit);
     auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
                           ->type_name("FILE.DAT");
+    fit->add_flag("-q,--quiet", quiet, "no report, only warnings and faults");
     fit->footer(std::string(kFitHelp));
 
     std::string home_fav, vis_fav;
+    std::optional<double> home_points, vis_points;  // checked; the text goes on as typed
     auto* pred =
         app.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
     pred->add_option("FILE.DAT", dat, "ratings file")->required();
     pred->add_option("HOME", home, "home team")->required();
     pred->add_option("VISITOR", visitor, "visiting team")->required();
-    auto* pred_home =
-        pred->add_option("--home-fav", home_fav, "points the home team is favoured by")
-            ->type_name("PTS")
-            ->check(CLI::Validator(CheckPoints, "PTS"));
-    auto* pred_vis = pred->add_option("--vis-fav", vis_fav, "points the visitor is favoured by")
-                         ->type_name("PTS")
-                         ->check(CLI::Validator(CheckPoints, "PTS"));
+    auto* pred_home = AddNumber(pred, "--home-fav", home_points, gt::kPointsOption,
+                                "points the home team is favoured by", "PTS")
+                          ->each([&home_fav](const std::string& text) { home_fav = text; });
+    auto* pred_vis = AddNumber(pred, "--vis-fav", vis_points, gt::kPointsOption,
+                               "points the visitor is favoured by", "PTS")
+                         ->each([&vis_fav](const std::string& text) { vis_fav = text; });
     pred_home->excludes(pred_vis);
     pred->footer(std::string(kPredictHelp));
 
-    int week = 0;
+    std::optional<double> week;
     bool slate_csv = false;
     auto* slate = app.add_subcommand("slate", "a pick sheet for a file of games");
     slate->add_option("FILE.DAT", dat, "ratings file")->required();
-    slate->add_option("GAMES.csv", games, "games: home, away, spread columns")->required();
-    auto* slate_week = slate->add_option("--week", week, "regular-season week N only")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 99));
+    slate->add_option("GAMES.csv", games, "games: home, away, spread columns (-: standard input)")
+        ->required();
+    AddNumber(slate, "--week", week, gt::kWeekOption, "regular-season week N only", "N");
     slate->add_flag("--csv", slate_csv, "CSV rows for a spreadsheet");
     slate->footer(std::string(kSlateHelp));
 
-    int from_week = 0;
+    std::optional<double> from_week, threads;
     bool backtest_csv = false;
+    std::string bets, svg, train;
     auto* back = app.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
-    back->add_option("SEASON.csv", season, "season results")->required();
-    auto* back_from = back->add_option("--from-week", from_week, "first regular-season week graded")
-                          ->type_name("N")
-                          ->check(CLI::Range(1, 99));
+    back->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
+    AddNumber(back, "--from-week", from_week, gt::kWeekOption, "first regular-season week graded",
+              "N");
+    model_options(back);
     back->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    auto* back_bets =
+        back->add_option("--bets", bets, "every graded bet as CSV")->type_name("FILE.csv");
+    auto* back_svg = back->add_option("--svg", svg, "the picture as SVG")->type_name("FILE.svg");
     back->footer(std::string(kBacktestHelp));
+
+    auto* tune = app.add_subcommand("tune", "the model's settings chosen on training seasons");
+    tune->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
+    tune->add_option("--train", train, "the training seasons")
+        ->type_name("FIRST-LAST")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return TrainingRange(text) ? std::string()
+                                           : gt::QuoteForMessage(text) +
+                                                 " is not two years FIRST-LAST, FIRST <= LAST";
+            },
+            "FIRST-LAST"));
+    AddNumber(tune, "--from-week", from_week, gt::kWeekOption, "first regular-season week scored",
+              "N");
+    AddNumber(tune, "--threads", threads, gt::kThreadsOption, "threads (default: every core)", "N");
+    tune->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    tune->footer(std::string(kTuneHelp));
+
+    auto* grade = app.add_subcommand("grade", "a file of picks graded against the results");
+    grade->add_option("PICKS.csv", picks, "picks (-: standard input)")->required();
+    grade->add_option("SEASON.csv", seasons, "season results, any number")->required();
+    grade->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    grade->footer(std::string(kGradeHelp));
 
     // CLI11 says only that a command is missing; a mistyped one is named, escaped.
     if (argc > 1) {
@@ -235,33 +352,73 @@ static int Run(int argc, char** argv) {
         return Usage(e.what(), command);
     }
 
+    using gt::ToolPath;
+    std::optional<gt::ToolCommand> command;
     if (*exp) {
-        if (*exp_out) out_csv = csv_path;
-        return gt::ExportCommand(dat, out_csv, std::cout, std::cerr);
+        command = gt::ExportCommand(
+            {.dat = ToolPath::File(dat),
+             .csv = *exp_out ? ToolPath::CsvOutput(csv_path) : ToolPath::StandardOutput()});
+    } else if (*imp) {
+        command = gt::ImportCommand({.csv = ToolPath::CsvInput(csv_path),
+                                     .dat = ToolPath::File(dat),
+                                     .allow_empty = allow_empty});
+    } else if (*chk) {
+        command = gt::CheckCommand({.dat = ToolPath::File(dat)});
+    } else if (*fit) {
+        std::optional<int> until;
+        if (*fit_through) until = *gt::ParseDate(through) + 1;
+        if (*fit_before) until = gt::ParseDate(before);
+        command = gt::FitCommand(
+            {.seasons = SeasonPaths(seasons),
+             .dat = *fit_out ? std::optional(ToolPath::File(out_dat)) : std::nullopt,
+             .before = until,
+             .model = {ridge, carry, cap},
+             .order = *fit_order ? std::optional(ToolPath::File(order)) : std::nullopt,
+             .quiet = quiet});
+    } else if (*pred) {
+        command = gt::PredictCommand(
+            {.dat = ToolPath::File(dat),
+             .home = home,
+             .visitor = visitor,
+             .home_fav = *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
+             .vis_fav = *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt});
+    } else if (*slate) {
+        command = gt::SlateCommand({.dat = ToolPath::File(dat),
+                                    .games = ToolPath::CsvInput(games),
+                                    .week = Whole(week),
+                                    .csv = slate_csv});
+    } else if (*back) {
+        command = gt::BacktestCommand(
+            {.seasons = SeasonPaths(seasons),
+             .from_week = Whole(from_week),
+             .model = {ridge, carry, cap},
+             .csv = backtest_csv,
+             .bets = *back_bets ? std::optional(ToolPath::CsvOutput(bets)) : std::nullopt,
+             .svg = *back_svg ? std::optional(ToolPath::CsvOutput(svg)) : std::nullopt});
+    } else if (*tune) {
+        const auto range = *TrainingRange(train);
+        command = gt::TuneCommand({.seasons = SeasonPaths(seasons),
+                                   .first = range.first,
+                                   .last = range.second,
+                                   .from_week = Whole(from_week),
+                                   .threads = threads ? static_cast<unsigned>(*threads) : 0u,
+                                   .csv = backtest_csv});
+    } else if (*grade) {
+        command = gt::GradeCommand({.picks = ToolPath::CsvInput(picks),
+                                    .seasons = SeasonPaths(seasons),
+                                    .csv = backtest_csv});
     }
-    if (*imp) return gt::ImportCommand(csv_path, dat, std::cerr, allow_empty);
-    if (*chk) return gt::CheckCommand(dat, std::cout, std::cerr);
-    if (*fit) {
-        if (*fit_through) fit_options.through = gt::ParseDate(through);
-        if (*fit_ridge) fit_options.ridge = ridge;
-        if (*fit_order) fit_options.order = order;
-        return gt::FitCommand(season, out_path, fit_options, std::cout, std::cerr);
-    }
-    if (*pred) {
-        return gt::PredictCommand(
-            dat, home, visitor, *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
-            *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt, std::cout, std::cerr);
-    }
-    if (*slate) {
-        return gt::SlateCommand(dat, games, *slate_week ? std::optional<int>(week) : std::nullopt,
-                                slate_csv, std::cout, std::cerr);
-    }
-    if (*back) {
-        return gt::BacktestCommand(season,
-                                   *back_from ? std::optional<int>(from_week) : std::nullopt,
-                                   backtest_csv, std::cout, std::cerr);
-    }
-    return Usage("a command is required", "");
+    if (!command) return Usage("a command is required", "");
+
+    gt::ToolContext context{std::cin, std::cout, std::cerr};
+    // Only the program knows where it was installed, and so where its bundled file lies.
+    context.user_ratings = [argv0 = argv[0]] {
+        std::string error;
+        const auto path = gt::UserRatingsFile(argv0, GRIDTIP_DATA_FROM_BIN, error);
+        if (!path) throw gt::FileError(error);
+        return ToolPath::File(path->string());
+    };
+    return gt::RunToolCommand(*command, context);
 }
 
 int main(int argc, char** argv) {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/numconv.hpp"
 #include "ratings/team_file.hpp"
 #include "screens/controls.hpp"
 #include "screens/screens.hpp"
-#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

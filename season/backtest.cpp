@@ -124,12 +124,12 @@ Tally GradeGames(const SeasonFit& fit, const std::vector<Game>& season,
         t.margin_error += std::fabs(d->home_margin - margin);
         t.spread_error += std::fabs(-*g.spread - margin);
         t.winners += (d->winner == Side::Home) == (margin > 0);
-        GradedGame out{k, *d, Grade(g, d->bet), model, {}, {}};
+        GradedGame out{k, *d, Grade(g, d->bet), model, model + *g.spread, {}, {}};
         if (d->bet != BetPick::None) {
             t.bets.Add(out.result);
             t.by_rule[d->rule - 1].Add(out.result);
         }
-        const double edge = model + *g.spread;  // > 0: the model likes the home team better
+        const double edge = out.edge;
         for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
             const int k_points = kEdgeThresholds[e];
             out.edge_bet[e] = edge > k_points    ? BetPick::Home

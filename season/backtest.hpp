@@ -72,6 +72,7 @@ struct GradedGame {
     MatchupDecision decision;
     int result = 0;  // of the rules' bet: 1 won, -1 lost, 0 push (or no bet)
     double model_margin = 0;
+    double edge = 0;  // model margin + spread: > 0 when the model likes the home team better
     std::array<BetPick, kEdgeThresholds.size()> edge_bet{};
     std::array<int, kEdgeThresholds.size()> edge_result{};
 };

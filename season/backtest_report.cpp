@@ -93,6 +93,24 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
     return out + "\n";
 }
 
+// A paragraph broken into lines of at most 78 columns.
+std::string Wrap(const std::string& text) {
+    std::string wrapped, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            wrapped += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
 // Says which records' intervals leave out 50% and the break-even, in plain words.
 std::string Significance(const std::vector<std::pair<std::string, BetRecord>>& records) {
     std::vector<std::string> above_even, below_even, above_fifty, below_fifty;
@@ -131,21 +149,7 @@ std::string Significance(const std::vector<std::pair<std::string, BetRecord>>& r
             " Shown to fall short of it, their intervals ending below 52.4%: " + list(below_even) +
             ".";
     }
-    // Wrapped to 78 columns.
-    std::string wrapped, line;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find(' ', start);
-        if (end == std::string::npos) end = out.size();
-        const std::string word = out.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > 78) {
-            wrapped += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
-    }
-    return wrapped + line + "\n";
+    return Wrap(out);
 }
 
 }  // namespace
@@ -188,16 +192,15 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     if (r.total.games == 0 && r.early.games == 0) {
         return out + "No week to grade: every week graded needs games before it.\n";
     }
-    out +=
-        "Each week is predicted from what was known before its first date alone: ratings\n"
-        "and flags refitted on the season's earlier games";
-    out +=
-        r.seasons.size() > 1 ? ", starting from the ratings\ncarried from the season before" : "";
-    out += ". The six rules are applied at the closing\nspread. ";
-    out += p.ridge ? "Ridge " + Number(*p.ridge) : std::string("Ridge chosen each week by CV");
-    if (r.seasons.size() > 1) out += ", carry-over " + Number(p.carry);
-    out += p.cap ? ", margins capped at " + Number(*p.cap) : std::string(", no margin cap");
-    out += ".\n";
+    std::string intro =
+        "Each week is predicted from what was known before its first date alone: ratings and "
+        "flags refitted on the season's earlier games";
+    if (r.seasons.size() > 1) intro += ", starting from the ratings carried from the season before";
+    intro += ". The six rules are applied at the closing spread. ";
+    intro += p.ridge ? "Ridge " + Number(*p.ridge) : std::string("Ridge chosen each week by CV");
+    if (r.seasons.size() > 1) intro += ", carry-over " + Number(p.carry);
+    intro += p.cap ? ", margins capped at " + Number(*p.cap) : std::string(", no margin cap");
+    out += Wrap(intro + ".");
     if (r.seasons.size() > 1) {
         out += std::to_string(r.seasons.front().year) +
                " only starts the carry-over; it is not graded.\n";

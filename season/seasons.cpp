@@ -53,17 +53,18 @@ bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err) {
     return true;
 }
 
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<std::string>& paths,
+std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
+                                                   std::istream& standard_input,
                                                    std::ostream& err) {
     std::vector<SeasonFile> seasons;
     bool good = true;
-    for (const std::string& path : paths) {
-        auto games = ReadSeasonFile(path, err);
+    for (const ToolPath& path : paths) {
+        auto games = ReadSeasonFile(path, standard_input, err);
         if (!games) {
             good = false;
             continue;
         }
-        auto season = MakeSeason(std::move(*games), Escaped(path), err);
+        auto season = MakeSeason(std::move(*games), path.Shown(), err);
         if (!season) {
             good = false;
             continue;

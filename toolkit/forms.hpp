@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/backend.hpp"
 #include "base/errors.hpp"
+#include "toolkit/backend.hpp"
 #include "toolkit/events.hpp"
 #include "toolkit/frame_scheduler.hpp"
 #include "toolkit/grid.hpp"

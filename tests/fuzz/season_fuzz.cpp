@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.hpp"
 #include "fuzz_support.hpp"
 #include "season/backtest.hpp"
 #include "season/fit.hpp"
 #include "season/season.hpp"
 #include "season/slate.hpp"
-#include "base/cp437.hpp"
 
 namespace gt::fuzz {
 namespace {

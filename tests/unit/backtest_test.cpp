@@ -140,7 +140,12 @@ TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
     EXPECT_EQ(r.total.games, r.total_in_sample.games);
     const std::string report = BacktestReport(r);
     std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    for (std::string line; std::getline(lines, line);) {
+        // Characters, not bytes: the chart is drawn in UTF-8 block characters.
+        const auto chars =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(chars, 80) << line;
+    }
     EXPECT_NE(report.find("looks ahead"), std::string::npos);
     EXPECT_NE(report.find("week 4  09-18  not graded"), std::string::npos);
     const std::string csv = BacktestCsv(r);
