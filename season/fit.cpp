@@ -8,6 +8,7 @@
 #include "base/numconv.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/matchup.hpp"
+#include "season/parallel.hpp"
 
 namespace gt {
 namespace {}  // namespace
@@ -30,34 +31,51 @@ TeamIndex IndexTeams(std::span<const Game> games) {
     return t;
 }
 
+namespace {
+
+// The margin of each game predicted with its fold held out, for each ridge asked; the solves
+// are independent and run on every core, so that a season of many teams stays quick.
+std::vector<std::vector<double>> HeldOutMargins(const RatingsSystem& system, std::size_t games,
+                                                const std::vector<std::size_t>& ordinal,
+                                                const std::vector<double>& ridges) {
+    std::vector<std::vector<double>> held(ridges.size(), std::vector<double>(games, 0));
+    ParallelFor(ridges.size() * kFolds, 0, [&](std::size_t task) {
+        const std::size_t c = task / kFolds, fold = task % kFolds;
+        std::vector<char> use(games);
+        bool any_held = false;
+        for (std::size_t k = 0; k < games; ++k) {
+            use[k] = ordinal[k] % kFolds != fold;
+            any_held = any_held || !use[k];
+        }
+        if (!any_held) return;
+        const Solution s = system.Solve(ridges[c], use);
+        for (std::size_t k = 0; k < games; ++k) {
+            if (!use[k]) held[c][k] = system.PredictedMargin(s, k);
+        }
+    });
+    return held;
+}
+
+}  // namespace
+
 CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
                             const std::vector<std::size_t>& ordinal) {
     CrossValidation cv;
     cv.mae.assign(kRidgeChoices.size(), 0);
-    std::vector<double> held(games.size());
+    const std::vector<std::vector<double>> held =
+        HeldOutMargins(system, games.size(), ordinal,
+                       std::vector<double>(kRidgeChoices.begin(), kRidgeChoices.end()));
     double best = std::numeric_limits<double>::infinity();
-    std::vector<char> use(games.size());
     for (std::size_t c = 0; c < kRidgeChoices.size(); ++c) {
-        for (std::size_t fold = 0; fold < kFolds; ++fold) {
-            bool any_held = false;
-            for (std::size_t k = 0; k < games.size(); ++k) {
-                use[k] = ordinal[k] % kFolds != fold;
-                any_held = any_held || !use[k];
-            }
-            if (!any_held) continue;
-            const Solution s = system.Solve(kRidgeChoices[c], use);
-            for (std::size_t k = 0; k < games.size(); ++k) {
-                if (!use[k]) held[k] = system.PredictedMargin(s, k);
-            }
-        }
         double sum = 0;
-        for (std::size_t k = 0; k < games.size(); ++k)
-            sum += std::fabs(held[k] - games[k].Margin());
+        for (std::size_t k = 0; k < games.size(); ++k) {
+            sum += std::fabs(held[c][k] - games[k].Margin());
+        }
         cv.mae[c] = sum / static_cast<double>(games.size());
         if (cv.mae[c] < best) {
             best = cv.mae[c];
             cv.lambda = kRidgeChoices[c];
-            cv.held_out_margin = held;
+            cv.held_out_margin = held[c];
         }
     }
     return cv;
@@ -167,16 +185,8 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
         fit.cv.held_out_margin.assign(games.size(), 0);
         if (options.cross_validate && !games.empty()) {
             // The held-out margins at the given lambda, for the report.
-            std::vector<char> use(games.size());
-            for (std::size_t fold = 0; fold < kFolds; ++fold) {
-                for (std::size_t k = 0; k < games.size(); ++k) {
-                    use[k] = ordinal[k] % kFolds != fold;
-                }
-                const Solution s = system.Solve(fit.cv.lambda, use);
-                for (std::size_t k = 0; k < games.size(); ++k) {
-                    if (!use[k]) fit.cv.held_out_margin[k] = system.PredictedMargin(s, k);
-                }
-            }
+            fit.cv.held_out_margin =
+                HeldOutMargins(system, games.size(), ordinal, {fit.cv.lambda}).front();
         }
     } else {
         fit.cv = ChooseRidge(system, games, ordinal);

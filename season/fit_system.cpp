@@ -194,10 +194,16 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
         row.emplace_back(kMu, sums.scoring[team]);
         if (sums.home_scoring[team] != 0) row.emplace_back(kH, sums.home_scoring[team]);
         if (const int m = mean_off(team); m >= 0) row.emplace_back(m, -lambda);
+        // The row is in increasing order of unknowns; only the lower triangle, which the
+        // factorisations read, is updated, a column at a time.
         const double inv = 1.0 / diag[i];
-        for (const auto& [p, bp] : row) {
-            rhs(p) -= bp * inv * off_rhs[i];
-            for (const auto& [q, bq] : row) S(p, q) -= bp * bq * inv;
+        for (std::size_t a = 0; a < row.size(); ++a) {
+            const auto [q, bq] = row[a];
+            rhs(q) -= bq * inv * off_rhs[i];
+            double* column = S.col(q).data();
+            for (std::size_t b = a; b < row.size(); ++b) {
+                column[row[b].first] -= row[b].second * bq * inv;
+            }
         }
     }
 

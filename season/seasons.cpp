@@ -4,6 +4,8 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "season/backtest.hpp"
+
 namespace gt {
 
 int SeasonYear(const std::vector<Game>& games) {
@@ -20,18 +22,28 @@ int SeasonYear(const std::vector<Game>& games) {
 std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string& name,
                                      std::ostream& err) {
     std::unordered_set<std::string> teams;
+    std::size_t past_bound = 0;  // the line of the first team over the bound
     for (const Game& g : games) {
-        teams.insert(g.home);
-        teams.insert(g.away);
-        if (teams.size() > kMaxSeasonTeams) {
-            err << name << ": line " << g.line << ": more than " << kMaxSeasonTeams
-                << " teams; a season has at most " << kMaxSeasonTeams
-                << " (a real one about 265)\n";
-            return std::nullopt;
+        for (const std::string* team : {&g.home, &g.away}) {
+            if (teams.insert(*team).second && teams.size() == kMaxSeasonTeams + 1) {
+                past_bound = g.line;
+            }
         }
+    }
+    if (teams.size() > kMaxSeasonTeams) {
+        err << name << ": line " << past_bound << ": " << teams.size()
+            << " teams; a season has at most " << kMaxSeasonTeams << " (a real one about 265)\n";
+        return std::nullopt;
     }
     std::stable_sort(games.begin(), games.end(),
                      [](const Game& a, const Game& b) { return a.day < b.day; });
+    if (const auto weeks = BacktestWeeks(games); weeks.size() > kMaxSeasonWeeks) {
+        const Game& first_past = games[weeks[kMaxSeasonWeeks].games.front()];
+        err << name << ": line " << first_past.line << ": more than " << kMaxSeasonWeeks
+            << " weeks (" << weeks.size() << "); a season has at most " << kMaxSeasonWeeks
+            << " (a real one about 25)\n";
+        return std::nullopt;
+    }
     SeasonFile s;
     s.year = SeasonYear(games);
     s.name = name;

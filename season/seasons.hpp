@@ -24,12 +24,17 @@ struct SeasonFile {
 // No real season has more than about 265 Division I teams; the solve grows with the cube of the
 // team count, so a file of thousands of made-up teams would run for minutes.
 inline constexpr std::size_t kMaxSeasonTeams = 1000;
+// Each week of a season is a fit in the walk-forward; a real season has some 25 (regular weeks
+// and 7-day weeks of the postseason), and a made-up file could otherwise number its games in
+// thousands of weeks.
+inline constexpr std::size_t kMaxSeasonWeeks = 60;
 
 // The year a season began: that of its first game, the year before when that game is in the
 // first half of a year (a file of bowls and finals alone).
 int SeasonYear(const std::vector<Game>& games);
 
-// Checks a season read from name: at most kMaxSeasonTeams teams, games put in date order. The
+// Checks a season read from name: at most kMaxSeasonTeams teams and kMaxSeasonWeeks weeks, games
+// put in date order. The
 // fault is written to err (as "name: ...") and nothing returned when it is refused.
 std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string& name,
                                      std::ostream& err);

@@ -1,9 +1,9 @@
 #include "season/tune.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
+
+#include "season/parallel.hpp"
 
 namespace gt {
 namespace {
@@ -45,26 +45,17 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
             for (const auto& cap : grid.caps) result.rows.push_back({{ridge, carry, cap}, {}, {}});
         }
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < result.rows.size();) {
-            TuneRow& row = result.rows[i];
-            BacktestOptions options;
-            options.from_week = from_week;
-            options.params = row.params;
-            const BacktestResult r = RunBacktest(used, options);
-            for (const SeasonResult& s : r.seasons) {
-                if (s.year >= first && s.year <= last) row.train.Add(s.season);
-                if (s.year > last) row.held.Add(s.season);
-            }
+    ParallelFor(result.rows.size(), threads, [&](std::size_t i) {
+        TuneRow& row = result.rows[i];
+        BacktestOptions options;
+        options.from_week = from_week;
+        options.params = row.params;
+        const BacktestResult r = RunBacktest(used, options);
+        for (const SeasonResult& s : r.seasons) {
+            if (s.year >= first && s.year <= last) row.train.Add(s.season);
+            if (s.year > last) row.held.Add(s.season);
         }
-    };
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, result.rows.size()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    });
     for (std::size_t i = 1; i < result.rows.size(); ++i) {
         if (Mae(result.rows[i].train) < Mae(result.rows[result.best].train)) result.best = i;
     }
