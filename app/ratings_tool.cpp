@@ -24,7 +24,7 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings export FILE.DAT [OUT.csv]
   gridtip-ratings import [--allow-empty] IN.csv FILE.DAT
   gridtip-ratings check FILE.DAT
-  gridtip-ratings fit SEASON.csv... [-o FILE.DAT] [--through DATE | --before DATE]
+  gridtip-ratings fit SEASON.csv... [-o FILE.DAT] [--through DATE|--before DATE]
                   [--ridge L] [--carry R] [--cap C] [--order FILE.DAT] [-q]
   gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
   gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
@@ -254,7 +254,6 @@ static int Run(int argc, char** argv) {
     auto* fit_before = fit->add_option("--before", before, "only games before this date")
                            ->type_name("DATE")
                            ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
-    fit_through->excludes(fit_before);
     model_options(fit);
     auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
                           ->type_name("FILE.DAT");
@@ -365,6 +364,9 @@ static int Run(int argc, char** argv) {
     } else if (*chk) {
         command = gt::CheckCommand({.dat = ToolPath::File(dat)});
     } else if (*fit) {
+        if (*fit_through && *fit_before) {
+            return Usage("--through and --before both say where to stop; give one", "fit");
+        }
         std::optional<int> until;
         if (*fit_through) until = *gt::ParseDate(through) + 1;
         if (*fit_before) until = gt::ParseDate(before);
