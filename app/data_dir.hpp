@@ -13,7 +13,8 @@ inline constexpr std::string_view kRatingsFileName = "GTPSCF93.DAT";
 
 // $XDG_DATA_HOME/gridtip, or $HOME/.local/share/gridtip when XDG_DATA_HOME is unset, empty or
 // relative (the base directory rules say a relative one is invalid). Null arguments stand for
-// unset variables. Nothing on error, which then says why.
+// unset variables. Nothing on error, which then says why. Every error of this file names its
+// paths escaped for a terminal.
 std::optional<std::filesystem::path> UserDataDir(const char* xdg_data_home, const char* home,
                                                  std::string& error);
 

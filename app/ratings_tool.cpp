@@ -33,6 +33,7 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings tune SEASON.csv... --train FIRST-LAST [--from-week N]
                   [--threads N] [--csv]
   gridtip-ratings grade PICKS.csv SEASON.csv... [--csv]
+  gridtip-ratings season GAMES.csv LINES.csv [-o SEASON.csv] [--upcoming] [-q]
   gridtip-ratings [COMMAND] --help
 
 A file name beginning with - can be given after --. Where a CSV file is read or
@@ -143,6 +144,20 @@ season and week (4, post 1), to find the game; without them, the last meeting
 of the two teams in the latest season given. The CSV of slate is such a file. A
 pick whose game is not in the results yet is listed as open; one that matches
 no game is an error with its line, and nothing is graded.)";
+
+constexpr std::string_view kSeasonHelp = R"(
+Makes a season file from the games and lines exports of the CollegeFootballData
+service, saved as CSV. A team is FBS when a row of GAMES.csv gives it an FBS
+conference, else FCS when one gives it an FCS conference; a game is kept when
+both teams are one or the other and both scores are there (with --upcoming also
+when neither is: a slate to pick). The date is the first ten characters of
+start_date; games are in date order, then by game_id. The spread is the median
+over the rows of LINES.csv for the game that have one, from the home team's
+side; empty when there is none. Names are those of the season files (Miami (FL),
+Hawaii, San Jose State, ...); another name of more than 24 characters or not
+ASCII is refused. LINES.csv must be of the same season. Nothing is written
+unless both files are good; the report line goes to the standard error when the
+season goes to the standard output.)";
 
 int Usage(std::string_view problem, std::string_view command) {
     return gt::ReportUsageError(std::cerr, problem, command);
@@ -326,6 +341,21 @@ static int Run(int argc, char** argv) {
     grade->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
     grade->footer(std::string(kGradeHelp));
 
+    std::string games_export, lines_export, season_out;
+    bool upcoming = false;
+    auto* source = app.add_subcommand("season", "a season file from the usual data source");
+    source->add_option("GAMES.csv", games_export, "its games export (-: standard input)")
+        ->required();
+    source->add_option("LINES.csv", lines_export, "its lines export (-: standard input)")
+        ->required();
+    auto* source_out = source
+                           ->add_option("-o,--output", season_out,
+                                        "season file to write (default, -: standard output)")
+                           ->type_name("SEASON.csv");
+    source->add_flag("--upcoming", upcoming, "keep the games still to play, with no points");
+    source->add_flag("-q,--quiet", quiet, "no report line");
+    source->footer(std::string(kSeasonHelp));
+
     // CLI11 says only that a command is missing; a mistyped one is named, escaped.
     if (argc > 1) {
         const std::string_view first = argv[1];
@@ -409,6 +439,13 @@ static int Run(int argc, char** argv) {
         command = gt::GradeCommand({.picks = ToolPath::CsvInput(picks),
                                     .seasons = SeasonPaths(seasons),
                                     .csv = backtest_csv});
+    } else if (*source) {
+        command = gt::SeasonCommand(
+            {.games = ToolPath::CsvInput(games_export),
+             .lines = ToolPath::CsvInput(lines_export),
+             .season = *source_out ? ToolPath::CsvOutput(season_out) : ToolPath::StandardOutput(),
+             .upcoming = upcoming,
+             .quiet = quiet});
     }
     if (!command) return Usage("a command is required", "");
 

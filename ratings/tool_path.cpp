@@ -64,6 +64,15 @@ void CheckCommandFiles(const CommandFiles& files) {
             }
         }
     }
+    const ToolPath* standard_input = nullptr;
+    for (const ToolPath& input : files.inputs) {
+        if (!input.IsStandardStream()) continue;
+        if (standard_input != nullptr) {
+            throw UsageError(
+                "\"-\" is given for two inputs; the standard input can be only one of them");
+        }
+        standard_input = &input;
+    }
     for (const ToolPath& output : files.outputs) {
         const std::optional<FileId> id = IdentityOf(output);
         if (!id) continue;

@@ -76,7 +76,8 @@ struct CommandFiles {
 // UsageError unless every output is a file apart from every input, compared by device and
 // inode after following links (so ./x, a symbolic link and a hard link are each the same file
 // as x); a missing output is apart from everything, and so is a stream that is not a regular
-// file. Also refused: "-" where a ratings file is named.
+// file. Also refused: "-" where a ratings file is named, and "-" for two inputs, since the
+// standard input is read once.
 void CheckCommandFiles(const CommandFiles& files);
 
 }  // namespace gt

@@ -112,4 +112,16 @@ ToolCommand GradeCommand(GradeCommandOptions options);
 // The settings a command runs with: those given, else the defaults for that many seasons.
 ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons);
 
+// A season file, or this week's games, from the games and lines exports of the public data
+// service: written to a file (replaced atomically) or the standard output, with a report line
+// on whichever of the standard streams the season is not on, unless quiet.
+struct SeasonCommandOptions {
+    ToolPath games;
+    ToolPath lines;
+    ToolPath season = ToolPath::StandardOutput();
+    bool upcoming = false;  // games still to play kept, with empty points
+    bool quiet = false;
+};
+ToolCommand SeasonCommand(SeasonCommandOptions options);
+
 }  // namespace gt

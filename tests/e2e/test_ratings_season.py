@@ -19,7 +19,8 @@ TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
 SEASON = os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv")
 TEAMS_CSV = os.path.join(SOURCE_DIR, "data", "teams.csv")
 BUNDLED = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
-COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "tune", "grade")
+COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "tune", "grade",
+            "season")
 
 
 SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"

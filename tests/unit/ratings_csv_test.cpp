@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -484,29 +483,85 @@ TEST(RatingsFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"}));
 }
 
+// Stops the child at a moment when `holds` is true, as seen with the child stopped, so that a
+// signal sent next arrives at that moment and no other. False if the moment never came.
+template <typename Fn>
+bool StopWhen(pid_t pid, Fn holds) {
+    for (int tries = 0; tries < 1000000; ++tries) {
+        if (!holds()) {
+            std::this_thread::yield();
+            continue;
+        }
+        int status = 0;
+        if (::kill(pid, SIGSTOP) != 0 || ::waitpid(pid, &status, WUNTRACED) != pid ||
+            !WIFSTOPPED(status)) {
+            return false;
+        }
+        if (holds()) return true;
+        ::kill(pid, SIGCONT);
+    }
+    return false;
+}
+
+// A child replacing the file over and over is sent SIGTERM at three moments: as it begins,
+// while a temporary file exists (the child stopped there first, so the moment is certain), and
+// between two replaces with the new contents in place. The file then holds the old contents or
+// the new, never a part, and no temporary file is left; a signal held back during the replace
+// takes effect once the new file is in place.
 TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) {
     const std::string before = RecordsToBytes(CleanLeague());
     const std::string after(8 << 20, 'n');
-    for (const int delay_us : {0, 100, 500, 2000, 10000}) {
+    enum class When { AsItBegins, WhileATemporaryFileExists, BetweenReplaces };
+    for (const When when :
+         {When::AsItBegins, When::WhileATemporaryFileExists, When::BetweenReplaces}) {
+        const int which = static_cast<int>(when);
         TempDir dir;
         const std::string dat = dir / "GTPSCF93.DAT";
         Spit(dat, before);
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(started[0]);
+            if (::write(started[1], "s", 1) != 1) ::_exit(5);
+            ::close(started[1]);
             try {
                 for (;;) ReplaceFileAtomically(File(dat), after);
             } catch (const FileError&) {
                 ::_exit(4);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1) << which;
+        ::close(started[0]);
+
+        const auto newFileInPlace = [&] {
+            struct stat st {};
+            return dir.Names().size() == 1 && ::stat(dat.c_str(), &st) == 0 &&
+                   static_cast<std::size_t>(st.st_size) == after.size();
+        };
+        bool stopped = false;
+        if (when == When::WhileATemporaryFileExists) {
+            stopped = StopWhen(pid, [&] { return dir.Names().size() == 2; });
+            EXPECT_TRUE(stopped) << "never saw the temporary file";
+        } else if (when == When::BetweenReplaces) {
+            stopped = StopWhen(pid, newFileInPlace);
+            EXPECT_TRUE(stopped) << "never saw the new file in place alone";
+        }
         ::kill(pid, SIGTERM);
+        if (stopped) ::kill(pid, SIGCONT);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << delay_us;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << which;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << which;
         const std::string now = Slurp(dat);
-        EXPECT_TRUE(now == before || now == after) << delay_us << ": " << now.size() << " bytes";
-        EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"})) << delay_us;
+        if (when == When::AsItBegins) {
+            EXPECT_TRUE(now == before || now == after) << which << ": " << now.size() << " bytes";
+        } else {
+            EXPECT_TRUE(now == after) << which << ": " << now.size() << " bytes";
+        }
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"})) << which;
     }
 }
 

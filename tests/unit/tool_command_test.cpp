@@ -178,6 +178,17 @@ TEST(StandardStreams, ARatingsFileIsAlwaysNamed) {
     }
 }
 
+TEST(StandardStreams, TheStandardInputIsReadForOneInputAtMost) {
+    const Ran ran = RunCommand(SeasonCommand({.games = Csv("-"), .lines = Csv("-")}), kSeason);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err.rfind("gridtip-ratings: \"-\" is given for two inputs; the standard input "
+                            "can be only one of them\n",
+                            0),
+              0u)
+        << ran.err;
+    EXPECT_EQ(ran.out, "");
+}
+
 // Nothing a file name holds reaches the terminal raw, whatever the message.
 TEST(EscapedNames, EveryMessageShowsAFileNameEscaped) {
     ToolDir dir;
@@ -209,6 +220,14 @@ TEST(EscapedNames, EveryMessageShowsAFileNameEscaped) {
         {PredictCommand({.dat = File(dir / (esc + ".DAT")), .home = "Army", .visitor = "Nowhere"}),
          "gridtip-ratings: " + dir / (shown + ".DAT") + ": no team Nowhere (visitor)"},
         {CheckCommand({.dat = File(dir / (esc + ".DAT"))}), dir / (shown + ".DAT") + ": 2 records"},
+        {SeasonCommand({.games = Csv(dir / (esc + "games.csv")),
+                        .lines = Csv(dir / (esc + ".csv")),
+                        .season = ToolPath::CsvOutput(dir / (esc + "out.csv"))}),
+         dir / (shown + "games.csv") + ": line 1: the header has no column \"game_id\""},
+        {SeasonCommand({.games = Csv(dir / (esc + "games.csv")),
+                        .lines = Csv(dir / (esc + ".csv")),
+                        .season = ToolPath::CsvOutput(dir / (esc + "out.csv"))}),
+         "gridtip-ratings: " + dir / (shown + "out.csv") + " was not written"},
     };
     for (const Case& c : cases) {
         const Ran ran = RunCommand(c.command);
