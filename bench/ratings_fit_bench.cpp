@@ -23,9 +23,9 @@
 namespace {
 
 std::string SeasonText(int year) {
-    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_" +
-                         std::to_string(year) + ".csv",
-                     std::ios::binary);
+    std::ifstream in(
+        std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_" + std::to_string(year) + ".csv",
+        std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -43,7 +43,9 @@ const std::vector<gt::SeasonFile>& AllSeasons() {
     return seasons;
 }
 
-const std::vector<gt::Game>& Season() { return AllSeasons().back().games; }
+const std::vector<gt::Game>& Season() {
+    return AllSeasons().back().games;
+}
 
 // What `gridtip-ratings fit` computes for one season: 35 cross-validation solves, the final
 // one, the flags.
@@ -89,9 +91,7 @@ void BM_SolveByDenseCholesky(benchmark::State& state) {
         const gt::NormalEquations n = c.system.Equations(0.5);
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
-        for (const auto& [r, col, v] : n.entries) {
-            a(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(col)) += v;
-        }
+        for (const auto& [r, col, v] : n.entries) a(r, col) += v;
         const Eigen::VectorXd x =
             a.llt().solve(Eigen::Map<const Eigen::VectorXd>(n.rhs.data(), size));
         benchmark::DoNotOptimize(x.data());
@@ -106,9 +106,7 @@ void BM_SolveBySparseLdlt(benchmark::State& state) {
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         std::vector<Eigen::Triplet<double>> triplets;
         triplets.reserve(n.entries.size());
-        for (const auto& [r, col, v] : n.entries) {
-            triplets.emplace_back(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(col), v);
-        }
+        for (const auto& [r, col, v] : n.entries) triplets.emplace_back(r, col, v);
         Eigen::SparseMatrix<double> a(size, size);
         a.setFromTriplets(triplets.begin(), triplets.end());
         const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(a);

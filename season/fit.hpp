@@ -68,7 +68,12 @@ struct RidgeTargets {
 // The normal equations of the whole least squares, for checking and measuring the solve:
 // unknowns off (T), def (T), mu, h, then the free division means (offense, then defense).
 struct NormalEquations {
-    std::vector<std::array<double, 3>> entries;  // row, column, value; both triangles, summed
+    struct Entry {
+        int row;
+        int column;
+        double value;
+    };
+    std::vector<Entry> entries;  // both triangles; entries at the same place add up
     std::vector<double> rhs;
 };
 

@@ -25,7 +25,7 @@ constexpr double kCholeskySafeRidge = 1e-3;
 // Why the elimination by hand: each offense appears once in each equation it is in, so the
 // normal equations' offense block is diagonal (games + lambda). Eliminating it leaves the Schur
 // complement S = E - B' D^-1 B over r, dense and half the size, which Eigen's Cholesky factors
-// in an eighth of the time the whole system would take, and several times faster than Eigen's
+// in a ninth of the time the whole system would take, and several times faster than Eigen's
 // sparse LDL' of the whole system once a season is a few weeks old (bench/ratings_fit_bench.cpp
 // measures all three). The offenses follow by back-substitution.
 
@@ -246,9 +246,7 @@ NormalEquations RatingsSystem::Equations(double lambda, const std::vector<char>&
     const int kMu = 2 * T, kH = 2 * T + 1;
     NormalEquations n;
     n.rhs.assign(2 * T + 2 + 2 * means_, 0);
-    const auto add = [&](int r, int c, double v) {
-        n.entries.push_back({static_cast<double>(r), static_cast<double>(c), v});
-    };
+    const auto add = [&](int r, int c, double v) { n.entries.push_back({r, c, v}); };
     // One equation: sum of coef * x = y, its outer product into the normal equations.
     const auto equation = [&](const std::vector<std::pair<int, double>>& coef, double y) {
         for (const auto& [r, a] : coef) {

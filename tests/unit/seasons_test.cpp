@@ -160,9 +160,7 @@ TEST(Fit, TheEliminationSolvesTheSameNormalEquationsAsAPlainCholesky) {
                 const NormalEquations n = system.Equations(0.7, use);
                 const auto size = static_cast<Eigen::Index>(n.rhs.size());
                 Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
-                for (const auto& [r, c, v] : n.entries) {
-                    a(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) += v;
-                }
+                for (const auto& [r, c, v] : n.entries) a(r, c) += v;
                 const Eigen::VectorXd x =
                     a.ldlt().solve(Eigen::Map<const Eigen::VectorXd>(n.rhs.data(), size));
                 const Solution plain =
