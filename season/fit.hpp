@@ -3,7 +3,7 @@
 // solved by least squares with each team's ratings shrunk by a ridge penalty towards a target:
 //   lambda * sum((off - target_off)^2 + (def - target_def)^2).
 // Within one season the target is the team's division mean, a free unknown; across seasons it is
-// the team's rating carried over from the season before (see season/seasons.hpp). mu and the
+// the team's rating carried over from the season before (see Carried below). mu and the
 // division means are not penalised; h is pulled towards the carried home edge when there is one.
 // A game's margin may be capped for fitting. The situation flags come from the covers of the
 // closing spread.
@@ -140,9 +140,10 @@ int Flag(const CoverRecord& record);
 
 // ---- A whole fit ----
 
-// A season's final ratings carried into the next: each rating times the carry-over factor and
-// centred, so that the next season starts from last season's order of the teams, drawn towards
-// the middle. A team new to the data starts from its division's mean of those targets.
+// A season's final ratings carried into the next: centred, and each drawn towards its division's
+// mean by the carry-over factor r (t = m + r (x - m)), so that the next season starts from last
+// season's order of the teams, pulled towards the middle of their division. A team new to the
+// data starts from its division's mean.
 struct CarriedTeam {
     std::string name;
     Division division = Division::Fbs;  // in the season carried from
