@@ -193,17 +193,20 @@ void EdgePanel(const BacktestResult& r) {
         const auto share = buckets[b].AtsShare();
         const auto interval = buckets[b].Wilson95();
         if (!share || !interval) continue;
-        PLFLT xs[] = {c}, lo[] = {100 * interval->first}, hi[] = {100 * interval->second},
+        PLFLT xs[] = {c}, bottom[] = {100 * interval->first}, top[] = {100 * interval->second},
               ys[] = {100 * *share};
         plcol0(kBlue);
         plwidth(2);
-        plerry(1, xs, lo, hi);
+        plerry(1, xs, bottom, top);
         plwidth(1);
         plpoin(1, xs, ys, 17);
         std::snprintf(label, sizeof label, "%.1f%% of %d", 100 * *share,
                       buckets[b].wins + buckets[b].losses);
         plcol0(kBlack);
-        plptex(c + 0.04, 100 * interval->second + (hi - lo) * 0.03, 1, 0, 0, label);
+        // The last bucket's label runs to the left of its bar, so that it stays inside the frame.
+        const bool last = b + 1 == kBuckets;
+        plptex(c + (last ? -0.04 : 0.04), 100 * interval->second + (hi - lo) * 0.03, 1, 0,
+               last ? 1 : 0, label);
     }
     plcol0(kBlack);
     pllab("", "ATS %",
