@@ -22,9 +22,9 @@ namespace {
 
 // In the order the help lists them.
 constexpr gt::cli::CommandLine (*kCommands[])(CLI::App&) = {
-    gt::cli::DeclareExport,   gt::cli::DeclareImport,  gt::cli::DeclareCheck,
-    gt::cli::DeclareFit,      gt::cli::DeclarePredict, gt::cli::DeclareSlate,
-    gt::cli::DeclareBacktest, gt::cli::DeclareSeason};
+    gt::cli::DeclareExport,  gt::cli::DeclareImport, gt::cli::DeclareCheck,    gt::cli::DeclareFit,
+    gt::cli::DeclarePredict, gt::cli::DeclareSlate,  gt::cli::DeclareBacktest, gt::cli::DeclareTune,
+    gt::cli::DeclareGrade,   gt::cli::DeclareSeason};
 
 int Usage(std::string_view problem, std::string_view command) {
     return gt::ReportUsageError(std::cerr, problem, command);

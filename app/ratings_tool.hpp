@@ -36,6 +36,8 @@ CommandLine DeclareFit(CLI::App& tool);
 CommandLine DeclarePredict(CLI::App& tool);
 CommandLine DeclareSlate(CLI::App& tool);
 CommandLine DeclareBacktest(CLI::App& tool);
+CommandLine DeclareTune(CLI::App& tool);
+CommandLine DeclareGrade(CLI::App& tool);
 CommandLine DeclareSeason(CLI::App& tool);
 
 // ---- Help and usage errors, in our own words ----
@@ -74,6 +76,15 @@ CLI::Option* AddSpread(CLI::App* command, std::optional<std::string>& text);
 
 // --week N: a regular-season week, or postN for the Nth week of 7 days of the postseason.
 CLI::Option* AddWeek(CLI::App* command, std::optional<WeekChoice>& week);
+
+// --ridge L, --carry R and --cap C: the model's settings, for fit and backtest.
+struct ModelGiven {
+    std::optional<double> ridge, carry, cap;
+};
+void AddModel(CLI::App* command, ModelGiven& model);
+
+// Season files named on the command line, any number, "-" the standard input.
+std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names);
 
 // A whole number from a NumberOption that takes only whole numbers.
 std::optional<int> Whole(const std::optional<double>& value);

@@ -38,9 +38,10 @@ endif()
 if(TARGET gridtip_data)
   install(FILES ${CMAKE_BINARY_DIR}/GTPSCF93.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip)
 endif()
-# The seasons the examples of the manual and a user's own fits and backtests start from.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/seasons/
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip/seasons FILES_MATCHING PATTERN "season_*.csv")
+# The seasons the ratings are fitted and backtested on, as the sources hold them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/seasons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip/seasons
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  FILES_MATCHING PATTERN "season_*.csv")
 foreach(page ${GRIDTIP_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -68,13 +69,13 @@ keyboard or the mouse in any terminal of at least 80 by 25 cells.
 
 The gridtip-ratings command works on the same ratings file from the shell:
 export and import convert it to and from CSV, check finds what would surprise
-a user, fit makes it from a season's results, predict explains a pick as the
-screen makes it, slate lists a week's games with their picks, the bets first,
-backtest grades the bet rules walking forward through a season, and season
-makes a season file from the exports of the public CollegeFootballData
-service. The
-ratings of the 2025 season and the seasons 2015 to 2025 come with the
-package; each user works on a copy of the ratings in their own data
+a user, fit makes it from the results of several seasons, predict explains a
+pick as the screen makes it, slate lists a week's games with their picks, the
+bets first, grade grades a file of picks, tune chooses the model's settings,
+backtest grades the bet rules walking forward across seasons, and season makes
+a season file from the exports of the public CollegeFootballData service. The
+ratings of the 2025 season and the results of the seasons 2015 to 2025 come
+with the package; each user works on a copy of the ratings in their own data
 directory.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GRIDTIP_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -1,8 +1,10 @@
-// The season reader and the slate's games reader on any bytes: they never crash; a text is either
-// refused with faults that name real lines, or every game it gives is well formed; a season that
-// is read can be fitted, with finite ratings, and backtested.
+// The season reader and the slate's games reader (each way of choosing games) on any bytes: they
+// never crash; a text is either refused with faults that name real lines, or every game it gives is
+// well formed; a season that is read can be fitted, with finite ratings, and backtested, alone and
+// carried into another.
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 #include "season/backtest.hpp"
 #include "season/fit.hpp"
 #include "season/season.hpp"
+#include "season/seasons.hpp"
 #include "season/slate.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,16 +43,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(std::isfinite(fit->solution.mu) && std::isfinite(fit->solution.h),
                   "mu and h are finite");
             const BacktestResult r = RunBacktest(read.games, 1);
-            Check(r.season.games == r.in_sample.games, "both columns grade the same games");
+            Check(r.total.games == r.total_in_sample.games, "both columns grade the same games");
+            // The same season twice, a year apart: the second starts from the first's ratings.
+            std::ostringstream refused;
+            if (auto first = MakeSeason(read.games, "fuzz", refused)) {
+                SeasonFile second = *first;
+                for (Game& g : second.games) g.day += 364;
+                second.year += 1;
+                BacktestOptions options;
+                options.params = DefaultParams(2);
+                const BacktestResult two = RunBacktest({*first, second}, options);
+                Check(two.total.games == two.total_in_sample.games,
+                      "both columns grade the same games across seasons");
+                for (const WeekResult& w : two.seasons.back().weeks) {
+                    for (const GradedGame& g : w.games) {
+                        Check(std::isfinite(g.model_margin), "a carried margin is finite");
+                    }
+                }
+            }
         }
         std::vector<TeamRecord> teams(3);
         SetTeamName(teams[0], "A");
         SetTeamName(teams[1], "B");
         SetTeamName(teams[2], "Miami (FL)");
-        const Slate slate = BuildSlate(teams, input, 1);
-        CheckFaults(input, slate.errors);
-        for (const SlateGame& g : slate.games) {
-            Check(!g.spread || std::isfinite(g.edge), "an edge is a finite number");
+        for (const SlateChoice& choice :
+             {SlateChoice{}, SlateChoice{.week = WeekChoice{false, 1}},
+              SlateChoice{.week = WeekChoice{true, 1}}, SlateChoice{.from = 20300, .to = 20400}}) {
+            const Slate slate = BuildSlate(teams, input, choice);
+            CheckFaults(input, slate.errors);
+            for (const SlateGame& g : slate.games) {
+                Check(!g.spread || std::isfinite(g.edge), "an edge is a finite number");
+                Check(g.home != g.away, "a game is between two teams");
+            }
+            std::size_t unknown_games = 0;
+            for (const UnknownTeam& t : slate.unknown) {
+                Check(t.games >= 1 && t.first_line >= 2, "an unknown team has a game of its own");
+                unknown_games += t.games;
+            }
+            Check(slate.skipped <= unknown_games && unknown_games <= 2 * slate.skipped,
+                  "each skipped game has one or two unknown teams");
+            (void)SlateSheet(slate, "fuzz", false);
+            (void)SlateCsv(slate, true);
         }
     }
     return 0;
