@@ -296,7 +296,17 @@ class SeasonCommands(unittest.TestCase):
         self.assertIn(str(first), dated_lines)
         sheet = run("slate", SEASON, "--week", "post1", "--ratings", BUNDLED)
         self.assertIn(b"season_2025.csv, postseason week 1: ", sheet.stdout)
-        self.assertRegex(sheet.stdout, rb"\nPlayed: \d+ of the bets, \d+-\d+-\d+ \(won-lost-pushed")
+        played = re.search(rb"\nPlayed: (\d+) of the bets, (\d+-\d+-\d+) \(won-lost-pushed",
+                           sheet.stdout)
+        self.assertTrue(played, sheet.stdout)
+        results = [r["bet_result"] for r in rows if r["bet_result"]]
+        record = "%d-%d-%d" % tuple(results.count(x) for x in ("won", "lost", "push"))
+        self.assertEqual((played.group(1), played.group(2)), (b"%d" % len(results), record.encode()))
+        # The CSV is a file of picks: grade finds the same record.
+        picks = self.write("picks.csv", result.stdout)
+        graded = run("grade", picks, SEASON)
+        self.assertEqual(graded.returncode, 0, graded.stderr)
+        self.assertRegex(graded.stdout, rb"\nTotal +%d %s " % (len(results), record.encode()))
 
     def test_backtest_of_the_first_weeks(self):
         weeks = self.first_weeks(1 + 676)  # the header and weeks 1 to 6
