@@ -9,8 +9,8 @@
 #include "ratings/tool_path.hpp"
 #include "season/matchup.hpp"
 #include "season/runner.hpp"
-#include "season/slate.hpp"
 #include "season/seasons.hpp"
+#include "season/slate.hpp"
 
 namespace gt {
 
