@@ -162,8 +162,8 @@ const CLI::Option* NamedIn(const CLI::App& command, std::string_view message) {
 std::string Missing(const CLI::App& command) {
     std::vector<std::string> missing;
     for (const CLI::Option* opt : command.get_options()) {
-        if (!opt->nonpositional() && opt->get_required() && opt->count() == 0) {
-            missing.push_back(opt->get_name(true, false));
+        if (opt->get_required() && opt->count() == 0) {
+            missing.push_back(opt->nonpositional() ? Label(*opt) : opt->get_name(true, false));
         }
     }
     if (missing.empty()) return "";

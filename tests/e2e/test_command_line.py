@@ -85,6 +85,8 @@ class UsageErrors(unittest.TestCase):
             (["export"], "export needs FILE.DAT"),
             (["import", "a.csv"], "import needs FILE.DAT"),
             (["predict"], "predict needs HOME and VISITOR"),
+            (["tune", "s.csv"], "tune needs --train FIRST-LAST"),
+            (["grade", "picks.csv"], "grade needs SEASON.csv"),
             (["export", "a", "b", "c"], 'one operand too many: "c"'),
             (["check", "-x"], 'unknown option "-x"'),
             (["check", "x.DAT", "--bogus=3"], 'unknown option "--bogus"'),
