@@ -118,8 +118,8 @@ void Forms::Dispatch(const Event& event) {
     if (!ended_ && dirty_) PresentMoment();
 }
 
-void Forms::CarryOut(const Route& route) {
-    for (const Ask& ask : route) {
+void Forms::CarryOut(Route route) {
+    for (Ask& ask : route) {
         // What is asked of a control is asked of the visible screen, which routing read.
         LoadedScreen* s = visible_;
         auto control = [s](int ci) -> Control& { return s->controls[ci]; };
@@ -155,11 +155,11 @@ void Forms::CarryOut(const Route& route) {
                            Redraw(*s, c);
                            RunHandler(*s, On::Click, c.def->name, c.def->index);
                        },
-                       [&](const ask::Edit& a) {
+                       [&](ask::Edit& a) {
                            Control& c = control(a.control);
                            if (c.text != a.text || c.caret != a.caret || c.top != a.top ||
                                c.scroll != a.scroll) {
-                               c.text = a.text;
+                               c.text = std::move(a.text);
                                c.caret = a.caret;
                                c.top = a.top;
                                c.scroll = a.scroll;

@@ -107,7 +107,7 @@ class Forms {
     void RunEventWork(Fn&& fn);
     void EndWhenNothingShows(bool hadScreen);
     // What a key or a click asked for, carried out in order.
-    void CarryOut(const Route& route);
+    void CarryOut(Route route);
     void CarryOutMenuItem(const MenuDef& item);
     void CloseBox();
 

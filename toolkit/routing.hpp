@@ -77,6 +77,8 @@ class Route {
         steps_.at(count_++) = std::move(next);
         return *this;
     }
+    Ask* begin() { return steps_.data(); }
+    Ask* end() { return steps_.data() + count_; }
     const Ask* begin() const { return steps_.data(); }
     const Ask* end() const { return steps_.data() + count_; }
     bool Empty() const { return count_ == 0; }
