@@ -61,9 +61,11 @@ void Forms::RunEventWork(Fn&& fn) {
     try {
         fn();
     } catch (const ProgramEnd&) {
+        timers_.Abandon();
         ended_ = true;
         exitStatus_ = 0;
     } catch (const ErrorUnwind&) {
+        timers_.Abandon();
         if (menu_ || box_) CountChange();
         menu_.reset();
         box_.reset();
@@ -159,11 +161,11 @@ void Forms::CarryOut(Route route) {
                            Control& c = control(a.control);
                            if (c.text != a.text || c.caret != a.caret || c.top != a.top ||
                                c.scroll != a.scroll) {
+                               CountChange(*s, c);
                                c.text = std::move(a.text);
                                c.caret = a.caret;
                                c.top = a.top;
                                c.scroll = a.scroll;
-                               CountChange(*s, c);
                            }
                            dirty_ = true;
                        },
@@ -239,7 +241,7 @@ void Forms::Tick() {
                 const ControlDef& timer = *c.def;
                 const auto watch = timers_.BeginTick(ControlId{serial, i}, timer, Done());
                 RunHandler(*s, On::Timer, timer.name, timer.index);
-                timers_.EndTick(watch, Done());
+                timers_.EndTick(watch, Done(), loaded_);
             }
         }
     });

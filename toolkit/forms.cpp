@@ -192,11 +192,11 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
         return;
     }
     if (!same) {
+        CountChange(s, c);
         c.text.assign(text.data(), text.size());
         c.caret = 0;
         c.scroll = 0;
         if (c.def->multiLine) c.top = 0;
-        CountChange(s, c);
     }
     Redraw(s, c);
 }
@@ -205,8 +205,8 @@ void Forms::ListAppend(std::string_view screen, std::string_view list, std::stri
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, list, kNoIndex);
     if (c.def->kind != ControlKind::ListBox) Raise(ErrorCode::IllegalFunctionCall);
-    c.items.emplace_back(text);
     CountChange(s, c);
+    c.items.emplace_back(text);
     Redraw(s, c);
 }
 
@@ -235,8 +235,8 @@ void Forms::SetForeColour(std::string_view screen, std::string_view control, int
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, control, index);
     if (c.fore != colour) {
-        c.fore = static_cast<std::uint8_t>(colour);
         CountChange(s, c);
+        c.fore = static_cast<std::uint8_t>(colour);
     }
     Redraw(s, c);
 }
@@ -286,8 +286,9 @@ void Forms::CountChange() {
 
 void Forms::CountChange(const LoadedScreen& screen, const Control& control) {
     ++changes_;
-    timers_.ControlChanged(
-        ControlId{screen.serial, static_cast<std::size_t>(&control - screen.controls.data())});
+    timers_.ControlChanging(
+        ControlId{screen.serial, static_cast<std::size_t>(&control - screen.controls.data())},
+        control);
 }
 
 void Forms::Redraw(const LoadedScreen& screen) {

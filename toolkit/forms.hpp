@@ -111,8 +111,9 @@ class Forms {
     void CarryOutMenuItem(const MenuDef& item);
     void CloseBox();
 
-    // One more change to the model. A change confined to a control concerns only the timers
-    // that read or wrote it; any other may concern every timer.
+    // One more change to the model. A control is counted before it changes, as it was; its
+    // change concerns only the timers that read or wrote it. Any other change may concern every
+    // timer.
     void CountChange();
     void CountChange(const LoadedScreen& screen, const Control& control);
     // A change to a screen: on the visible screen a moment of its own, presented at once. One

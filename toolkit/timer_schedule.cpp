@@ -54,8 +54,11 @@ TimerSchedule::Watch TimerSchedule::BeginTick(ControlId timer, const ControlDef&
     // A quiet tick with nothing since stays quiet by the timer's own promise; any other tick of
     // a timer that made the promise is watched for a change.
     watch.watched = def.readsOnlyControls && !watch.wasQuiet;
+    inTick_ = true;
     watching_ = watch.watched;
     touched_.clear();
+    changing_.clear();
+    changedMore_ = false;
     return watch;
 }
 
@@ -65,22 +68,47 @@ void TimerSchedule::Touched(ControlId control) {
     }
 }
 
-void TimerSchedule::EndTick(const Watch& watch, const Effects& now) {
+void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
+    if (!inTick_) {
+        Changed(control);
+        return;
+    }
+    const bool known = std::any_of(changing_.begin(), changing_.end(),
+                                   [&](const auto& c) { return c.first == control; });
+    if (!known) changing_.emplace_back(control, was);
+}
+
+void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
+    inTick_ = false;
     watching_ = false;
+    // What the tick changed and left changed ends the quiet of the timers that use it.
+    bool left = changedMore_;
+    for (const auto& [id, was] : changing_) {
+        const LoadedScreen* screen = nullptr;
+        for (const auto& [name, s] : screens) {
+            if (s->serial == id.screen) screen = s.get();
+        }
+        if (screen == nullptr || !(screen->controls[id.control] == was)) {
+            Changed(id);
+            left = true;
+        }
+    }
+    changing_.clear();
+    const bool nothing =
+        !left && now.moments == watch.before.moments && now.beeps == watch.before.beeps;
     auto mine = std::find_if(quiet_.begin(), quiet_.end(),
                              [&](const Quiet& q) { return q.timer == watch.timer; });
-    if (!(now == watch.before)) {
+    if (!nothing) {
         // The tick did something after all: its next one is watched again.
         if (mine != quiet_.end()) quiet_.erase(mine);
         return;
     }
     if (!watch.watched || mine != quiet_.end()) return;
-    std::vector<ControlId> touched = std::move(touched_);
+    quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
     touched_.clear();
-    quiet_.push_back(Quiet{watch.timer, std::move(touched)});
 }
 
-void TimerSchedule::ControlChanged(ControlId control) {
+void TimerSchedule::Changed(ControlId control) {
     std::erase_if(quiet_, [&](const Quiet& q) {
         return std::find(q.touched.begin(), q.touched.end(), control) != q.touched.end();
     });
@@ -90,6 +118,14 @@ void TimerSchedule::ForgetQuiet() {
     quiet_.clear();
     watching_ = false;
     touched_.clear();
+    changedMore_ = inTick_;
+}
+
+void TimerSchedule::Abandon() {
+    ForgetQuiet();
+    inTick_ = false;
+    changing_.clear();
+    changedMore_ = false;
 }
 
 bool TimerSchedule::IsQuiet(ControlId timer) const {

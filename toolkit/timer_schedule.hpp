@@ -3,15 +3,17 @@
 //
 // A tick that cannot change anything need not wake the program. A timer whose handler reads
 // only controls and writes only them (ControlDef::readsOnlyControls) is watched as it ticks: if
-// the tick changed nothing, drew nothing and beeped at no one, the timer is quiet, and it stays
-// quiet for as long as nothing it read or wrote changes and no input or other change comes that
-// any handler might see. Its next tick would do exactly the same, so it may run late: ticks owed
-// run all of them and in order just before the next event or the next tick that must run on
-// time, and every handler call, its order and every frame stay as if each had run on time.
+// the tick left every control as it found it (a field blanked and written back is as it was),
+// drew nothing and beeped at no one, the timer is quiet, and it stays quiet for as long as
+// nothing it read or wrote changes and no input or other change comes that any handler might
+// see. Its next tick would do exactly the same, so it may run late: ticks owed run all of them
+// and in order just before the next event or the next tick that must run on time, and every
+// handler call, its order and every frame stay as if each had run on time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "toolkit/model.hpp"
@@ -69,13 +71,19 @@ class TimerSchedule {
     Watch BeginTick(ControlId timer, const ControlDef& def, const Effects& now);
     // The handler of the tick being watched read or wrote a control.
     void Touched(ControlId control);
-    // The tick has run; `now` is what has been done so far.
-    void EndTick(const Watch& watch, const Effects& now);
-    // A control changed: the timers that read or wrote it are quiet no longer.
-    void ControlChanged(ControlId control);
+    // A control is about to change from `was`. Within a tick the change is judged when the tick
+    // ends, by what the control holds then; outside one, the timers that read or wrote the
+    // control are quiet no longer.
+    void ControlChanging(ControlId control, const Control& was);
+    // The tick has run; `now` is what has been done so far, `screens` hold the controls as the
+    // tick left them.
+    void EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens);
     // Something that any handler may see happened (input, a screen loaded, shown, hidden or
     // unloaded, the focus moved, a menu or a box): no timer is quiet any more.
     void ForgetQuiet();
+    // The work in hand was cut short (the program ended, or a run-time error is on the screen):
+    // no tick runs any more, and no timer is quiet.
+    void Abandon();
     bool IsQuiet(ControlId timer) const;
 
   private:
@@ -83,11 +91,18 @@ class TimerSchedule {
         ControlId timer;
         std::vector<ControlId> touched;  // what its last tick read or wrote
     };
+    // A control changed: the timers that read or wrote it are quiet no longer.
+    void Changed(ControlId control);
 
     std::uint64_t done_ = 0;  // the clock ticks run so far
     std::vector<Quiet> quiet_;
+    // The tick running, if any: what its handler used, each control it changed as it was
+    // before, and whether it changed anything else.
+    bool inTick_ = false;
     bool watching_ = false;
-    std::vector<ControlId> touched_;  // by the tick being watched
+    std::vector<ControlId> touched_;
+    std::vector<std::pair<ControlId, Control>> changing_;
+    bool changedMore_ = false;
 };
 
 }  // namespace gt

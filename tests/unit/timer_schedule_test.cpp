@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,17 +51,24 @@ struct Timers {
             c.intervalTicks = TimerSchedule::IntervalTicks(defs[i].intervalMs);
             screen->controls.push_back(c);
         }
+        screen->controls[3].text = "abc";
         screen->serial = 7;
         screens.emplace("S", std::move(screen));
     }
     LoadedScreen& S() { return *screens.at("S"); }
     ControlId Id(std::size_t i) { return ControlId{S().serial, i}; }
-    // One tick of timer i, changing the model `changes` times and touching `touched`.
-    void TickOf(std::size_t i, std::uint64_t changes, const std::vector<std::size_t>& touched) {
+    // A tick of timer i whose handler reads the field, then does `body`.
+    void TickOf(std::size_t i, const std::function<void(Timers&)>& body = {}) {
         const auto watch = schedule.BeginTick(Id(i), defs[i], done);
-        for (std::size_t t : touched) schedule.Touched(Id(t));
-        done.changes += changes;
-        schedule.EndTick(watch, done);
+        schedule.Touched(Id(3));
+        if (body) body(*this);
+        schedule.EndTick(watch, done, screens);
+    }
+    // The field written, as Forms does it: counted, then changed.
+    void Write(const std::string& text) {
+        schedule.ControlChanging(Id(3), S().controls[3]);
+        ++done.changes;
+        S().controls[3].text = text;
     }
 
     const ControlDef defs[4] = {
@@ -80,49 +88,63 @@ TEST(TimerSchedule, OnlyTimersThatAreNotQuietWakeTheLoop) {
     t.schedule.StartAt(100);
     t.S().ticks = 4;
     EXPECT_EQ(t.schedule.NextOnTime(t.screens), 101u);  // Every, at its next tick
-    t.TickOf(0, 0, {3});
+    t.TickOf(0);
     ASSERT_TRUE(t.schedule.IsQuiet(t.Id(0)));
     EXPECT_EQ(t.schedule.NextOnTime(t.screens), 105u);  // Ninth, when the screen's ticks reach 9
-    t.TickOf(1, 0, {});
+    t.TickOf(1);
     // Second never promised to read only controls: it ticks on time.
     EXPECT_EQ(t.schedule.NextOnTime(t.screens), 114u);
     t.S().controls[2].enabled = false;
     EXPECT_EQ(t.schedule.NextOnTime(t.screens), kNoTick);
 }
 
-TEST(TimerSchedule, AQuietTimerStaysQuietUntilWhatItUsedChanges) {
+TEST(TimerSchedule, ATimerIsQuietAfterATickThatLeftEverythingAsItWasUntilWhatItUsedChanges) {
+    using Step = std::function<void(Timers&)>;
+    const Step nothing = [](Timers&) {};
     struct Case {
         const char* what;
-        std::uint64_t changes;  // by the tick itself
-        int beeps;
-        void (*then)(Timers&);
+        Step tick;  // what Every's tick does besides reading the field
+        Step then;  // what happens after it
         bool quiet;
     };
     const std::vector<Case> cases = {
-        {"a tick that changed nothing", 0, 0, [](Timers&) {}, true},
-        {"a tick that blanked a field and wrote it back: two changes", 2, 0, [](Timers&) {}, false},
-        {"a tick that beeped", 0, 1, [](Timers&) {}, false},
-        {"a control it did not use changed", 0, 0,
-         [](Timers& t) { t.schedule.ControlChanged(t.Id(1)); }, true},
-        {"the same control of another load of the screen changed", 0, 0,
+        {"a tick that changed nothing", nothing, nothing, true},
+        {"a tick that blanked the field and wrote it back",
          [](Timers& t) {
-             t.schedule.ControlChanged(ControlId{8, 3});
+             t.Write("");
+             t.Write("abc");
+         },
+         nothing, true},
+        {"a tick that changed the field", [](Timers& t) { t.Write("new"); }, nothing, false},
+        {"a tick that beeped", [](Timers& t) { ++t.done.beeps; }, nothing, false},
+        {"a tick that drew a moment", [](Timers& t) { ++t.done.moments; }, nothing, false},
+        {"a tick that loaded a screen", [](Timers& t) { t.schedule.ForgetQuiet(); }, nothing,
+         false},
+        {"then a control it did not use changed", nothing,
+         [](Timers& t) { t.schedule.ControlChanging(t.Id(1), t.S().controls[1]); }, true},
+        {"then the same control of another load of the screen changed", nothing,
+         [](Timers& t) {
+             t.schedule.ControlChanging(ControlId{8, 3}, t.S().controls[3]);
          },
          true},
-        {"the field it read changed", 0, 0, [](Timers& t) { t.schedule.ControlChanged(t.Id(3)); },
-         false},
-        {"input, or a change any handler may see", 0, 0,
+        {"then the field it read changed", nothing, [](Timers& t) { t.Write("new"); }, false},
+        {"then another timer blanked the field and wrote it back", nothing,
+         [](Timers& t) {
+             t.TickOf(2, [](Timers& u) {
+                 u.Write("");
+                 u.Write("abc");
+             });
+         },
+         true},
+        {"then another timer changed the field", nothing,
+         [](Timers& t) { t.TickOf(2, [](Timers& u) { u.Write("new"); }); }, false},
+        {"then input, or a change any handler may see", nothing,
          [](Timers& t) { t.schedule.ForgetQuiet(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Timers t;
-        const auto watch = t.schedule.BeginTick(t.Id(0), t.defs[0], t.done);
-        EXPECT_TRUE(watch.watched);
-        t.schedule.Touched(t.Id(3));
-        t.done.changes += c.changes;
-        t.done.beeps += c.beeps;
-        t.schedule.EndTick(watch, t.done);
+        t.TickOf(0, c.tick);
         c.then(t);
         EXPECT_EQ(t.schedule.IsQuiet(t.Id(0)), c.quiet);
     }
@@ -130,23 +152,22 @@ TEST(TimerSchedule, AQuietTimerStaysQuietUntilWhatItUsedChanges) {
 
 TEST(TimerSchedule, AQuietTickIsNotWatchedAgainButOneThatDoesSomethingEndsTheQuiet) {
     Timers t;
-    t.TickOf(0, 0, {3});
+    t.TickOf(0);
     const auto again = t.schedule.BeginTick(t.Id(0), t.defs[0], t.done);
     EXPECT_TRUE(again.wasQuiet);
     EXPECT_FALSE(again.watched);
-    t.schedule.EndTick(again, t.done);
+    t.schedule.EndTick(again, t.done, t.screens);
     EXPECT_TRUE(t.schedule.IsQuiet(t.Id(0)));
     // What it touched at its watched tick still counts: the field changing ends the quiet.
-    t.schedule.ControlChanged(t.Id(3));
+    t.Write("new");
     EXPECT_FALSE(t.schedule.IsQuiet(t.Id(0)));
-    // A timer that broke its promise and drew something is watched from then on.
-    t.TickOf(0, 0, {});
-    const auto broken = t.schedule.BeginTick(t.Id(0), t.defs[0], t.done);
-    ++t.done.moments;
-    t.schedule.EndTick(broken, t.done);
+    // A quiet timer that broke its promise and drew something is watched from then on.
+    t.TickOf(0);
+    ASSERT_TRUE(t.schedule.IsQuiet(t.Id(0)));
+    t.TickOf(0, [](Timers& u) { ++u.done.moments; });
     EXPECT_FALSE(t.schedule.IsQuiet(t.Id(0)));
     // A timer without the promise is never quiet.
-    t.TickOf(2, 0, {});
+    t.TickOf(2);
     EXPECT_FALSE(t.schedule.IsQuiet(t.Id(2)));
 }
 
