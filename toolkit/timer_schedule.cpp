@@ -81,16 +81,19 @@ void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
 void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
     inTick_ = false;
     watching_ = false;
-    // What the tick changed and left changed ends the quiet of the timers that use it.
+    // A tick that counted no change changed nothing. One that did is judged by what it left:
+    // each control it changed and left changed ends the quiet of the timers that use it.
     bool left = changedMore_;
-    for (const auto& [id, was] : changing_) {
-        const LoadedScreen* screen = nullptr;
-        for (const auto& [name, s] : screens) {
-            if (s->serial == id.screen) screen = s.get();
-        }
-        if (screen == nullptr || !(screen->controls[id.control] == was)) {
-            Changed(id);
-            left = true;
+    if (now.changes != watch.before.changes) {
+        for (const auto& [id, was] : changing_) {
+            const LoadedScreen* screen = nullptr;
+            for (const auto& [name, s] : screens) {
+                if (s->serial == id.screen) screen = s.get();
+            }
+            if (screen == nullptr || !(screen->controls[id.control] == was)) {
+                Changed(id);
+                left = true;
+            }
         }
     }
     changing_.clear();

@@ -34,7 +34,6 @@ struct Effects {
     std::uint64_t changes = 0;  // changes to the model
     std::uint64_t moments = 0;  // moments drawn on the visible screen
     int beeps = 0;
-    bool operator==(const Effects&) const = default;
 };
 
 class TimerSchedule {
