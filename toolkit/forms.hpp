@@ -82,8 +82,9 @@ class Forms {
     const std::optional<ErrorReport>& Error() const { return error_; }
     bool MenuOpen() const { return menu_.has_value(); }
     int BeepCount() const { return beeps_; }
-    // Every operation that changed the model (a text, a selection, list items, the focus, a
-    // screen loaded, shown, hidden or unloaded, a menu, a box, the error report) counts one.
+    // Every operation that changed the model counts one: a text, caret or scroll position, list
+    // items or the selection, a colour, the focus, a screen loaded, shown, hidden or unloaded, a
+    // menu, a box, the error report. One that left it as it was counts none.
     std::uint64_t Changes() const { return changes_; }
     // What is on show, and that rendered into the grid (what the next frame shows).
     ScreenView View() const;
