@@ -12,13 +12,21 @@
 #include <system_error>
 #include <vector>
 
+#include "base/message_text.hpp"
+
 namespace gt {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Paths come from the environment (XDG_DATA_HOME, HOME) and the file system: escaped, so that
+// no control character in one reaches the terminal.
+std::string Shown(const fs::path& path) {
+    return EscapeForMessage(path.string());
+}
+
 std::string Why(const std::string& what, const fs::path& path, int err) {
-    return what + " " + path.string() + ": " + std::strerror(err);
+    return what + " " + Shown(path) + ": " + std::strerror(err);
 }
 
 // Closes the descriptor on every way out.
@@ -45,7 +53,7 @@ bool MakeDirs(const fs::path& dir, std::string& error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        error = dir.string() + " is not a directory";
+        error = Shown(dir) + " is not a directory";
         return false;
     }
     if (dir.has_parent_path() && dir.parent_path() != dir && !MakeDirs(dir.parent_path(), error)) {
@@ -103,7 +111,7 @@ std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home,
         return std::nullopt;
     }
     if (home[0] != '/') {
-        error = std::string("HOME is not an absolute path (") + home + ")";
+        error = "HOME is not an absolute path (" + EscapeForMessage(home) + ")";
         return std::nullopt;
     }
     return fs::path(home) / ".local" / "share" / "gridtip";
@@ -141,7 +149,7 @@ bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::
         return false;
     }
     if (!seed) {
-        error = "there is no " + target.string() +
+        error = "there is no " + Shown(target) +
                 " and no bundled ratings file to copy there (it belongs in " +
                 "share/gridtip beside the program's bin directory)";
         return false;
@@ -183,16 +191,24 @@ bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::
     return true;
 }
 
-bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error) {
+std::optional<fs::path> UserRatingsFile(const char* argv0, std::string_view data_from_bin,
+                                        std::string& error) {
     const std::optional<fs::path> dir =
         UserDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), error);
-    if (!dir) return false;
+    if (!dir) return std::nullopt;
     const std::optional<fs::path> exe_dir = ExecutableDir(argv0);
     const std::optional<fs::path> seed =
         exe_dir ? FindBundledRatings(*exe_dir, data_from_bin) : std::nullopt;
-    if (!SeedRatings(*dir, seed, error)) return false;
-    if (::chdir(dir->c_str()) != 0) {
-        error = Why("cannot change to", *dir, errno);
+    if (!SeedRatings(*dir, seed, error)) return std::nullopt;
+    return *dir / kRatingsFileName;
+}
+
+bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error) {
+    const std::optional<fs::path> file = UserRatingsFile(argv0, data_from_bin, error);
+    if (!file) return false;
+    const fs::path dir = file->parent_path();
+    if (::chdir(dir.c_str()) != 0) {
+        error = Why("cannot change to", dir, errno);
         return false;
     }
     return true;

@@ -13,7 +13,8 @@ inline constexpr std::string_view kRatingsFileName = "GTPSCF93.DAT";
 
 // $XDG_DATA_HOME/gridtip, or $HOME/.local/share/gridtip when XDG_DATA_HOME is unset, empty or
 // relative (the base directory rules say a relative one is invalid). Null arguments stand for
-// unset variables. Nothing on error, which then says why.
+// unset variables. Nothing on error, which then says why. Every error of this file names its
+// paths escaped for a terminal.
 std::optional<std::filesystem::path> UserDataDir(const char* xdg_data_home, const char* home,
                                                  std::string& error);
 
@@ -33,6 +34,13 @@ std::optional<std::filesystem::path> ExecutableDir(const char* argv0);
 // Without a seed a missing file is an error.
 bool SeedRatings(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& seed,
                  std::string& error);
+
+// The ratings file gridtip opens when it is not told to use the current directory: in the
+// user's data directory, which is created and seeded as it is at start-up. Nothing on error,
+// which then says why. The current directory is left as it is.
+std::optional<std::filesystem::path> UserRatingsFile(const char* argv0,
+                                                     std::string_view data_from_bin,
+                                                     std::string& error);
 
 // The whole start-up decision: the user's data directory, seeded, made the current directory.
 bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error);

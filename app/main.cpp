@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,9 +16,9 @@
 #include "app/startup.hpp"
 #include "base/message_text.hpp"
 #include "ratings/team_file.hpp"
+#include "terminal/terminal_ncurses.hpp"
 #include "toolkit/backend.hpp"
 #include "toolkit/forms.hpp"
-#include "terminal/terminal_ncurses.hpp"
 
 namespace {
 
@@ -43,6 +44,26 @@ struct Options {
     bool here = false;
     std::string printer = "/dev/lp0";
 };
+
+// A start-up message: its paths and names come from the environment and the file system, so
+// the whole line goes through the escaping.
+void Refuse(std::string_view message, std::string_view hint = {}) {
+    std::fprintf(stderr, "gridtip: %s\n", gt::EscapeForMessage(message).c_str());
+    if (!hint.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(hint.size()), hint.data());
+}
+
+// Ends the program by the signal that asked it to end, with the default action, so that the
+// shell or the program that started it sees the signal and not a normal exit.
+[[noreturn]] void DieOf(int sig) {
+    std::fflush(nullptr);
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig);  // not reached: the default action of these signals ends the process
+}
 
 }  // namespace
 
@@ -83,7 +104,7 @@ int main(int argc, char** argv) {
     }
 
     if (const std::optional<std::string> why = gt::NotATerminal()) {
-        std::fprintf(stderr, "gridtip: %s\n", why->c_str());
+        Refuse(*why);
         return 1;
     }
 
@@ -97,11 +118,13 @@ int main(int argc, char** argv) {
             if (!ec) options.printer = absolute.string();
         }
         if (!gt::EnterUserDataDir(argv[0], GRIDTIP_DATA_FROM_BIN, error)) {
-            std::fprintf(stderr,
-                         "gridtip: %s\n(--here works on GTPSCF93.DAT in the current directory)\n",
-                         error.c_str());
+            Refuse(error, "(--here works on GTPSCF93.DAT in the current directory)");
             return 1;
         }
+    }
+    if (const std::optional<std::string> why = gt::BrokenLink(std::string(gt::kTeamFileName))) {
+        Refuse(*why);
+        return 1;
     }
     // Printed lines appended to the ratings file would become records of it. Checked in the
     // directory the program works in, with a relative printer path already made absolute.
@@ -114,7 +137,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<gt::TerminalBackend> backend = gt::TerminalBackend::Create(error);
     if (!backend) {
-        std::fprintf(stderr, "gridtip: %s\n", error.c_str());
+        Refuse(error);
         return 1;
     }
 
@@ -123,6 +146,8 @@ int main(int argc, char** argv) {
     try {
         gt::DevicePrinter printer(options.printer);
         printer.WatchForQuit(backend.get());
+        // The check above looked at a name; this one at what each open of the printer gives.
+        printer.RefuseToWriteInto(gt::IsOpenTeamFile);
         gt::SteadyClock clock;
         gt::Forms forms(gt::Catalogue(), *backend, printer);
         gt::WireProgram(forms);
@@ -131,7 +156,7 @@ int main(int argc, char** argv) {
         report = forms.Error();
     } catch (const std::exception& e) {
         backend->Close();
-        std::fprintf(stderr, "gridtip: %s\n", e.what());
+        Refuse(e.what());
         return 1;
     } catch (...) {
         backend->Close();
@@ -141,5 +166,6 @@ int main(int argc, char** argv) {
     // The report goes to the restored terminal, where it stays readable.
     backend->Close();
     if (report) std::fprintf(stderr, "%s\n", report->Text().c_str());
+    if (const int sig = backend->QuitSignal()) DieOf(sig);
     return status;
 }

@@ -1,6 +1,7 @@
 // gridtip-ratings: the ratings file to and from CSV, its check, and the season commands: ratings
 // fitted from results, a pick explained, a week's slate and a walk-forward backtest. This file is
-// only the command line; the work is done in ratings/.
+// only the command line and what the program around the commands knows; the commands are in
+// season/.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -9,9 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "season/commands.hpp"
+#include "app/build_config.hpp"
+#include "app/data_dir.hpp"
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
+#include "season/commands.hpp"
+#include "season/options.hpp"
 #include "season/season.hpp"
 
 namespace {
@@ -24,9 +27,12 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
   gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
   gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
+  gridtip-ratings season GAMES.csv LINES.csv [-o SEASON.csv] [--upcoming] [-q]
   gridtip-ratings [COMMAND] --help
 
-A file name beginning with - can be given after --.
+A file name beginning with - can be given after --. Where a CSV file is read or
+written, - is the standard input or output (./- is a file of that name). No
+output may be one of the inputs; numbers are written in decimal.
 )";
 
 constexpr std::string_view kExportHelp = R"(
@@ -104,22 +110,50 @@ two or three games. A game is graded only when both teams have an earlier game.
 Beside the season's figures stands the in-sample record, ratings and flags
 fitted on the whole season as the bundled file is: it looks ahead.)";
 
+constexpr std::string_view kSeasonHelp = R"(
+Makes a season file from the games and lines exports of the CollegeFootballData
+service, saved as CSV. A team is FBS when a row of GAMES.csv gives it an FBS
+conference, else FCS when one gives it an FCS conference; a game is kept when
+both teams are one or the other and both scores are there (with --upcoming also
+when neither is: a slate to pick). The date is the first ten characters of
+start_date; games are in date order, then by game_id. The spread is the median
+over the rows of LINES.csv for the game that have one, from the home team's
+side; empty when there is none. Names are those of the season files (Miami (FL),
+Hawaii, San Jose State, ...); another name of more than 24 characters or not
+ASCII is refused. LINES.csv must be of the same season. Nothing is written
+unless both files are good; the report line goes to the standard error when the
+season goes to the standard output.)";
+
 int Usage(std::string_view problem, std::string_view command) {
-    std::cerr << "gridtip-ratings: " << gt::EscapeForMessage(problem) << "\n"
-              << "Try 'gridtip-ratings --help'";
-    if (!command.empty()) std::cerr << " or 'gridtip-ratings " << command << " --help'";
-    std::cerr << ".\n";
-    return 2;
+    return gt::ReportUsageError(std::cerr, problem, command);
 }
 
-// A number typed as on the screen: digits, an optional sign and decimal point.
-std::string CheckPoints(const std::string& text) {
-    std::string problem;
-    return gt::ParseDecimal(text, problem) ? std::string() : problem;
+// A numeric option, checked in our own words as every other: finite, in range, in decimal.
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::optional<double>& value,
+                       const gt::NumberOption& kind, const std::string& help,
+                       const std::string& type) {
+    return command->add_option(name, help)
+        ->type_name(type)
+        ->check(CLI::Validator(
+            [kind](std::string& text) {
+                std::string problem;
+                gt::ParseOptionNumber(text, kind, problem);
+                return problem;
+            },
+            type))
+        ->each([&value, kind](const std::string& text) {
+            std::string problem;
+            value = gt::ParseOptionNumber(text, kind, problem);
+        });
+}
+
+std::optional<int> Whole(const std::optional<double>& value) {
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 std::string CheckDate(const std::string& text) {
-    return gt::ParseDate(text) ? std::string() : "\"" + text + "\" is not a date YYYY-MM-DD";
+    return gt::ParseDate(text) ? std::string()
+                               : gt::QuoteForMessage(text) + " is not a date YYYY-MM-DD";
 }
 
 }  // namespace
@@ -139,7 +173,6 @@ static int Run(int argc, char** argv) {
                std::string(kCheckHelp));
 
     std::string dat, csv_path, out_path, season, home, visitor, games;
-    std::optional<std::string> out_csv;
 
     auto* exp = app.add_subcommand("export", "the ratings file as CSV");
     exp->add_option("FILE.DAT", dat, "ratings file")->required();
@@ -147,7 +180,7 @@ static int Run(int argc, char** argv) {
     exp->footer(std::string(kExportHelp));
 
     auto* imp = app.add_subcommand("import", "a ratings file from CSV");
-    imp->add_option("IN.csv", csv_path, "CSV file")->required();
+    imp->add_option("IN.csv", csv_path, "CSV file (-: standard input)")->required();
     imp->add_option("FILE.DAT", dat, "ratings file to replace")->required();
     bool allow_empty = false;
     imp->add_flag("--allow-empty", allow_empty, "a CSV of the header alone empties FILE.DAT");
@@ -157,58 +190,68 @@ static int Run(int argc, char** argv) {
     chk->add_option("FILE.DAT", dat, "ratings file")->required();
     chk->footer(std::string(kCheckHelp));
 
-    gt::FitCommandOptions fit_options;
     std::string through, order;
-    double ridge = 0;
+    std::optional<double> ridge;
     auto* fit = app.add_subcommand("fit", "ratings fitted from a season's results");
-    fit->add_option("SEASON.csv", season, "season results")->required();
+    fit->add_option("SEASON.csv", season, "season results (-: standard input)")->required();
     fit->add_option("OUT.DAT", out_path, "ratings file to write")->required();
     auto* fit_through = fit->add_option("--through", through, "only games before this date")
                             ->type_name("DATE")
                             ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
-    auto* fit_ridge = fit->add_option("--ridge", ridge, "the ridge lambda (default: by CV)")
-                          ->type_name("L")
-                          ->check(CLI::Range(1e-6, 1e6));
+    AddNumber(fit, "--ridge", ridge, gt::kRidgeOption, "the ridge lambda (default: by CV)", "L");
     auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
                           ->type_name("FILE.DAT");
     fit->footer(std::string(kFitHelp));
 
     std::string home_fav, vis_fav;
+    std::optional<double> home_points, vis_points;  // checked; the text goes on as typed
     auto* pred =
         app.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
     pred->add_option("FILE.DAT", dat, "ratings file")->required();
     pred->add_option("HOME", home, "home team")->required();
     pred->add_option("VISITOR", visitor, "visiting team")->required();
-    auto* pred_home =
-        pred->add_option("--home-fav", home_fav, "points the home team is favoured by")
-            ->type_name("PTS")
-            ->check(CLI::Validator(CheckPoints, "PTS"));
-    auto* pred_vis = pred->add_option("--vis-fav", vis_fav, "points the visitor is favoured by")
-                         ->type_name("PTS")
-                         ->check(CLI::Validator(CheckPoints, "PTS"));
+    auto* pred_home = AddNumber(pred, "--home-fav", home_points, gt::kPointsOption,
+                                "points the home team is favoured by", "PTS")
+                          ->each([&home_fav](const std::string& text) { home_fav = text; });
+    auto* pred_vis = AddNumber(pred, "--vis-fav", vis_points, gt::kPointsOption,
+                               "points the visitor is favoured by", "PTS")
+                         ->each([&vis_fav](const std::string& text) { vis_fav = text; });
     pred_home->excludes(pred_vis);
     pred->footer(std::string(kPredictHelp));
 
-    int week = 0;
+    std::optional<double> week;
     bool slate_csv = false;
     auto* slate = app.add_subcommand("slate", "a pick sheet for a file of games");
     slate->add_option("FILE.DAT", dat, "ratings file")->required();
-    slate->add_option("GAMES.csv", games, "games: home, away, spread columns")->required();
-    auto* slate_week = slate->add_option("--week", week, "regular-season week N only")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 99));
+    slate->add_option("GAMES.csv", games, "games: home, away, spread columns (-: standard input)")
+        ->required();
+    AddNumber(slate, "--week", week, gt::kWeekOption, "regular-season week N only", "N");
     slate->add_flag("--csv", slate_csv, "CSV rows for a spreadsheet");
     slate->footer(std::string(kSlateHelp));
 
-    int from_week = 0;
+    std::optional<double> from_week;
     bool backtest_csv = false;
     auto* back = app.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
-    back->add_option("SEASON.csv", season, "season results")->required();
-    auto* back_from = back->add_option("--from-week", from_week, "first regular-season week graded")
-                          ->type_name("N")
-                          ->check(CLI::Range(1, 99));
+    back->add_option("SEASON.csv", season, "season results (-: standard input)")->required();
+    AddNumber(back, "--from-week", from_week, gt::kWeekOption, "first regular-season week graded",
+              "N");
     back->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
     back->footer(std::string(kBacktestHelp));
+
+    std::string games_export, lines_export, season_out;
+    bool upcoming = false, quiet = false;
+    auto* source = app.add_subcommand("season", "a season file from the usual data source");
+    source->add_option("GAMES.csv", games_export, "its games export (-: standard input)")
+        ->required();
+    source->add_option("LINES.csv", lines_export, "its lines export (-: standard input)")
+        ->required();
+    auto* source_out = source
+                           ->add_option("-o,--output", season_out,
+                                        "season file to write (default, -: standard output)")
+                           ->type_name("SEASON.csv");
+    source->add_flag("--upcoming", upcoming, "keep the games still to play, with no points");
+    source->add_flag("-q,--quiet", quiet, "no report line");
+    source->footer(std::string(kSeasonHelp));
 
     // CLI11 says only that a command is missing; a mistyped one is named, escaped.
     if (argc > 1) {
@@ -235,33 +278,60 @@ static int Run(int argc, char** argv) {
         return Usage(e.what(), command);
     }
 
+    using gt::ToolPath;
+    std::optional<gt::ToolCommand> command;
     if (*exp) {
-        if (*exp_out) out_csv = csv_path;
-        return gt::ExportCommand(dat, out_csv, std::cout, std::cerr);
+        command = gt::ExportCommand(
+            {.dat = ToolPath::File(dat),
+             .csv = *exp_out ? ToolPath::CsvOutput(csv_path) : ToolPath::StandardOutput()});
+    } else if (*imp) {
+        command = gt::ImportCommand({.csv = ToolPath::CsvInput(csv_path),
+                                     .dat = ToolPath::File(dat),
+                                     .allow_empty = allow_empty});
+    } else if (*chk) {
+        command = gt::CheckCommand({.dat = ToolPath::File(dat)});
+    } else if (*fit) {
+        command = gt::FitCommand(
+            {.season = ToolPath::CsvInput(season),
+             .dat = ToolPath::File(out_path),
+             .through = *fit_through ? gt::ParseDate(through) : std::nullopt,
+             .ridge = ridge,
+             .order = *fit_order ? std::optional(ToolPath::File(order)) : std::nullopt});
+    } else if (*pred) {
+        command = gt::PredictCommand(
+            {.dat = ToolPath::File(dat),
+             .home = home,
+             .visitor = visitor,
+             .home_fav = *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
+             .vis_fav = *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt});
+    } else if (*slate) {
+        command = gt::SlateCommand({.dat = ToolPath::File(dat),
+                                    .games = ToolPath::CsvInput(games),
+                                    .week = Whole(week),
+                                    .csv = slate_csv});
+    } else if (*back) {
+        command = gt::BacktestCommand({.season = ToolPath::CsvInput(season),
+                                       .from_week = Whole(from_week),
+                                       .csv = backtest_csv});
+    } else if (*source) {
+        command = gt::SeasonCommand(
+            {.games = ToolPath::CsvInput(games_export),
+             .lines = ToolPath::CsvInput(lines_export),
+             .season = *source_out ? ToolPath::CsvOutput(season_out) : ToolPath::StandardOutput(),
+             .upcoming = upcoming,
+             .quiet = quiet});
     }
-    if (*imp) return gt::ImportCommand(csv_path, dat, std::cerr, allow_empty);
-    if (*chk) return gt::CheckCommand(dat, std::cout, std::cerr);
-    if (*fit) {
-        if (*fit_through) fit_options.through = gt::ParseDate(through);
-        if (*fit_ridge) fit_options.ridge = ridge;
-        if (*fit_order) fit_options.order = order;
-        return gt::FitCommand(season, out_path, fit_options, std::cout, std::cerr);
-    }
-    if (*pred) {
-        return gt::PredictCommand(
-            dat, home, visitor, *pred_home ? std::optional<std::string>(home_fav) : std::nullopt,
-            *pred_vis ? std::optional<std::string>(vis_fav) : std::nullopt, std::cout, std::cerr);
-    }
-    if (*slate) {
-        return gt::SlateCommand(dat, games, *slate_week ? std::optional<int>(week) : std::nullopt,
-                                slate_csv, std::cout, std::cerr);
-    }
-    if (*back) {
-        return gt::BacktestCommand(season,
-                                   *back_from ? std::optional<int>(from_week) : std::nullopt,
-                                   backtest_csv, std::cout, std::cerr);
-    }
-    return Usage("a command is required", "");
+    if (!command) return Usage("a command is required", "");
+
+    gt::ToolContext context{std::cin, std::cout, std::cerr};
+    // Only the program knows where it was installed, and so where its bundled file lies.
+    context.user_ratings = [argv0 = argv[0]] {
+        std::string error;
+        const auto path = gt::UserRatingsFile(argv0, GRIDTIP_DATA_FROM_BIN, error);
+        if (!path) throw gt::FileError(error);
+        return ToolPath::File(path->string());
+    };
+    return gt::RunToolCommand(*command, context);
 }
 
 int main(int argc, char** argv) {

@@ -6,6 +6,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/message_text.hpp"
 
 namespace gt {
 
@@ -83,6 +87,27 @@ bool WritesInto(const std::string& path, const std::string& other) {
     const std::optional<Place> a = Where(path);
     const std::optional<Place> b = Where(other);
     return a && b && *a == *b;
+}
+
+std::optional<std::string> BrokenLink(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (::stat(name.c_str(), &st) == 0) return std::nullopt;
+    const int err = errno;
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(name.c_str(), target.data(), target.size() - 1);
+    const std::string to = n > 0 ? std::string(target.data(), static_cast<std::size_t>(n)) : "";
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::current_path(ec);
+    const std::string where = ec ? std::string() : " in " + EscapeForMessage(dir.string());
+    const std::string why = err == ENOENT || err == ENOTDIR ? "which does not exist"
+                                                            : std::string(
+                                                                  "which cannot be "
+                                                                  "followed (") +
+                                                                  std::strerror(err) + ")";
+    return EscapeForMessage(name) + where + " is a symbolic link to " + QuoteForMessage(to, 200) +
+           ", " + why + "; the ratings file is never created through a link. Remove the link, " +
+           "or put the ratings file where it points.";
 }
 
 }  // namespace gt

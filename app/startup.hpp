@@ -1,5 +1,6 @@
 // Checks made at start-up, before the terminal is touched: the standard descriptors, whether
-// the program has a terminal to run in, and a printer that would write into the ratings file.
+// the program has a terminal to run in, a ratings file that is a link to nothing, and a printer
+// that would write into the ratings file.
 #pragma once
 
 #include <optional>
@@ -21,5 +22,11 @@ std::optional<std::string> NotATerminal();
 // same name in the same directory once symbolic links are followed. Both are relative to the
 // current directory.
 bool WritesInto(const std::string& path, const std::string& other);
+
+// Why the ratings file `name` (relative to the current directory) cannot be used as it stands:
+// a symbolic link that leads to no file, its end missing or its chain looping, where opening it
+// would create a file wherever it points. One line naming the link, its directory and its
+// target, escaped for a terminal; nothing when `name` is a file, a link to one, or missing.
+std::optional<std::string> BrokenLink(const std::string& name);
 
 }  // namespace gt

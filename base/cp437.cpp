@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace gt {
@@ -174,7 +175,26 @@ constexpr std::array<GlyphByte, 31 + 1 + 128> kReverse = [] {
 
 constexpr char32_t kReplacement = U'\uFFFD';
 
+struct StandIn {
+    std::u32string_view glyphs;
+    char letter;
+};
+constexpr StandIn kAlternateCharset[] = {
+    {U"─═", 'q'},   {U"│║", 'x'},   {U"┌╔╒╓", 'l'},   {U"┐╗╕╖", 'k'}, {U"└╚╘╙", 'm'},
+    {U"┘╝╛╜", 'j'}, {U"├╠╞╟", 't'}, {U"┤╣╡╢", 'u'},   {U"┬╦╤╥", 'w'}, {U"┴╩╧╨", 'v'},
+    {U"┼╬╪╫", 'n'}, {U"░▒▓", 'a'},  {U"█■▄▀▌▐", '0'}, {U"↑▲", '-'},   {U"↓▼", '.'},
+    {U"←◄", ','},   {U"→►", '+'},   {U"·∙•", '~'},    {U"°", 'f'},    {U"±", 'g'},
+    {U"≤", 'y'},    {U"≥", 'z'},    {U"π", '{'},      {U"£", '}'},    {U"◆♦", '`'},
+};
+
 }  // namespace
+
+char AlternateCharsetLetter(char32_t glyph) {
+    for (const StandIn& s : kAlternateCharset) {
+        if (s.glyphs.find(glyph) != std::u32string_view::npos) return s.letter;
+    }
+    return 0;
+}
 
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);

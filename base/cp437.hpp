@@ -28,6 +28,12 @@ std::optional<std::string> Utf8ToCp437(std::string_view text);
 // malformed, overlong or surrogate sequence or one past U+10FFFF.
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
 
+// For a terminal without Unicode: the letter (as terminfo's acsc names them, 'q' for a horizontal
+// line, 'l' for an upper-left corner, ...) of the alternate character set's glyph that stands in
+// for a CP437 glyph, or 0 when it has none. Double lines stand in as single ones, shades as the
+// checker board, the block elements as the solid block.
+char AlternateCharsetLetter(char32_t glyph);
+
 // Appends the UTF-8 encoding of one code point; a surrogate or a value past U+10FFFF is written
 // as U+FFFD.
 void AppendUtf8(std::string& out, char32_t ch);

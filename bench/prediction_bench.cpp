@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "ratings/prediction.hpp"
 #include "base/numconv.hpp"
+#include "ratings/prediction.hpp"
 
 namespace {
 

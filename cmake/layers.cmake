@@ -1,11 +1,15 @@
 # The layers as libraries, each linked only to the layers below it. A library's include roots
 # hold only its own headers and those of the layers it links, each root a directory of symbolic
 # links under the build tree, so an include of a layer above fails to build ("No such file").
+# What the roots cannot stop (an include through "../", a curses header from the system's path)
+# tests/fence.cmake finds in the sources.
 #
-#   gridtip_base      base/: conversions, errors, CP437, message escaping
+#   gridtip_base      base/: conversions, errors, CP437 and its stand-ins, text wrapping, message
+#                     escaping
 #   gridtip_toolkit   toolkit/: the forms model, dispatch, rendering -> base
-#   gridtip_keys      terminal/key_decoder: ncurses key codes to events, no terminal -> toolkit
-#   gridtip_terminal  terminal/: the ncurses backend (only where Curses is found) -> keys
+#   gridtip_terminal_logic  terminal/'s parts that call no ncurses: the key decoder (ncurses' key
+#                     codes to events), the colours of a cell, the small-terminal notice -> toolkit
+#   gridtip_terminal  terminal/: the ncurses backend (only where Curses is found) -> terminal_logic
 #   gridtip_ratings   ratings/: records, the file layer, prediction, CSV -> base
 #   gridtip_season    season/: season files, fit, slate, backtest, the tool's commands -> ratings
 #   gridtip_screens   the screens                                    -> toolkit, ratings
@@ -49,10 +53,12 @@ list(REMOVE_ITEM TOOLKIT_SOURCES ${HEADLESS_SOURCES})
 list(REMOVE_ITEM TOOLKIT_HEADERS ${HEADLESS_HEADERS})
 file(GLOB TERMINAL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/terminal/*.cpp)
 file(GLOB TERMINAL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/terminal/*.hpp)
-set(KEYS_SOURCES ${GRIDTIP_ROOT}/terminal/key_decoder.cpp)
-set(KEYS_HEADERS ${GRIDTIP_ROOT}/terminal/key_decoder.hpp)
-list(REMOVE_ITEM TERMINAL_SOURCES ${KEYS_SOURCES})
-list(REMOVE_ITEM TERMINAL_HEADERS ${KEYS_HEADERS})
+set(TERMINAL_LOGIC_SOURCES ${GRIDTIP_ROOT}/terminal/key_decoder.cpp
+  ${GRIDTIP_ROOT}/terminal/cell_look.cpp ${GRIDTIP_ROOT}/terminal/terminal_text.cpp)
+set(TERMINAL_LOGIC_HEADERS ${GRIDTIP_ROOT}/terminal/key_decoder.hpp
+  ${GRIDTIP_ROOT}/terminal/cell_look.hpp ${GRIDTIP_ROOT}/terminal/terminal_text.hpp)
+list(REMOVE_ITEM TERMINAL_SOURCES ${TERMINAL_LOGIC_SOURCES})
+list(REMOVE_ITEM TERMINAL_HEADERS ${TERMINAL_LOGIC_HEADERS})
 
 file(GLOB RATINGS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.cpp)
 file(GLOB RATINGS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.hpp)
@@ -86,15 +92,17 @@ endif()
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)
 gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gridtip_screens)
-# The key decoder belongs to the terminal layer (it reads ncurses' key codes) but calls nothing
-# of it, so that the tests and the fuzzer take it without a terminal.
-gridtip_layer(gridtip_keys SOURCES ${KEYS_SOURCES} HEADERS ${KEYS_HEADERS} LINK gridtip_toolkit)
-target_include_directories(gridtip_keys PRIVATE ${CURSES_INCLUDE_DIRS})
+# The key decoder, the colours and the texts belong to the terminal layer (they use ncurses' key
+# codes and colour numbers) but call nothing of ncurses, so that the tests and the fuzzer take
+# them without a terminal.
+gridtip_layer(gridtip_terminal_logic SOURCES ${TERMINAL_LOGIC_SOURCES}
+  HEADERS ${TERMINAL_LOGIC_HEADERS} LINK gridtip_toolkit)
+target_include_directories(gridtip_terminal_logic PRIVATE ${CURSES_INCLUDE_DIRS})
 gridtip_layer(gridtip_testsupport SOURCES ${HEADLESS_SOURCES} ${SUPPORT_SOURCES}
-  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_season gridtip_keys)
+  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_season gridtip_terminal_logic)
 if(CURSES_FOUND)
   gridtip_layer(gridtip_terminal SOURCES ${TERMINAL_SOURCES} HEADERS ${TERMINAL_HEADERS}
-    LINK gridtip_toolkit gridtip_keys)
+    LINK gridtip_toolkit gridtip_terminal_logic)
   target_include_directories(gridtip_terminal PRIVATE ${CURSES_INCLUDE_DIRS})
   target_link_libraries(gridtip_terminal PUBLIC ${CURSES_LIBRARIES})
 endif()

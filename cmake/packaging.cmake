@@ -8,6 +8,9 @@ file(RELATIVE_PATH GRIDTIP_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.hpp.in
   ${CMAKE_BINARY_DIR}/generated/app/build_config.hpp @ONLY)
 target_include_directories(gridtip PRIVATE ${CMAKE_BINARY_DIR}/generated)
+if(TARGET gridtip-ratings)
+  target_include_directories(gridtip-ratings PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endif()
 
 # Manual pages and documents compressed as Debian wants them: gzip -9, no name or time stamp.
 set(GRIDTIP_COMPRESSED_DOCS)

@@ -6,17 +6,14 @@
 #include <map>
 #include <ostream>
 
-#include "base/message_text.hpp"
 #include "base/cp437.hpp"
+#include "base/message_text.hpp"
 
 namespace gt {
 namespace {
 
 constexpr std::array<std::string_view, kTeamsCsvFields> kFieldNames = {
     "name", "offense", "defense", "hf", "hd", "rd", "rf"};
-
-// Imports print at most this many faults; a wrong file would otherwise flood the terminal.
-constexpr std::size_t kMaxReportedFaults = 20;
 
 std::string Hex2(unsigned value) {
     char buf[8];
@@ -30,115 +27,10 @@ std::string CodePoint(char32_t ch) {
     return buf;
 }
 
-// A piece of user input quoted for a message: control characters escaped so that they cannot
-// act on the terminal, long texts cut.
-std::string Shown(std::string_view text) {
-    return QuoteForMessage(text);
-}
-
 std::string TrimmedName(const TeamRecord& record) {
     std::string name = TeamName(record);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
     return name;
-}
-
-// ---- CSV splitting ----
-
-struct CsvRow {
-    std::size_t line = 0;  // the line the row begins on
-    bool empty_line = false;
-    std::vector<std::string> fields;  // the first kTeamsCsvFields + 1; no row needs more
-    std::size_t field_count = 0;      // all of them
-    std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
-};
-
-// Splits a CSV text into rows of fields, at most max_rows of them, so that what a text of
-// empty lines or of commas alone costs stays bounded. An unclosed quote ends the text: its row
-// is the last.
-std::vector<CsvRow> SplitCsv(std::string_view text, std::size_t max_rows) {
-    std::vector<CsvRow> rows;
-    const std::size_t n = text.size();
-    std::size_t pos = 0;
-    std::size_t line = 1;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-
-    const auto at_line_end = [&](std::size_t p) {
-        return p < n && (text[p] == '\n' || (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n'));
-    };
-    const auto skip_rest_of_line = [&] {
-        const std::size_t nl = text.find('\n', pos);
-        pos = nl == std::string_view::npos ? n : nl + 1;
-        if (nl != std::string_view::npos) ++line;
-    };
-
-    while (pos < n && rows.size() < max_rows) {
-        CsvRow row;
-        row.line = line;
-        row.empty_line = at_line_end(pos);
-        for (;;) {
-            const std::size_t field_no = row.field_count + 1;
-            std::string field;
-            if (pos < n && text[pos] == '"') {
-                const std::size_t start_line = line;
-                ++pos;
-                bool closed = false;
-                while (pos < n) {
-                    const char c = text[pos];
-                    if (c == '"') {
-                        if (pos + 1 < n && text[pos + 1] == '"') {
-                            field.push_back('"');
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field.push_back(c);
-                    ++pos;
-                }
-                if (!closed) {
-                    row.fault = CsvError{start_line, field_no,
-                                         "the quote that opens this field is never closed"};
-                    rows.push_back(std::move(row));
-                    return rows;
-                }
-                if (pos < n && text[pos] != ',' && !at_line_end(pos)) {
-                    row.fault = CsvError{line, field_no,
-                                         "text after the closing quote (a quote inside a quoted "
-                                         "field is written twice: \"\")"};
-                    skip_rest_of_line();
-                    break;
-                }
-            } else {
-                std::size_t end = pos;
-                while (end < n && text[end] != ',' && text[end] != '"' && !at_line_end(end)) ++end;
-                if (end < n && text[end] == '"') {
-                    row.fault = CsvError{line, field_no,
-                                         "a quote in a field that does not begin with one (enclose "
-                                         "the field in quotes and write the quote twice: \"\")"};
-                    skip_rest_of_line();
-                    break;
-                }
-                field.assign(text.substr(pos, end - pos));
-                pos = end;
-            }
-            if (row.fields.size() <= kTeamsCsvFields) row.fields.push_back(std::move(field));
-            ++row.field_count;
-            if (pos < n && text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            if (pos < n) {  // at a line end
-                pos += text[pos] == '\r' ? 2 : 1;
-                ++line;
-            }
-            break;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 // ---- Field parsing ----
@@ -170,7 +62,8 @@ std::string WhyNotCp437(std::string_view text) {
             return "the control character " + CodePoint(ch) + " is not allowed in a name";
         }
         if (!UnicodeToCp437(ch)) {
-            return Shown(piece) + " (" + CodePoint(ch) + ") is not a character of code page 437";
+            return QuoteForMessage(piece) + " (" + CodePoint(ch) +
+                   ") is not a character of code page 437";
         }
         i = j;
     }
@@ -194,9 +87,10 @@ std::optional<std::int16_t> ParseRating(std::string_view text, std::string& prob
         std::string dummy;
         if (first != std::string_view::npos && (first != 0 || last + 1 != text.size()) &&
             ParseRating(text.substr(first, last - first + 1), dummy)) {
-            problem = Shown(text) + " has blanks around the number; write the digits alone";
+            problem =
+                QuoteForMessage(text) + " has blanks around the number; write the digits alone";
         } else {
-            problem = Shown(text) + " is not a whole number";
+            problem = QuoteForMessage(text) + " is not a whole number";
         }
         return std::nullopt;
     }
@@ -207,7 +101,7 @@ std::optional<std::int16_t> ParseRating(std::string_view text, std::string& prob
     }
     if (negative) value = -value;
     if (value < -32768 || value > 32767) {
-        problem = Shown(text) + " is out of range; a rating is -32768..32767";
+        problem = QuoteForMessage(text) + " is out of range; a rating is -32768..32767";
         return std::nullopt;
     }
     return static_cast<std::int16_t>(value);
@@ -222,7 +116,7 @@ void CheckHeader(const CsvRow& row, std::vector<CsvError>& errors) {
     if (row.empty_line || !EqualIgnoringCase(row.fields[0], kFieldNames[0])) {
         errors.push_back({row.line, 1,
                           "the header line " + expected + " is missing (found " +
-                              Shown(row.fields[0]) + " where \"name\" belongs)"});
+                              QuoteForMessage(row.fields[0]) + " where \"name\" belongs)"});
         return;
     }
     for (std::size_t f = 1; f < kTeamsCsvFields; ++f) {
@@ -232,7 +126,7 @@ void CheckHeader(const CsvRow& row, std::vector<CsvError>& errors) {
         }
         if (!EqualIgnoringCase(row.fields[f], kFieldNames[f])) {
             errors.push_back({row.line, f + 1,
-                              "the header has " + Shown(row.fields[f]) + " where \"" +
+                              "the header has " + QuoteForMessage(row.fields[f]) + " where \"" +
                                   std::string(kFieldNames[f]) + "\" belongs; it is " + expected});
             return;
         }
@@ -297,24 +191,6 @@ void ParseRow(const CsvRow& row, std::vector<TeamRecord>& records, std::vector<C
 
 }  // namespace
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = AsciiLower(c);
-    return out;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 // ---- Records and bytes ----
 
 std::vector<TeamRecord> RecordsFromBytes(std::string_view bytes) {
@@ -350,18 +226,6 @@ std::string CsvTeamName(const TeamRecord& record) {
     return Cp437ToUtf8(TrimmedName(record));
 }
 
-std::string CsvField(std::string_view text) {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote) return std::string(text);
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-
 std::string TeamsToCsv(const std::vector<TeamRecord>& records) {
     std::string csv(kTeamsCsvHeader);
     csv.push_back('\n');
@@ -378,35 +242,34 @@ std::string TeamsToCsv(const std::vector<TeamRecord>& records) {
 
 // ---- Import ----
 
+const std::vector<std::string>& TeamsCsvColumns() {
+    static const std::vector<std::string> columns(kFieldNames.begin(), kFieldNames.end());
+    return columns;
+}
+
 std::string DescribeCsvError(const CsvError& error) {
-    std::string out = "line " + std::to_string(error.line);
-    if (error.field > 0) {
-        out += ", field " + std::to_string(error.field);
-        if (error.field <= kTeamsCsvFields) {
-            out += " (" + std::string(kFieldNames[error.field - 1]) + ")";
-        }
-    }
-    return out + ": " + error.message;
+    return DescribeCsvError(error, TeamsCsvColumns());
 }
 
 CsvImport TeamsFromCsv(std::string_view text) {
     CsvImport result;
-    // The header, every row a record number reaches, and one more to report.
-    const std::vector<CsvRow> rows = SplitCsv(text, kMaxTeamRecords + 2);
-    if (rows.empty()) {
+    CsvReader reader(text);
+    // No row needs more than one field past the seven to be told apart.
+    std::optional<CsvRow> header = reader.Next(kTeamsCsvFields + 1);
+    if (!header) {
         result.errors.push_back({1, 0,
                                  "the file is empty; the header line " +
                                      std::string(kTeamsCsvHeader) + " is required"});
         return result;
     }
-    CheckHeader(rows[0], result.errors);
-    for (std::size_t r = 1; r < rows.size(); ++r) {
+    CheckHeader(*header, result.errors);
+    for (std::size_t r = 1; auto row = reader.Next(kTeamsCsvFields + 1); ++r) {
         if (r > kMaxTeamRecords) {
             result.errors.push_back(
-                {rows[r].line, 0, "more than 32767 teams; record numbers end at 32767"});
+                {row->line, 0, "more than 32767 teams; record numbers end at 32767"});
             break;
         }
-        ParseRow(rows[r], result.records, result.errors);
+        ParseRow(*row, result.records, result.errors);
     }
     if (!result.errors.empty()) result.records.clear();
     return result;
@@ -446,8 +309,9 @@ CheckReport CheckTeamFile(std::string_view bytes) {
         const TeamRecord& r = records[i];
         const std::string raw = TeamName(r);
         const std::string name = TrimmedName(r);
-        const std::string label = "record " + std::to_string(i + 1) +
-                                  (name.empty() ? std::string() : " " + Shown(Cp437ToUtf8(name)));
+        const std::string label =
+            "record " + std::to_string(i + 1) +
+            (name.empty() ? std::string() : " " + QuoteForMessage(Cp437ToUtf8(name)));
         const auto add = [&](const std::string& what) { problems.push_back(label + ": " + what); };
 
         if (raw == std::string(kTeamNameLength, '\0')) {
@@ -499,93 +363,17 @@ CheckReport CheckTeamFile(std::string_view bytes) {
 
 // ---- Files ----
 
-std::string ReadTeamFileBytes(const std::string& path) {
+std::string ReadTeamFileBytes(const ToolPath& path) {
     return ReadRegularFile(path, kMaxTeamFileBytes,
                            "a ratings file is at most " + std::to_string(kMaxTeamFileBytes) +
                                " bytes (32767 records of 36 bytes, and part of one more)");
 }
 
-std::string ReadTeamsCsvText(const std::string& path) {
-    return ReadRegularFile(path, kMaxTeamsCsvBytes,
-                           "a ratings CSV is at most " + std::to_string(kMaxTeamsCsvBytes) +
-                               " bytes (a header and 32767 rows of up to " +
-                               std::to_string(kMaxCsvRowBytes) + " bytes)");
-}
-
-// ---- Commands ----
-
-int ExportCommand(const std::string& dat_path, const std::optional<std::string>& csv_path,
-                  std::ostream& out, std::ostream& err) {
-    return RunToolCommand(err, [&] {
-        const std::string bytes = ReadTeamFileBytes(dat_path);
-        const std::vector<TeamRecord> records = RecordsFromBytes(bytes);
-        if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
-            err << kToolPrefix << "warning: " << EscapeForMessage(dat_path) << ": " << bytes.size()
-                << " bytes is not a whole number of 36-byte records; the last " << extra
-                << " bytes were not exported\n";
-        }
-        const std::string csv = TeamsToCsv(records);
-        if (csv_path) {
-            ReplaceFileAtomically(*csv_path, csv);
-        } else {
-            out << csv;
-            out.flush();
-            if (!out) {
-                err << kToolPrefix << "cannot write the CSV text to the standard output\n";
-                return 1;
-            }
-        }
-        return 0;
-    });
-}
-
-int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err,
-                  bool allow_empty) {
-    return RunToolCommand(err, [&] {
-        const std::string csv_name = EscapeForMessage(csv_path);
-        const std::string dat_name = EscapeForMessage(dat_path);
-        const CsvImport parsed = TeamsFromCsv(ReadTeamsCsvText(csv_path));
-        if (!parsed.errors.empty()) {
-            for (std::size_t i = 0; i < parsed.errors.size() && i < kMaxReportedFaults; ++i) {
-                err << csv_name << ": " << EscapeForMessage(DescribeCsvError(parsed.errors[i]))
-                    << '\n';
-            }
-            if (parsed.errors.size() > kMaxReportedFaults) {
-                err << csv_name << ": ... and " << parsed.errors.size() - kMaxReportedFaults
-                    << " more\n";
-            }
-            err << kToolPrefix << dat_name << " was not changed\n";
-            return 1;
-        }
-        if (parsed.records.empty() && !allow_empty) {
-            err << csv_name << ": no rows after the header; importing it would leave " << dat_name
-                << " with no records (the team lists would show 195 blank teams); give "
-                   "--allow-empty to do that on purpose\n"
-                << kToolPrefix << dat_name << " was not changed\n";
-            return 1;
-        }
-        ReplaceFileAtomically(dat_path, RecordsToBytes(parsed.records));
-        return 0;
-    });
-}
-
-int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& err) {
-    return RunToolCommand(err, [&] {
-        const CheckReport report = CheckTeamFile(ReadTeamFileBytes(dat_path));
-        out << EscapeForMessage(dat_path) << ": " << report.records << " records, " << report.bytes
-            << " bytes\n";
-        for (const std::string& problem : report.problems) {
-            out << "  " << EscapeForMessage(problem) << '\n';
-        }
-        if (report.problems.empty()) {
-            out << "no problems found\n";
-        } else {
-            out << report.problems.size()
-                << (report.problems.size() == 1 ? " problem" : " problems") << " found\n";
-        }
-        out.flush();
-        return report.problems.empty() ? 0 : 1;
-    });
+std::string ReadTeamsCsvText(const ToolPath& path, std::istream& standard_input) {
+    return ReadToolInput(path, standard_input, kMaxTeamsCsvBytes,
+                         "a ratings CSV is at most " + std::to_string(kMaxTeamsCsvBytes) +
+                             " bytes (a header and 32767 rows of up to " +
+                             std::to_string(kMaxCsvRowBytes) + " bytes)");
 }
 
 }  // namespace gt

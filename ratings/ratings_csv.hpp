@@ -12,20 +12,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ratings/csv.hpp"
 #include "ratings/team_record.hpp"
 #include "ratings/tool_io.hpp"
 
 namespace gt {
-
-// Letters compared as ASCII, without the locale: header names, divisions, team names.
-char AsciiLower(char c);
-std::string AsciiLower(std::string_view text);
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 inline constexpr std::string_view kTeamsCsvHeader = "name,offense,defense,hf,hd,rd,rf";
 inline constexpr std::size_t kTeamsCsvFields = 7;
@@ -61,22 +56,13 @@ std::string RecordsToBytes(const std::vector<TeamRecord>& records);
 // dropped, code page 437 as UTF-8.
 std::string CsvTeamName(const TeamRecord& record);
 
-// A field as CSV writes it: quoted when it holds a comma, a quote, CR or LF, or begins or ends
-// with a blank.
-std::string CsvField(std::string_view text);
-
 // The header line and one line per record, each ended by LF.
 std::string TeamsToCsv(const std::vector<TeamRecord>& records);
 
 // ---- Import ----
 
-// A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
-// whole) and what is wrong.
-struct CsvError {
-    std::size_t line = 0;
-    std::size_t field = 0;
-    std::string message;
-};
+// The names of the seven columns, for naming a fault's field.
+const std::vector<std::string>& TeamsCsvColumns();
 
 // "line 3, field 2 (offense): ..." or "line 3: ...".
 std::string DescribeCsvError(const CsvError& error);
@@ -113,28 +99,10 @@ CheckReport CheckTeamFile(std::string_view bytes);
 
 // The contents of a ratings file; FileError when it is not a regular file or is longer than
 // kMaxTeamFileBytes.
-std::string ReadTeamFileBytes(const std::string& path);
+std::string ReadTeamFileBytes(const ToolPath& path);
 
-// The text of a ratings CSV; FileError when it is not a regular file or is longer than
-// kMaxTeamsCsvBytes.
-std::string ReadTeamsCsvText(const std::string& path);
-
-// ---- The commands of gridtip-ratings; each returns its exit status ----
-
-// Writes the CSV form of a ratings file to csv_path (replaced atomically) or, when there is
-// none, to out. 0 on success (a warning on err about bytes after the last whole record), 1 on
-// failure.
-int ExportCommand(const std::string& dat_path, const std::optional<std::string>& csv_path,
-                  std::ostream& out, std::ostream& err);
-
-// Reads a CSV text and replaces the ratings file with its records, or reports every fault and
-// leaves the file untouched. A CSV of the header alone is refused unless allow_empty, since it
-// would leave a ratings file of no records. 0 on success, 1 on failure.
-int ImportCommand(const std::string& csv_path, const std::string& dat_path, std::ostream& err,
-                  bool allow_empty = false);
-
-// Prints the record count and every problem CheckTeamFile finds. 0 when there is none, 1 when
-// there are problems or the file cannot be read.
-int CheckCommand(const std::string& dat_path, std::ostream& out, std::ostream& err);
+// The text of a ratings CSV, a file or the standard input; FileError when it is not a regular
+// file or is longer than kMaxTeamsCsvBytes.
+std::string ReadTeamsCsvText(const ToolPath& path, std::istream& standard_input);
 
 }  // namespace gt

@@ -1,6 +1,7 @@
 #include "ratings/team_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,16 @@ int FileSystem::FStat(int fd, struct stat* st) {
     return ::fstat(fd, st);
 }
 
+int FileSystem::Lock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+
 const char* TeamFileReplaced::what() const noexcept {
     return "the ratings file was replaced or removed while it was open";
+}
+
+const char* TeamFileInUse::what() const noexcept {
+    return "another program holds the ratings file to change it";
 }
 
 namespace {
@@ -67,7 +76,9 @@ FileSystem* installed = nullptr;
 
 struct OpenFile {
     int fd = kClosed;
-    std::int32_t position = 1;  // next record for ReadNextTeam
+    bool writable = false;
+    bool lockedElsewhere = false;  // LockTeamFileForWriting found another writer
+    std::int32_t position = 1;     // next record for ReadNextTeam
 };
 
 OpenFile teamFile;
@@ -172,10 +183,22 @@ void OpenTeamFile() {
     FileSystem& fs = CurrentFileSystem();
     const std::string name(kTeamFileName);
     constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644 less the umask
-
-    int fd = fs.Open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kMode);
-    if (fd >= 0) {
+    const auto opened = [](int fd, bool writable) {
         teamFile.fd = fd;
+        teamFile.writable = writable;
+        teamFile.lockedElsewhere = false;
+    };
+
+    int fd = fs.Open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT) {
+        // O_EXCL creates only where no name is: a symbolic link that leads nowhere is refused
+        // rather than followed, which would make the file wherever the link points.
+        fd = fs.Open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
+        // Made meanwhile by another program, or that link: the file as it is now, if any.
+        if (fd < 0 && errno == EEXIST) fd = fs.Open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    }
+    if (fd >= 0) {
+        opened(fd, true);
         return;
     }
     // The first refusal is the one worth reporting: it names why read-write failed.
@@ -184,7 +207,7 @@ void OpenTeamFile() {
         for (const int flags : {O_WRONLY | O_CLOEXEC, O_RDONLY | O_CLOEXEC}) {
             fd = fs.Open(name.c_str(), flags, 0);
             if (fd >= 0) {
-                teamFile.fd = fd;
+                opened(fd, (flags & O_ACCMODE) == O_WRONLY);
                 return;
             }
         }
@@ -215,6 +238,7 @@ void ReadNextTeam() {
 
 void WriteTeam(std::int32_t n) {
     CheckRecordNumber(n);
+    if (teamFile.lockedElsewhere) throw TeamFileInUse{};
     FileSystem& fs = CurrentFileSystem();
     const int fd = teamFile.fd;
     CheckStillNamed(fs, fd);
@@ -255,12 +279,36 @@ void CloseTeamFile() {
     if (teamFile.fd == kClosed) return;
     const int fd = teamFile.fd;
     teamFile.fd = kClosed;
+    teamFile.lockedElsewhere = false;
     // Every write already reached the file with pwrite; a failing close loses nothing of ours.
     (void)CurrentFileSystem().Close(fd);
 }
 
 bool TeamFileIsOpen() {
     return teamFile.fd != kClosed;
+}
+
+WriterLock LockTeamFileForWriting() {
+    // A handle that cannot write has nothing to protect, and must not keep out one that can.
+    if (teamFile.fd == kClosed || !teamFile.writable) return WriterLock::NotTaken;
+    if (CurrentFileSystem().Lock(teamFile.fd, LOCK_EX | LOCK_NB) == 0) {
+        teamFile.lockedElsewhere = false;
+        return WriterLock::Held;
+    }
+    if (errno == EWOULDBLOCK) {
+        teamFile.lockedElsewhere = true;
+        return WriterLock::InUse;
+    }
+    // No locks here (ENOLCK, EOPNOTSUPP): refusing every save would lock the user out of the
+    // file, so the screen works as it did before locks.
+    return WriterLock::NotTaken;
+}
+
+bool IsOpenTeamFile(dev_t dev, ino_t ino) {
+    if (teamFile.fd == kClosed) return false;
+    struct stat held {};
+    if (CurrentFileSystem().FStat(teamFile.fd, &held) != 0) return true;
+    return held.st_dev == dev && held.st_ino == ino;
 }
 
 std::int16_t TeamRecordCount() {

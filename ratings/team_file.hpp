@@ -30,6 +30,7 @@ class FileSystem {
     virtual int Close(int fd);
     virtual int Stat(const char* path, struct stat* st);  // stat: what a name gives now
     virtual int FStat(int fd, struct stat* st);           // fstat: what the handle holds
+    virtual int Lock(int fd, int operation);              // flock
 };
 
 // The file system the team file uses; the real one unless a test installed another (nullptr
@@ -48,10 +49,20 @@ class TeamFileReplaced : public std::exception {
     const char* what() const noexcept override;
 };
 
+// WriteTeam found that another program holds the writer's lock on the ratings file (another
+// Gridtip has it open on its Teams screen): a save could write over what that program saved, so
+// nothing was written.
+class TeamFileInUse : public std::exception {
+  public:
+    const char* what() const noexcept override;
+};
+
 // Every failure is a run-time error (gt::RuntimeError). Record numbers are 1..32767; any other
 // gives "Bad record number". Opening while the file is already open keeps the one handle and
-// only resets the ReadNextTeam position to record 1. A write that fails leaves the file as it
-// was before the write; a write to a file replaced or removed meanwhile throws TeamFileReplaced.
+// only resets the ReadNextTeam position to record 1. A missing file is created empty, but never
+// through a symbolic link: a link that leads nowhere fails as a missing path. A write that fails
+// leaves the file as it was before the write; a write to a file replaced or removed meanwhile
+// throws TeamFileReplaced.
 void OpenTeamFile();
 std::int32_t TeamFileLength();
 void ReadTeam(std::int32_t n);
@@ -59,6 +70,21 @@ void ReadNextTeam();
 void WriteTeam(std::int32_t n);
 void CloseTeamFile();
 bool TeamFileIsOpen();
+
+// The claim of the Teams screen to be the one program that changes the file while its handle is
+// open: an advisory lock (flock) that the kernel drops when the handle is closed or the program
+// ends, however it ends. Screens that only read take none, so they work beside a writer.
+enum class WriterLock {
+    Held,      // ours until CloseTeamFile
+    InUse,     // another program holds it: every WriteTeam on this handle throws TeamFileInUse
+    NotTaken,  // a handle that cannot write, or a file system without locks: writes as before
+};
+WriterLock LockTeamFileForWriting();
+
+// Whether the open handle holds the file with this device and inode; false while the file is
+// closed. A handle that cannot be looked at counts as a match, so that the caller writes nothing
+// that might land in the ratings file.
+bool IsOpenTeamFile(dev_t dev, ino_t ino);
 
 // MaxRecord of the Teams screen: the file length / 36.0 through RoundToInt ("Overflow" past
 // 32767).

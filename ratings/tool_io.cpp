@@ -6,21 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <ostream>
+#include <istream>
 
 #include "base/message_text.hpp"
 
 namespace gt {
 namespace {
 
-std::string ErrnoMessage(const std::string& path, int err) {
-    return EscapeForMessage(path) + ": " + std::strerror(err);
+std::string ErrnoMessage(const ToolPath& path, int err) {
+    return path.Shown() + ": " + std::strerror(err);
 }
 
 std::string KindOfFile(mode_t mode) {
@@ -32,14 +32,14 @@ std::string KindOfFile(mode_t mode) {
     return "not a plain file";
 }
 
-[[noreturn]] void RefuseKind(const std::string& path, mode_t mode) {
-    throw FileError(EscapeForMessage(path) + ": " + KindOfFile(mode) +
+[[noreturn]] void RefuseKind(const ToolPath& path, mode_t mode) {
+    throw FileError(path.Shown() + ": " + KindOfFile(mode) +
                     ", not a regular file; nothing was read");
 }
 
-[[noreturn]] void RefuseLength(const std::string& path, const std::string& length,
+[[noreturn]] void RefuseLength(const ToolPath& path, const std::string& length,
                                std::size_t max_bytes, std::string_view limit) {
-    throw FileError(EscapeForMessage(path) + ": " + length + " is too long; " +
+    throw FileError(path.Shown() + ": " + length + " is too long; " +
                     (limit.empty() ? "at most " + std::to_string(max_bytes) + " bytes are read"
                                    : std::string(limit)));
 }
@@ -59,9 +59,9 @@ class Descriptor {
     int fd_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(ReplaceCalls& calls, int fd, std::string_view data) {
     while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
+        const ssize_t n = calls.Write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -96,43 +96,43 @@ class HeldSignals {
 // Removes the temporary file unless it was renamed into place.
 class TempFile {
   public:
-    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TempFile(ReplaceCalls& calls, std::string path, int fd)
+        : calls_(calls), path_(std::move(path)), fd_(fd) {}
     ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (fd_ >= 0) calls_.Close(fd_);
+        if (!path_.empty()) calls_.Unlink(path_.c_str());
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
     // Closes the descriptor, reporting what close says (a delayed write error shows here).
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
+        return calls_.Close(fd) == 0;
     }
     void Keep() { path_.clear(); }
 
   private:
+    ReplaceCalls& calls_;
     std::string path_;
     int fd_;
 };
 
 // The file a replacement writes: path itself, or the end of its chain of symbolic links, so
 // that the link stays in place and keeps naming the new contents.
-std::string ReplacementTarget(const std::string& path) {
+std::string ReplacementTarget(const ToolPath& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (::lstat(path.name().c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path.name();
+    char* resolved = ::realpath(path.name().c_str(), nullptr);
     if (resolved == nullptr) {
         const int err = errno;
         if (err != ENOENT) throw FileError(ErrnoMessage(path, err));
         std::array<char, 4096> link{};
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size() - 1);
+        const ssize_t n = ::readlink(path.name().c_str(), link.data(), link.size() - 1);
         const std::string to = n > 0 ? std::string(link.data(), static_cast<std::size_t>(n)) : "";
-        throw FileError(EscapeForMessage(path) + ": a symbolic link to " +
-                        QuoteForMessage(to, 200) +
+        throw FileError(path.Shown() + ": a symbolic link to " + QuoteForMessage(to, 200) +
                         ", which does not exist; nothing was written (create the file it points "
                         "to, or remove the link)");
     }
@@ -143,12 +143,48 @@ std::string ReplacementTarget(const std::string& path) {
 
 }  // namespace
 
-std::string ReadRegularFile(const std::string& path, std::size_t max_bytes,
-                            std::string_view limit) {
+int ReplaceCalls::MakeTemporary(std::string& name_template) {
+    return ::mkostemp(name_template.data(), O_CLOEXEC);
+}
+
+int ReplaceCalls::ChangeMode(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+
+ssize_t ReplaceCalls::Write(int fd, const void* data, std::size_t count) {
+    return ::write(fd, data, count);
+}
+
+int ReplaceCalls::Sync(int fd) {
+    return ::fsync(fd);
+}
+
+int ReplaceCalls::Close(int fd) {
+    return ::close(fd);
+}
+
+int ReplaceCalls::Rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+int ReplaceCalls::OpenDirectory(const char* path) {
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int ReplaceCalls::Unlink(const char* path) {
+    return ::unlink(path);
+}
+
+ReplaceCalls& SystemReplaceCalls() {
+    static ReplaceCalls calls;
+    return calls;
+}
+
+std::string ReadRegularFile(const ToolPath& path, std::size_t max_bytes, std::string_view limit) {
     // Looked at before it is opened: opening a FIFO would wait for a writer, and opening a
     // device can act on it.
     struct stat before;
-    if (::stat(path.c_str(), &before) != 0) throw FileError(ErrnoMessage(path, errno));
+    if (::stat(path.name().c_str(), &before) != 0) throw FileError(ErrnoMessage(path, errno));
     if (!S_ISREG(before.st_mode)) RefuseKind(path, before.st_mode);
     const auto too_long = [&](off_t size) { return static_cast<std::uintmax_t>(size) > max_bytes; };
     if (too_long(before.st_size)) {
@@ -156,7 +192,7 @@ std::string ReadRegularFile(const std::string& path, std::size_t max_bytes,
     }
 
     // O_NONBLOCK in case the name was swapped for a FIFO since; fstat then sees it.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor fd(::open(path.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(ErrnoMessage(path, errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) throw FileError(ErrnoMessage(path, errno));
@@ -186,22 +222,45 @@ std::string ReadRegularFile(const std::string& path, std::size_t max_bytes,
     return contents;
 }
 
-void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-    const std::string target = ReplacementTarget(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+std::string ReadToolInput(const ToolPath& path, std::istream& standard_input, std::size_t max_bytes,
+                          std::string_view limit) {
+    if (!path.IsStandardStream()) return ReadRegularFile(path, max_bytes, limit);
+    std::string contents;
+    std::array<char, 65536> buf;
+    errno = 0;
+    while (standard_input) {
+        const std::size_t room = max_bytes + 1 - contents.size();
+        standard_input.read(buf.data(), static_cast<std::streamsize>(std::min(room, buf.size())));
+        contents.append(buf.data(), static_cast<std::size_t>(standard_input.gcount()));
+        if (contents.size() > max_bytes) {
+            RefuseLength(path, "more than " + std::to_string(max_bytes) + " bytes", max_bytes,
+                         limit);
+        }
+    }
+    if (standard_input.bad()) {
+        throw FileError(errno != 0 ? ErrnoMessage(path, errno) : path.Shown() + ": cannot be read");
+    }
+    return contents;
+}
+
+void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, ReplaceCalls& calls) {
+    const std::string target_name = ReplacementTarget(path);
+    const ToolPath target = ToolPath::File(target_name);
+    const std::size_t slash = target_name.rfind('/');
+    const ToolPath dir = ToolPath::File(slash == std::string::npos ? "."
+                                        : slash == 0               ? "/"
+                                                                   : target_name.substr(0, slash));
+    const std::string base =
+        slash == std::string::npos ? target_name : target_name.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") {
-        throw FileError(EscapeForMessage(path) + ": not a file name");
+        throw FileError(path.Shown() + ": not a file name");
     }
 
     mode_t mode = 0;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(target_name.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            throw FileError(EscapeForMessage(target) + ": " + KindOfFile(st.st_mode) +
+            throw FileError(target.Shown() + ": " + KindOfFile(st.st_mode) +
                             ", not a regular file; nothing was written");
         }
         mode = st.st_mode & 07777;
@@ -214,40 +273,34 @@ void ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     }
 
     HeldSignals held;  // declared before the temporary file, so released after it is gone
-    std::string name = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    std::string name = dir.name() + "/." + base + ".XXXXXX";
+    const int fd = calls.MakeTemporary(name);
     if (fd < 0) throw FileError(ErrnoMessage(dir, errno));
-    TempFile temp(name, fd);
+    TempFile temp(calls, name, fd);
 
-    if (::fchmod(temp.fd(), mode) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!WriteAll(temp.fd(), contents)) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (::fsync(temp.fd()) != 0) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (!temp.Close()) throw FileError(ErrnoMessage(temp.path(), errno));
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) {
-        throw FileError(ErrnoMessage(target, errno));
+    // The temporary file is gone by the time the user reads the message, so it names the target.
+    const auto unchanged = [&](std::string_view step) {
+        return FileError(target.Shown() + ": cannot " + std::string(step) + " (" +
+                         std::strerror(errno) + "); it was not changed");
+    };
+    if (calls.ChangeMode(temp.fd(), mode) != 0) throw unchanged("write the new contents");
+    if (!WriteAll(calls, temp.fd(), contents)) throw unchanged("write the new contents");
+    // Synced before the rename: otherwise a crash soon after could leave the new name on a file
+    // whose contents never reached the disk.
+    if (calls.Sync(temp.fd()) != 0) throw unchanged("write the new contents");
+    if (!temp.Close()) throw unchanged("write the new contents");
+    if (calls.Rename(name.c_str(), target_name.c_str()) != 0) {
+        throw unchanged("put the new contents in place");
     }
     temp.Keep();
 
     // The rename is durable only once the directory is synced.
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = calls.OpenDirectory(dir.name().c_str());
     if (dfd < 0) throw FileError(ErrnoMessage(dir, errno) + " (the new file is in place)");
-    const bool synced = ::fsync(dfd) == 0 || errno == EINVAL;  // some file systems cannot
+    const bool synced = calls.Sync(dfd) == 0 || errno == EINVAL;  // some file systems cannot
     const int err = errno;
-    ::close(dfd);
+    calls.Close(dfd);
     if (!synced) throw FileError(ErrnoMessage(dir, err) + " (the new file is in place)");
-}
-
-int RunToolCommand(std::ostream& err, const std::function<int()>& command) {
-    try {
-        return command();
-    } catch (const FileError& e) {
-        err << kToolPrefix << EscapeForMessage(e.what()) << '\n';
-    } catch (const std::bad_alloc&) {
-        // Fixed text: building a message could itself need memory.
-        err << kToolPrefix << "out of memory\n";
-    }
-    err.flush();
-    return 1;
 }
 
 }  // namespace gt

@@ -4,13 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "base/numconv.hpp"
 #include "ratings/prediction.hpp"
 #include "ratings/team_file.hpp"
 #include "screens/controls.hpp"
 #include "screens/navigation.hpp"
 #include "screens/screens.hpp"
 #include "screens/team_lists.hpp"
-#include "base/numconv.hpp"
 
 namespace gt {
 namespace {

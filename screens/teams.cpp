@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/numconv.hpp"
 #include "ratings/team_file.hpp"
 #include "screens/controls.hpp"
 #include "screens/screens.hpp"
-#include "base/numconv.hpp"
 
 namespace gt {
 namespace {
@@ -64,11 +64,22 @@ void Form_Load(Forms& f, int) {
     MaxRecord = 0;
     CurrentRecord = 0;
     OpenTeamFile();
+    // Taken before the length is read: what this screen counts is then what no other writer
+    // changes behind it.
+    const bool inUse = LockTeamFileForWriting() == WriterLock::InUse;
     MaxRecord = TeamRecordCount();
     f.PrintLine("MaxRecord is:" + IntToText(MaxRecord) + " ");
     f.PrintLine("Length of team stat record is:" +
                 IntToText(static_cast<std::int16_t>(kTeamRecordLength)) + " ");
     EnterNewState();
+    if (inUse) {
+        // Said before anything is typed, so that nobody types a record that cannot be saved.
+        f.MessageBox(
+            "The ratings file GTPSCF93.DAT is in use: another\r\nprogram has it open to "
+            "change it. You can browse\r\nthe records here, but nothing can be saved.\r\nTo "
+            "make changes, Exit and start again once\r\nthe other program has finished.",
+            "Teams");
+    }
 }
 
 void Next(Forms& f) {
@@ -158,6 +169,13 @@ void Save(Forms& f) {
             "The ratings file GTPSCF93.DAT was replaced or removed\r\nwhile this screen was "
             "open. Nothing was saved.\r\nThe fields keep what you typed: note it, then Exit and"
             "\r\nstart again to work on the ratings file as it is now.",
+            "Teams");
+        return;
+    } catch (const TeamFileInUse&) {
+        f.MessageBox(
+            "The ratings file GTPSCF93.DAT is in use by another\r\nprogram. Nothing was "
+            "saved.\r\nThe fields keep what you typed: note it, then Exit and\r\nstart again "
+            "once the other program has finished.",
             "Teams");
         return;
     }

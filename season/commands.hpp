@@ -1,37 +1,89 @@
-// The season commands of gridtip-ratings (fit, predict, slate, backtest); each returns its exit
-// status: 0 success, 1 a refused input or a failed operation. The command line itself is the
-// tool's business.
+// The commands of gridtip-ratings, each made from its options as a ToolCommand that
+// RunToolCommand runs. The command line itself is the program's business.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
+#include "ratings/tool_path.hpp"
+#include "season/runner.hpp"
+
 namespace gt {
 
+// The CSV form of a ratings file, to a file (replaced atomically) or the standard output; a
+// warning about bytes after the last whole record.
+struct ExportCommandOptions {
+    ToolPath dat;
+    ToolPath csv = ToolPath::StandardOutput();
+};
+ToolCommand ExportCommand(ExportCommandOptions options);
+
+// Replaces a ratings file with the records of a CSV text, or reports every fault and leaves it
+// untouched. A CSV of the header alone is refused unless allow_empty, since it would leave a
+// ratings file of no records.
+struct ImportCommandOptions {
+    ToolPath csv;
+    ToolPath dat;
+    bool allow_empty = false;
+};
+ToolCommand ImportCommand(ImportCommandOptions options);
+
+// The record count and every problem CheckTeamFile finds: status 0 when there is none, 1 when
+// there are problems.
+struct CheckCommandOptions {
+    ToolPath dat;
+};
+ToolCommand CheckCommand(CheckCommandOptions options);
+
+// Fits the ratings on a season and writes a ratings file (replaced atomically); says on the
+// standard output what it fitted on and how well.
 struct FitCommandOptions {
+    ToolPath season;
+    ToolPath dat;
     std::optional<int> through;  // days since 1970-01-01: only games before it
     std::optional<double> ridge;
-    std::optional<std::string> order;  // a ratings file whose records and order to keep
+    std::optional<ToolPath> order;  // a ratings file whose records and order to keep
 };
-
-// Fits the ratings on a season and writes a ratings file (replaced atomically); says on out what
-// it fitted on and how well.
-int FitCommand(const std::string& season_path, const std::string& dat_path,
-               const FitCommandOptions& options, std::ostream& out, std::ostream& err);
+ToolCommand FitCommand(FitCommandOptions options);
 
 // What the Matchups screen shows for two teams of a ratings file and a spread (the text typed
 // on the favourite's side, or none), then the reasons.
-int PredictCommand(const std::string& dat_path, const std::string& home, const std::string& visitor,
-                   const std::optional<std::string>& home_fav,
-                   const std::optional<std::string>& vis_fav, std::ostream& out, std::ostream& err);
+struct PredictCommandOptions {
+    ToolPath dat;
+    std::string home;
+    std::string visitor;
+    std::optional<std::string> home_fav;
+    std::optional<std::string> vis_fav;
+};
+ToolCommand PredictCommand(PredictCommandOptions options);
 
 // A pick sheet for the games of a CSV file (home, away and spread columns), sorted by edge.
-int SlateCommand(const std::string& dat_path, const std::string& games_path,
-                 std::optional<int> week, bool csv, std::ostream& out, std::ostream& err);
+struct SlateCommandOptions {
+    ToolPath dat;
+    ToolPath games;
+    std::optional<int> week;
+    bool csv = false;
+};
+ToolCommand SlateCommand(SlateCommandOptions options);
 
 // The walk-forward backtest of a season from a week on.
-int BacktestCommand(const std::string& season_path, std::optional<int> from_week, bool csv,
-                    std::ostream& out, std::ostream& err);
+struct BacktestCommandOptions {
+    ToolPath season;
+    std::optional<int> from_week;
+    bool csv = false;
+};
+ToolCommand BacktestCommand(BacktestCommandOptions options);
+
+// A season file, or this week's games, from the games and lines exports of the public data
+// service: written to a file (replaced atomically) or the standard output, with a report line
+// on whichever of the standard streams the season is not on, unless quiet.
+struct SeasonCommandOptions {
+    ToolPath games;
+    ToolPath lines;
+    ToolPath season = ToolPath::StandardOutput();
+    bool upcoming = false;  // games still to play kept, with empty points
+    bool quiet = false;
+};
+ToolCommand SeasonCommand(SeasonCommandOptions options);
 
 }  // namespace gt

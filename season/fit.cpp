@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "season/matchup.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "base/cp437.hpp"
 #include "base/numconv.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "season/matchup.hpp"
 
 namespace gt {
 namespace {

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "season/season.hpp"
 #include "ratings/team_record.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 

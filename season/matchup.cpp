@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "ratings/ratings_csv.hpp"
 #include "base/errors.hpp"
 #include "base/numconv.hpp"
+#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 namespace {

@@ -7,35 +7,25 @@
 #include <map>
 #include <ostream>
 
-#include "base/message_text.hpp"
 #include "base/cp437.hpp"
+#include "base/message_text.hpp"
 
 namespace gt {
 namespace {
 
-constexpr std::size_t kMaxReportedFaults = 20;
-constexpr std::size_t kMaxColumns = 256;
-constexpr std::string_view kStoppedReading =
-    "too many faults: the rest of the file is not read";  // of a header: a season file has twelve
 constexpr double kMaxSpread = 100;
-
-// User input quoted for a message: control bytes escaped so that they cannot act on the
-// terminal, long texts cut.
-std::string Quoted(std::string_view text) {
-    return std::string(1, '"').append(Escaped(text)).append(1, '"');
-}
 
 std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
     bool digits = !text.empty() && text.size() <= 6;
     for (const char c : text) digits = digits && c >= '0' && c <= '9';
     if (!digits) {
-        problem = Quoted(text) + " is not a whole number";
+        problem = QuoteForMessage(text) + " is not a whole number";
         return std::nullopt;
     }
     int value = 0;
     for (const char c : text) value = value * 10 + (c - '0');
     if (value < lowest) {
-        problem = Quoted(text) + " is below " + std::to_string(lowest);
+        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
         return std::nullopt;
     }
     return value;
@@ -44,7 +34,7 @@ std::optional<int> ParseCount(std::string_view text, int lowest, std::string& pr
 std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
     if (EqualIgnoringCase(text, "fbs")) return Division::Fbs;
     if (EqualIgnoringCase(text, "fcs")) return Division::Fcs;
-    problem = Quoted(text) + " is not a division; it is fbs or fcs";
+    problem = QuoteForMessage(text) + " is not a division; it is fbs or fcs";
     return std::nullopt;
 }
 
@@ -56,188 +46,28 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
-            problem = Quoted(text) + " holds a control character";
+            problem = QuoteForMessage(text) + " holds a control character";
             return std::nullopt;
         }
     }
     const std::optional<std::string> cp437 = Utf8ToCp437(text);
     if (!cp437) {
-        problem = Quoted(text) + " is not UTF-8 text of code page 437 characters";
+        problem = QuoteForMessage(text) + " is not UTF-8 text of code page 437 characters";
         return std::nullopt;
     }
     if (cp437->size() > kTeamNameLength) {
-        problem = Quoted(text) + " has " + std::to_string(cp437->size()) +
+        problem = QuoteForMessage(text) + " has " + std::to_string(cp437->size()) +
                   " characters; at most 24 fit in the ratings file";
         return std::nullopt;
     }
     if (text.front() == ' ' || text.back() == ' ') {
-        problem = Quoted(text) + " begins or ends with a blank";
+        problem = QuoteForMessage(text) + " begins or ends with a blank";
         return std::nullopt;
     }
     return std::string(text);
 }
 
 }  // namespace
-
-std::string Escaped(std::string_view text) {
-    return EscapeForMessage(text, 40);
-}
-
-// ---- CSV tables ----
-
-CsvTable ReadCsvTable(std::string_view text) {
-    CsvTable table;
-    const std::size_t n = text.size();
-    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    std::size_t line = 1;
-    const auto at_line_end = [&](std::size_t p) {
-        return p < n && (text[p] == '\n' || (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n'));
-    };
-    const auto skip_line = [&] {
-        const std::size_t nl = text.find('\n', pos);
-        pos = nl == std::string_view::npos ? n : nl + 1;
-        if (nl != std::string_view::npos) ++line;
-    };
-    // A fault is kept; past the limit, reading stops.
-    const auto fault = [&](CsvError error) {
-        table.errors.push_back(std::move(error));
-        if (table.errors.size() < kMaxTableFaults) return false;
-        table.errors.push_back({line, 0, "too many faults: the rest of the file is not read"});
-        return true;
-    };
-    bool first = true;
-    while (pos < n) {
-        CsvTableRow row;
-        row.line = line;
-        if (at_line_end(pos)) {
-            if (fault({line, 0, "empty line"})) return table;
-            skip_line();
-            first = false;
-            continue;
-        }
-        bool bad = false;
-        std::size_t count = 0;  // fields of the row, kept or not
-        for (;;) {
-            const std::size_t field_no = count + 1;
-            std::string field;
-            if (pos < n && text[pos] == '"') {
-                const std::size_t start_line = line;
-                ++pos;
-                bool closed = false;
-                while (pos < n) {
-                    if (text[pos] == '"') {
-                        if (pos + 1 < n && text[pos + 1] == '"') {
-                            field.push_back('"');
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        closed = true;
-                        break;
-                    }
-                    if (text[pos] == '\n') ++line;
-                    field.push_back(text[pos++]);
-                }
-                if (!closed) {
-                    table.errors.push_back(
-                        {start_line, field_no, "the quote that opens this field is never closed"});
-                    return table;
-                }
-                if (pos < n && text[pos] != ',' && !at_line_end(pos)) {
-                    if (fault({line, field_no, "text after the closing quote"})) return table;
-                    bad = true;
-                    skip_line();
-                    break;
-                }
-            } else {
-                std::size_t end = pos;
-                while (end < n && text[end] != ',' && text[end] != '"' && !at_line_end(end)) ++end;
-                if (end < n && text[end] == '"') {
-                    if (fault(
-                            {line, field_no, "a quote in a field that does not begin with one"})) {
-                        return table;
-                    }
-                    bad = true;
-                    skip_line();
-                    break;
-                }
-                field.assign(text.substr(pos, end - pos));
-                pos = end;
-            }
-            // Past the header's width a row is wrong whatever its fields hold: they are only
-            // counted.
-            ++count;
-            if (first ? count > kMaxColumns : count > table.header.size() + 1) {
-                if (first) {
-                    table.errors.push_back(
-                        {line, field_no,
-                         "the header has more than " + std::to_string(kMaxColumns) + " fields"});
-                    return table;
-                }
-            } else {
-                row.fields.push_back(std::move(field));
-            }
-            if (pos < n && text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            if (pos < n) {
-                pos += text[pos] == '\r' ? 2 : 1;
-                ++line;
-            }
-            break;
-        }
-        if (bad) {
-            first = false;
-            continue;
-        }
-        if (first) {
-            table.header = std::move(row.fields);
-            first = false;
-        } else if (count != table.header.size() && !table.header.empty()) {
-            if (fault({row.line, std::min(count, table.header.size()) + 1,
-                       "the header has " + std::to_string(table.header.size()) +
-                           " fields, this row " + std::to_string(count)})) {
-                return table;
-            }
-        } else {
-            table.rows.push_back(std::move(row));
-        }
-    }
-    if (first) table.errors.push_back({1, 0, "the file is empty; a header line is required"});
-    return table;
-}
-
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name) {
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (EqualIgnoringCase(header[i], name)) return i;
-    }
-    return std::nullopt;
-}
-
-std::string DescribeTableError(const CsvError& error, const std::vector<std::string>& header) {
-    std::string out = "line " + std::to_string(error.line);
-    if (error.field > 0) {
-        out += ", field " + std::to_string(error.field);
-        if (error.field <= header.size()) out += " (" + Escaped(header[error.field - 1]) + ")";
-    }
-    return out + ": " + error.message;
-}
-
-void PrintTableErrors(std::ostream& err, const std::string& path,
-                      const std::vector<CsvError>& errors, const std::vector<std::string>& header) {
-    for (std::size_t i = 0; i < errors.size() && i < kMaxReportedFaults; ++i) {
-        err << path << ": " << DescribeTableError(errors[i], header) << '\n';
-    }
-    if (errors.size() > kMaxReportedFaults) {
-        err << path << ": ... and " << errors.size() - kMaxReportedFaults << " more\n";
-        // Where reading stopped, that is said last.
-        if (errors.back().message == kStoppedReading) {
-            err << path << ": " << DescribeTableError(errors.back(), header) << '\n';
-        }
-    }
-}
 
 // ---- Numbers and dates ----
 
@@ -255,7 +85,8 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem) 
         }
     }
     if (!good || digits == 0 || (point && fraction == 0)) {
-        problem = Quoted(text) + " is not a number (digits, an optional sign and decimal point)";
+        problem =
+            QuoteForMessage(text) + " is not a number (digits, an optional sign and decimal point)";
         return std::nullopt;
     }
     return std::strtod(std::string(text).c_str(), nullptr);
@@ -354,7 +185,7 @@ SeasonRead SeasonFromCsv(std::string_view text) {
         if (const auto day = ParseDate(field(0))) {
             g.day = *day;
         } else {
-            fail(0, Quoted(field(0)) + " is not a date written YYYY-MM-DD");
+            fail(0, QuoteForMessage(field(0)) + " is not a date written YYYY-MM-DD");
         }
         if (const auto week = ParseCount(field(1), 1, problem)) {
             g.week = *week;
@@ -366,12 +197,12 @@ SeasonRead SeasonFromCsv(std::string_view text) {
         } else if (EqualIgnoringCase(field(2), "postseason")) {
             g.postseason = true;
         } else {
-            fail(2, Quoted(field(2)) + " is neither regular nor postseason");
+            fail(2, QuoteForMessage(field(2)) + " is neither regular nor postseason");
         }
         if (field(3) == "0" || field(3) == "1") {
             g.neutral = field(3) == "1";
         } else {
-            fail(3, Quoted(field(3)) + " is neither 0 nor 1");
+            fail(3, QuoteForMessage(field(3)) + " is neither 0 nor 1");
         }
         for (const auto& [name_col, div_col, name, division] :
              {std::tuple{4, 5, &g.home, &g.home_division},
@@ -391,12 +222,12 @@ SeasonRead SeasonFromCsv(std::string_view text) {
             if (team && div) {
                 const auto [it, fresh] = divisions.emplace(*team, std::pair{*div, row.line});
                 if (!fresh && it->second.first != *div) {
-                    fail(div_col, Quoted(*team) + " is in another division on line " +
+                    fail(div_col, QuoteForMessage(*team) + " is in another division on line " +
                                       std::to_string(it->second.second));
                 }
             }
         }
-        if (good && g.home == g.away) fail(6, Quoted(g.away) + " cannot play itself");
+        if (good && g.home == g.away) fail(6, QuoteForMessage(g.away) + " cannot play itself");
         for (const auto& [c, points] :
              {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
             if (const auto value = ParseCount(field(c), 0, problem)) {
@@ -410,7 +241,7 @@ SeasonRead SeasonFromCsv(std::string_view text) {
             if (!spread) {
                 fail(10, problem);
             } else if (std::fabs(*spread) >= kMaxSpread) {
-                fail(10, Quoted(field(10)) + " is not a spread; it is below 100 points");
+                fail(10, QuoteForMessage(field(10)) + " is not a spread; it is below 100 points");
             } else {
                 g.spread = *spread;
                 g.spread_text = field(10);
@@ -424,16 +255,17 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     return result;
 }
 
-std::string ReadSeasonCsvText(const std::string& path) {
-    return ReadRegularFile(
-        path, kMaxSeasonCsvBytes,
+std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input) {
+    return ReadToolInput(
+        path, standard_input, kMaxSeasonCsvBytes,
         "a season or games file is at most " + std::to_string(kMaxSeasonCsvBytes) + " bytes");
 }
 
-std::optional<std::vector<Game>> ReadSeasonFile(const std::string& path, std::ostream& err) {
-    SeasonRead read = SeasonFromCsv(ReadSeasonCsvText(path));
+std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
+                                                std::ostream& err) {
+    SeasonRead read = SeasonFromCsv(ReadSeasonCsvText(path, standard_input));
     if (!read.errors.empty()) {
-        PrintTableErrors(err, path, read.errors, read.header);
+        PrintCsvFaults(err, path, read.errors, read.header);
         return std::nullopt;
     }
     if (read.games.empty()) {

@@ -1,9 +1,9 @@
 // A season of results as CSV: every game with its date, teams, score and closing spread, read
-// strictly so that a fault is reported with its line and field rather than guessed at. Also the
-// general table reader that the slate's games file goes through.
+// strictly so that a fault is reported with its line and field rather than guessed at.
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,47 +13,10 @@
 
 namespace gt {
 
-// ---- CSV tables with a header line ----
-
-struct CsvTableRow {
-    std::size_t line = 0;  // the line the row begins on
-    std::vector<std::string> fields;
-};
-
-struct CsvTable {
-    std::vector<std::string> header;
-    std::vector<CsvTableRow> rows;
-    std::vector<CsvError> errors;  // malformed quoting, empty lines, wrong field counts
-};
-
-// Splits a CSV text (RFC 4180 quoting, LF or CR LF, a UTF-8 byte order mark skipped) into its
-// header and rows. A row with another number of fields than the header is an error; so is an
-// empty line.
-// Reading stops after kMaxTableFaults faults, with one more that says so: a file that is not a
-// table at all would otherwise keep a fault for each of its lines.
-CsvTable ReadCsvTable(std::string_view text);
-inline constexpr std::size_t kMaxTableFaults = 1000;
-
 // A season or games file is read whole, at most this long: fifty times a season of every
 // Division I game.
 inline constexpr std::size_t kMaxSeasonCsvBytes = std::size_t{8} << 20;
-std::string ReadSeasonCsvText(const std::string& path);
-
-// The column of a header named name (ignoring case), if any.
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name);
-
-// "line 3, field 2 (week): ..." or "line 3: ...", the column named from the header, in the form
-// the import of a ratings file uses.
-std::string DescribeTableError(const CsvError& error, const std::vector<std::string>& header);
-
-// Prints at most 20 errors, each as "path: line ..., field ...: ...", then how many more.
-void PrintTableErrors(std::ostream& err, const std::string& path,
-                      const std::vector<CsvError>& errors, const std::vector<std::string>& header);
-
-// A text from a file or the command line made safe for a message: control bytes as \xNN, cut
-// after 40 characters.
-std::string Escaped(std::string_view text);
+std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input);
 
 // ---- Numbers as the season file writes them ----
 
@@ -113,8 +76,9 @@ inline constexpr std::string_view kSeasonColumns[] = {
 // A team cannot play itself.
 SeasonRead SeasonFromCsv(std::string_view text);
 
-// Reads and checks a season file; prints the faults to err and returns nothing when there are
-// any. FileError when it cannot be read.
-std::optional<std::vector<Game>> ReadSeasonFile(const std::string& path, std::ostream& err);
+// Reads and checks a season file (or the standard input); prints the faults to err and returns
+// nothing when there are any. FileError when it cannot be read.
+std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
+                                                std::ostream& err);
 
 }  // namespace gt

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/message_text.hpp"
 #include "season/season.hpp"
 
 namespace gt {
@@ -13,21 +14,6 @@ std::string Pad(const std::string& text, std::size_t width, bool right) {
     if (text.size() >= width) return text;
     const std::string fill(width - text.size(), ' ');
     return right ? fill + text : text + fill;
-}
-
-bool IsRegular(std::string_view type) {
-    constexpr std::string_view kRegular = "regular";
-    if (type.size() != kRegular.size()) return false;
-    for (std::size_t i = 0; i < type.size(); ++i) {
-        const char c = type[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kRegular[i])
-            return false;
-    }
-    return true;
-}
-
-std::string Quote(std::string_view text) {
-    return std::string(1, '"').append(Escaped(text)).append(1, '"');
 }
 
 std::string PickText(BetPick pick, const SlateGame& g) {
@@ -76,10 +62,10 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             const auto n = ParseDecimal(field(3), problem);
             if (!n || *n != std::floor(*n)) {
                 slate.errors.push_back(
-                    {row.line, col[3] + 1, Quote(field(3)) + " is not a week number"});
+                    {row.line, col[3] + 1, QuoteForMessage(field(3)) + " is not a week number"});
                 continue;
             }
-            if (*n != *week || !IsRegular(type)) {
+            if (*n != *week || !EqualIgnoringCase(type, "regular")) {
                 continue;
             }
         }
@@ -99,7 +85,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             }
             slate.errors.push_back(
                 {row.line, col[side] + 1,
-                 Quote(field(side)) + " is not a team of the ratings file" + nearest});
+                 QuoteForMessage(field(side)) + " is not a team of the ratings file" + nearest});
             good = false;
         }
         std::string spread_text = field(2);
@@ -112,7 +98,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             } else if (std::fabs(*spread) >= 100) {
                 slate.errors.push_back(
                     {row.line, col[2] + 1,
-                     "\"" + spread_text + "\" is not a spread; it is below 100"});
+                     QuoteForMessage(spread_text) + " is not a spread; it is below 100"});
                 good = false;
             } else {
                 g.spread = *spread;

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "season/matchup.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "ratings/team_record.hpp"
+#include "season/matchup.hpp"
 
 namespace gt {
 

@@ -44,7 +44,7 @@ void KeyDecoder::Feed(const RawInput& in, int rows, int cols, std::vector<Event>
     Decode(in, rows, cols, out);
 }
 
-void KeyDecoder::Finish(std::vector<Event>& out) {
+void KeyDecoder::FlushPendingEscape(std::vector<Event>& out) {
     if (!escape_) return;
     escape_ = false;
     out.push_back(KeyOf(Key::Escape));

@@ -27,7 +27,7 @@ class KeyDecoder {
     // appending the events it makes.
     void Feed(const RawInput& in, int rows, int cols, std::vector<Event>& out);
     // Nothing more is at hand: an Esc still waiting for a key to go with is the Escape key.
-    void Finish(std::vector<Event>& out);
+    void FlushPendingEscape(std::vector<Event>& out);
 
   private:
     void Decode(const RawInput& in, int rows, int cols, std::vector<Event>& out);

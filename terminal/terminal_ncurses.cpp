@@ -1,7 +1,5 @@
 #include "terminal/terminal_ncurses.hpp"
 
-#include "toolkit/layout.hpp"
-
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -10,9 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,184 +22,43 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "terminal/cell_look.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/terminal_signals.hpp"
+#include "terminal/terminal_text.hpp"
 
 // term.h defines capability names as macros (lines, columns, bell, ...); it comes last and only
-// setupterm, tigetstr and del_curterm are used from it.
+// setupterm, tigetstr, tiparm and del_curterm are used from it.
 #include <term.h>
 
 namespace gt {
 
 namespace {
 
-// ---- Signal plumbing --------------------------------------------------------------------------
-// Signal handlers can only reach file-level state; nothing outside them and the setup code below
-// touches it.
-
-volatile sig_atomic_t g_quit = 0;
-int g_wakeFd = -1;  // write end of the self-pipe
-int g_ttyFd = -1;
-struct termios g_savedTermios;
-volatile sig_atomic_t g_haveTermios = 0;
-struct sigaction g_ncursesWinch;  // the SIGWINCH handler ncurses installed; we chain to it
-
-// Leave the alternate screen, reset attributes, show the cursor, leave keypad mode and stop
-// every kind of mouse reporting. Fixed, so a fatal-signal handler can write it as it stands.
-constexpr char kEmergencyReset[] =
-    "\033[?1049l\033[0m\033[?25h\033[?1l\033>"
-    "\033[?1000l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l\r\n";
-
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
-void Wake(char why) {
-    if (g_wakeFd < 0) return;
-    int saved = errno;
-    ssize_t ignored = write(g_wakeFd, &why, 1);  // a full pipe already wakes the loop
-    (void)ignored;
-    errno = saved;
-}
-
-extern "C" void OnQuitSignal(int) {
-    g_quit = 1;
-    Wake('q');
-}
-
-extern "C" void OnWinch(int sig, siginfo_t* info, void* context) {
-    // ncurses notes the new size and reports KEY_RESIZE; the pipe wakes the poll.
-    if (g_ncursesWinch.sa_flags & SA_SIGINFO) {
-        if (g_ncursesWinch.sa_sigaction != nullptr) g_ncursesWinch.sa_sigaction(sig, info, context);
-    } else if (g_ncursesWinch.sa_handler != SIG_DFL && g_ncursesWinch.sa_handler != SIG_IGN) {
-        g_ncursesWinch.sa_handler(sig);
+// What a fatal-signal handler writes, which can compute nothing: the terminal's own sequences,
+// from its terminfo entry, to leave the alternate screen, reset the attributes and the character
+// set, show the cursor, leave keypad mode and stop the mouse reports ncurses asked for.
+std::string EmergencyReset() {
+    std::string out;
+    auto append = [&out](const char* sequence) {
+        if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
+            out += WithoutPadding(sequence);
+        }
+    };
+    for (const char* name : {"rmcup", "sgr0", "rmacs", "cnorm", "rmkx"}) {
+        append(tigetstr(const_cast<char*>(name)));
     }
-    Wake('w');
-}
-
-extern "C" void OnFatalSignal(int sig) {
-    // Only async-signal-safe calls: put the terminal back, then die of the signal as usual
-    // (SA_RESETHAND restored the default action).
-    ssize_t ignored = write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
-    (void)ignored;
-    if (g_haveTermios && g_ttyFd >= 0) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
-    raise(sig);
-}
-
-// ---- Colours and glyphs -----------------------------------------------------------------------
-
-// Text-mode colour numbers run blue, green, cyan, red...; curses numbers run red, green, yellow,
-// blue...
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// How light a text-mode colour looks, for terminals without colour.
-int Lightness(int colour) {
-    if (colour == kBlack) return 0;
-    if (colour < kLightGrey) return 1;
-    if (colour == kDarkGrey) return 2;
-    if (colour == kLightGrey) return 3;
-    return 4;
-}
-
-// Line-drawing and a few other glyphs for terminals without UTF-8, as the alternate character
-// set has them (double lines fall back to single ones).
-const cchar_t* AlternateGlyph(char32_t g) {
-    switch (g) {
-        case U'─':
-        case U'═':
-            return WACS_HLINE;
-        case U'│':
-        case U'║':
-            return WACS_VLINE;
-        case U'┌':
-        case U'╔':
-        case U'╒':
-        case U'╓':
-            return WACS_ULCORNER;
-        case U'┐':
-        case U'╗':
-        case U'╕':
-        case U'╖':
-            return WACS_URCORNER;
-        case U'└':
-        case U'╚':
-        case U'╘':
-        case U'╙':
-            return WACS_LLCORNER;
-        case U'┘':
-        case U'╝':
-        case U'╛':
-        case U'╜':
-            return WACS_LRCORNER;
-        case U'├':
-        case U'╠':
-        case U'╞':
-        case U'╟':
-            return WACS_LTEE;
-        case U'┤':
-        case U'╣':
-        case U'╡':
-        case U'╢':
-            return WACS_RTEE;
-        case U'┬':
-        case U'╦':
-        case U'╤':
-        case U'╥':
-            return WACS_TTEE;
-        case U'┴':
-        case U'╩':
-        case U'╧':
-        case U'╨':
-            return WACS_BTEE;
-        case U'┼':
-        case U'╬':
-        case U'╪':
-        case U'╫':
-            return WACS_PLUS;
-        case U'░':
-        case U'▒':
-        case U'▓':
-            return WACS_CKBOARD;
-        case U'█':
-        case U'■':
-        case U'▄':
-        case U'▀':
-        case U'▌':
-        case U'▐':
-            return WACS_BLOCK;
-        case U'↑':
-        case U'▲':
-            return WACS_UARROW;
-        case U'↓':
-        case U'▼':
-            return WACS_DARROW;
-        case U'←':
-        case U'◄':
-            return WACS_LARROW;
-        case U'→':
-        case U'►':
-            return WACS_RARROW;
-        case U'·':
-        case U'∙':
-        case U'•':
-            return WACS_BULLET;
-        case U'°':
-            return WACS_DEGREE;
-        case U'±':
-            return WACS_PLMINUS;
-        case U'≤':
-            return WACS_LEQUAL;
-        case U'≥':
-            return WACS_GEQUAL;
-        case U'π':
-            return WACS_PI;
-        case U'£':
-            return WACS_STERLING;
-        case U'◆':
-        case U'♦':
-            return WACS_DIAMOND;
-        default:
-            return nullptr;
+    if (has_mouse()) {
+        // As ncurses switches the reports on: XM where the entry has it, else xterm's 1000.
+        const char* xm = tigetstr(const_cast<char*>("XM"));
+        if (xm == nullptr || xm == reinterpret_cast<char*>(-1)) {
+            xm = "\033[?1000%?%p1%{1}%=%th%el%;";
+        }
+        append(tiparm(xm, 0));
     }
+    out += "\r\n";
+    return out;
 }
 
 // The backend whose terminal is set up, so that a plain exit() still gives it back.
@@ -223,9 +78,7 @@ struct TerminalBackend::Impl {
     bool utf8 = false;
     int wakeRead = -1;
     int wakeWrite = -1;
-    struct sigaction oldQuit[3];
-    struct sigaction oldFatal[5];
-    struct sigaction oldWinch;
+    std::optional<TerminalSignals> signals;
 
     // What the toolkit last presented, and whether the terminal shows it (not after a resize
     // or while the size notice is up).
@@ -284,9 +137,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     d.wakeWrite = wake[1];
 
     // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
-    g_ttyFd = STDOUT_FILENO;
-    if (tcgetattr(g_ttyFd, &g_savedTermios) != 0) g_ttyFd = STDIN_FILENO;
-    g_haveTermios = g_ttyFd == STDOUT_FILENO || tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
+    SaveTerminalModes();
 
     // newterm rather than initscr: a failure comes back to us instead of ending the process. It
     // reads the terminal's description, once; it writes nothing when it fails, but gives no
@@ -313,8 +164,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     const char* placeCursor = tigetstr(const_cast<char*>("cup"));
     if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
         // Nothing was written yet; the modes newterm set are put back as they were found.
-        if (g_haveTermios) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
-        g_haveTermios = 0;
+        RestoreTerminalModes();
         delscreen(d.screen);
         d.screen = nullptr;
         close(wake[0]);
@@ -344,8 +194,13 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     set_escdelay(25);
     // Colour pairs are allocated as cells need them.
     if (has_colors()) start_color();
-    // Button-1 presses and the wheel (buttons 4 and 5); nothing else is reported.
-    mousemask(BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    // Every press and release the terminal can report, though only button-1 presses and the
+    // wheel mean anything: a report outside the mask makes ncurses read on for the next one in a
+    // blocking read, nodelay or not, and the program would sleep there (no resize, no timer)
+    // until the next key.
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
+                  BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED,
+              nullptr);
     // Presses are reported at once, without waiting to see whether a click follows.
     mouseinterval(0);
     // A refresh draws the whole frame without first polling for typed-ahead input: the loop
@@ -355,26 +210,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     curs_set(0);
     d.cursorVisibility = 0;
 
-    g_wakeFd = d.wakeWrite;
-    g_quit = 0;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnQuitSignal;
-    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &sa, &d.oldQuit[i]);
-
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &sa, &d.oldFatal[i]);
-
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_sigaction = OnWinch;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
-    sigaction(SIGWINCH, &sa, &d.oldWinch);
+    d.signals.emplace(d.wakeWrite, EmergencyReset());
 
     static bool exitHook = std::atexit(CloseAtExit) == 0;
     (void)exitHook;
@@ -395,11 +231,7 @@ void TerminalBackend::Close() {
     delscreen(d.screen);
     d.screen = nullptr;
     std::fflush(stdout);
-    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &d.oldQuit[i], nullptr);
-    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &d.oldFatal[i], nullptr);
-    sigaction(SIGWINCH, &d.oldWinch, nullptr);
-    g_wakeFd = -1;
-    g_haveTermios = 0;
+    d.signals.reset();
     close(d.wakeRead);
     close(d.wakeWrite);
 }
@@ -409,34 +241,16 @@ void TerminalBackend::Beep() {
 }
 
 void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
-    int fore = cell.fore & 15;
-    int back = cell.back & 15;
-    attr = A_NORMAL;
+    const CellLook look = LookOf(cell.fore, cell.back, has_colors() ? COLORS : 0);
+    attr = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
     pair = 0;
-    if (!has_colors()) {
-        if (Lightness(back) > Lightness(fore)) {
-            attr = A_REVERSE;
-        } else if (fore >= kDarkGrey) {
-            attr = A_BOLD;
-        }
-        return;
-    }
-    short f, b;
-    if (COLORS >= 16) {
-        f = static_cast<short>(kCursesColour[fore & 7] + (fore & 8));
-        b = static_cast<short>(kCursesColour[back & 7] + (back & 8));
-    } else {
-        // Bright foregrounds as bold, bright backgrounds as their dark partner.
-        f = kCursesColour[fore & 7];
-        b = kCursesColour[back & 7];
-        if (fore & 8) attr = A_BOLD;
-    }
+    if (!look.colour) return;
     // ncurses keeps the pairs: found again if made before, made when first needed.
-    const int made = alloc_pair(f, b);
+    const int made = alloc_pair(look.fore, look.back);
     if (made > 0) {
         pair = static_cast<short>(made);
-    } else if (Lightness(back) > Lightness(fore)) {
-        attr |= A_REVERSE;  // out of pairs: the default pair, the right way round at least
+    } else if (look.reverseWithoutPair) {
+        attr |= A_REVERSE;
     }
 }
 
@@ -450,7 +264,8 @@ void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
         text[0] = static_cast<wchar_t>(g);
     } else if (utf8) {
         if (wcwidth(static_cast<wchar_t>(g)) == 1) text[0] = static_cast<wchar_t>(g);
-    } else if (const cchar_t* alt = AlternateGlyph(g)) {
+    } else if (const char letter = AlternateCharsetLetter(g)) {
+        const cchar_t* alt = NCURSES_WACS(letter);
         wchar_t altText[CCHARW_MAX + 1] = {};
         attr_t altAttr = A_NORMAL;
         short altPair = 0;
@@ -488,38 +303,9 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
 }
 
 void TerminalBackend::Impl::ShowNotice() {
-    char need[96];
-    char have[48];
-    std::snprintf(need, sizeof need, "Gridtip needs a terminal of at least %d x %d;", kScreenCols,
-                  kScreenRows);
-    std::snprintf(have, sizeof have, "this one is %d x %d.", COLS, LINES);
-    if (static_cast<int>(std::strlen(need) + 1 + std::strlen(have)) > COLS) {
-        // A narrow terminal gets the short form, so the sizes stay readable.
-        std::snprintf(need, sizeof need, "Gridtip needs at least %d x %d;", kScreenCols,
-                      kScreenRows);
-    }
-    // On one line where it fits; else the need and the size each on lines of their own, so that
-    // neither size is broken apart, and narrower still broken at blanks.
-    std::vector<std::string> parts;
-    if (static_cast<int>(std::strlen(need) + 1 + std::strlen(have)) <= COLS) {
-        parts.push_back(std::string(need) + " " + have);
-    } else {
-        parts = {need, have};
-    }
-    std::vector<std::string> shown;  // ("lines" is a terminfo macro)
-    for (const std::string& part : parts) {
-        for (const LineSpan& line : WrapText(part, COLS)) {
-            std::string text = part.substr(line.start, line.length);
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            shown.push_back(std::move(text));
-        }
-    }
     erase();
-    int row = std::max(0, (LINES - static_cast<int>(shown.size()) + 1) / 2);
-    for (const std::string& text : shown) {
-        const int length = static_cast<int>(text.size());
-        const int col = length < COLS ? (COLS - length) / 2 : 0;
-        mvaddnstr(row++, col, text.c_str(), std::min(length, COLS - col));
+    for (const NoticeLine& line : SizeNotice(LINES, COLS)) {
+        mvaddnstr(line.row, line.col, line.text.c_str(), static_cast<int>(line.text.size()));
     }
     if (cursorVisibility != 0) {
         curs_set(0);
@@ -582,17 +368,26 @@ void TerminalBackend::Impl::ReadInput() {
     while ((kind = get_wch(&ch)) != ERR) {
         RawInput in{kind, static_cast<std::uint32_t>(ch)};
         if (kind == KEY_CODE_YES && ch == KEY_MOUSE) {
+            // Reports read together (a press and its release) come as one KEY_MOUSE, and
+            // getmouse gives them newest first.
             MEVENT m;
-            if (getmouse(&m) == OK) {
+            std::vector<RawInput> reports;
+            while (getmouse(&m) == OK) {
                 in.mouse = true;
                 in.mouseRow = m.y;
                 in.mouseCol = m.x;
                 in.buttonState = m.bstate;
+                reports.push_back(in);
             }
+            if (reports.empty()) reports.push_back(in);
+            for (auto r = reports.rbegin(); r != reports.rend(); ++r) {
+                decoder.Feed(*r, LINES, COLS, decoded);
+            }
+            continue;
         }
         decoder.Feed(in, LINES, COLS, decoded);
     }
-    decoder.Finish(decoded);
+    decoder.FlushPendingEscape(decoded);
     for (const Event& e : decoded) {
         if (std::holds_alternative<ResizeEvent>(e)) Repaint();
         pending.push_back(e);
@@ -610,30 +405,30 @@ void TerminalBackend::Impl::DrainWake() {
 bool TerminalBackend::Wait(int timeout_ms) {
     Impl& d = *impl_;
     if (!d.active) return false;
-    if (g_quit || d.readable || !d.pending.empty()) return true;
+    if (TerminalSignals::QuitRequested() || d.readable || !d.pending.empty()) return true;
     for (;;) {
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wakeRead, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            g_quit = 1;  // cannot wait for input any more
+            TerminalSignals::RequestQuit();  // cannot wait for input any more
             return true;
         }
         if (ready == 0) return false;
         if (fds[1].revents) {
             d.DrainWake();
             // A resize: ncurses reports it as a key, which it gives when asked for input.
-            if (!g_quit) d.readable = true;
+            if (!TerminalSignals::QuitRequested()) d.readable = true;
         }
         const short in = fds[0].revents;
         if (in & (POLLERR | POLLNVAL)) {
-            g_quit = 1;
+            TerminalSignals::RequestQuit();
         } else if (in & POLLHUP) {
             // A hung-up terminal with nothing left to read is the end of input: without this the
             // loop would spin.
             int available = 0;
             if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available == 0) {
-                g_quit = 1;
+                TerminalSignals::RequestQuit();
             } else {
                 d.readable = true;
             }
@@ -642,6 +437,10 @@ bool TerminalBackend::Wait(int timeout_ms) {
         }
         return true;
     }
+}
+
+int TerminalBackend::QuitSignal() const {
+    return TerminalSignals::QuitSignal();
 }
 
 std::vector<int> TerminalBackend::InterruptFds() {
@@ -655,7 +454,7 @@ bool TerminalBackend::QuitRequested() {
     d.DrainWake();
     d.ReadInput();  // what is typed meanwhile waits in pending for the loop
     d.readable = false;
-    if (g_quit) return true;
+    if (TerminalSignals::QuitRequested()) return true;
     for (const Event& event : d.pending) {
         if (std::holds_alternative<QuitEvent>(event)) return true;
         const auto* key = std::get_if<KeyEvent>(&event);
@@ -672,8 +471,8 @@ bool TerminalBackend::QuitRequested() {
 std::optional<Event> TerminalBackend::Read() {
     Impl& d = *impl_;
     if (!d.active) return std::nullopt;
-    if (g_quit) {
-        g_quit = 0;
+    if (TerminalSignals::QuitRequested()) {
+        TerminalSignals::ClearQuit();
         d.pending.clear();
         d.readable = false;
         return QuitEvent{};

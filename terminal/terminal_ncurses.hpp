@@ -36,6 +36,10 @@ class TerminalBackend : public Backend, public Interrupt {
     // nothing, so a report can be printed on the restored terminal while the object lives on.
     void Close();
 
+    // The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to end, or 0: after Close,
+    // the program ends by it, so that whoever started it sees it was stopped.
+    int QuitSignal() const;
+
     struct Impl;
 
   private:

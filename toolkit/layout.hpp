@@ -6,20 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_wrap.hpp"
 #include "toolkit/grid.hpp"
 #include "toolkit/model.hpp"
 
 namespace gt {
-
-// One line of wrapped text: bytes [start, start + length) of the text.
-struct LineSpan {
-    std::size_t start = 0;
-    std::size_t length = 0;
-};
-
-// Breaks a text into lines of at most `width` characters: at each CR LF (or lone LF), and after
-// the last blank that still fits; a word longer than the width is cut at the width.
-std::vector<LineSpan> WrapText(std::string_view text, int width);
 
 // A caption without its "&" marker, and the position of the access key in it (-1: none).
 struct Caption {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ void DevicePrinter::PrintLine(std::string_view text) {
     // with no device behind it, included: nothing tells us when a reader would come.
     if (fd < 0) Raise(ErrorCode::DeviceUnavailable);
     FdCloser closer{fd};
+    if (forbidden_) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || forbidden_(st.st_dev, st.st_ino)) {
+            Raise(ErrorCode::DeviceUnavailable);
+        }
+    }
 
     std::string line(text);
     line += "\r\n";

@@ -1,7 +1,10 @@
 // The printer behind PrintLine: a device or a file, written without ever blocking the program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +38,8 @@ struct PrintInterrupted {};
 
 // Appends to a device or a file, opened for each line. The open never waits (a FIFO without a
 // reader, a serial line without carrier); a printer that takes no data for `timeout` gives
-// "Device timeout", one that cannot be opened "Device unavailable".
+// "Device timeout", one that cannot be opened "Device unavailable", and so does one that turns
+// out to be a file it must never write into.
 class DevicePrinter : public Printer {
   public:
     static constexpr std::chrono::milliseconds kTimeout{5000};
@@ -47,6 +51,12 @@ class DevicePrinter : public Printer {
     // Where the wait for a slow printer looks for a request to quit (nullptr: nowhere).
     void WatchForQuit(Interrupt* interrupt) { interrupt_ = interrupt; }
 
+    // Whether the file with this device and inode must not be printed into. Asked of what each
+    // open gave, before anything is written, so that no path (a link re-pointed since start-up,
+    // /proc/self/fd/N) leads the lines into it.
+    using Forbidden = std::function<bool(dev_t, ino_t)>;
+    void RefuseToWriteInto(Forbidden forbidden) { forbidden_ = std::move(forbidden); }
+
     void PrintLine(std::string_view text) override;
 
   private:
@@ -56,6 +66,7 @@ class DevicePrinter : public Printer {
     std::string path_;
     std::chrono::milliseconds timeout_;
     Interrupt* interrupt_;
+    Forbidden forbidden_;
 };
 
 }  // namespace gt

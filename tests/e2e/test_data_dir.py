@@ -1,5 +1,7 @@
 """Where gridtip starts without --here, as ./run and the installed command start it: the user's
-data directory, seeded from the ratings file the build put beside the binary, never replaced.
+data directory, seeded from the ratings file the build put beside the binary, never replaced; a
+ratings file that is a link to nothing, refused rather than created where it points; and
+messages that show the environment's paths with their control characters spelled out.
 
 Run as: python3 test_data_dir.py path/to/gridtip
 """
@@ -101,6 +103,59 @@ class DataDirectory(unittest.TestCase):
         self.assertIn("--here", stderr)
         self.assertEqual(os.listdir(self.cwd), [])
         self.assertEqual(os.listdir(self.cwd), [])
+
+
+    def start_refused(self, env, cwd, args=()):
+        """Runs the program on a terminal where it is to refuse to start: its status, standard
+        error and the bytes its terminal received."""
+        with ptylib.PtyRun([tmuxlib.binary()] + list(args), env=env, cwd=cwd,
+                           stderr_pipe=True) as run:
+            status = run.wait_exit(10.0)
+            return status, run.stderr, run.output()
+
+    def test_a_ratings_file_that_links_to_nothing_is_refused_and_nothing_is_made(self):
+        elsewhere = os.path.join(self.tmp, "elsewhere", "GTPSCF93.DAT")
+        os.makedirs(os.path.dirname(elsewhere))
+        xdg = os.path.join(self.tmp, "xdg")
+        data_dir = os.path.join(xdg, "gridtip")
+        os.makedirs(data_dir)
+        here = os.path.join(self.tmp, "here")
+        os.makedirs(here)
+        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=xdg, TERM=tmuxlib.default_term())
+        for name, directory, args in (("data directory", data_dir, ()),
+                                      ("--here", here, ("--here",))):
+            with self.subTest(name):
+                link = os.path.join(directory, "GTPSCF93.DAT")
+                os.symlink(elsewhere, link)
+                status, stderr, out = self.start_refused(env, here, args)
+                self.assertEqual(status, 1, stderr)
+                message = stderr.decode()
+                self.assertIn("GTPSCF93.DAT in %s is a symbolic link to \"%s\", which does not "
+                              "exist" % (directory, elsewhere), message)
+                self.assertEqual(message.count("\n"), 1, message)
+                self.assertNotIn(b"\x1b[?1049h", out, "the screen was never taken over")
+                self.assertFalse(os.path.exists(elsewhere), "a file was made where it points")
+                self.assertTrue(os.path.islink(link))
+                os.unlink(link)
+
+    def test_the_environments_paths_are_shown_escaped(self):
+        not_a_dir = os.path.join(self.tmp, "file\x1b[31m")
+        with open(not_a_dir, "w") as f:
+            f.write("not a directory")
+        base = {k: v for k, v in os.environ.items() if k not in ("HOME", "XDG_DATA_HOME")}
+        base["TERM"] = tmuxlib.default_term()
+        for name, env, shown in (
+                ("XDG_DATA_HOME", dict(base, HOME=self.home, XDG_DATA_HOME=not_a_dir),
+                 "file\\x1B[31m is not a directory"),
+                ("HOME", dict(base, HOME=not_a_dir), "file\\x1B[31m is not a directory"),
+                ("relative HOME", dict(base, HOME="home\x1b]0;PWNED\x07"),
+                 "HOME is not an absolute path (home\\x1B]0;PWNED\\x07)")):
+            with self.subTest(name):
+                status, stderr, _ = self.start_refused(env, self.cwd)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn(shown.encode(), stderr)
+                for control in (b"\x1b", b"\x07"):
+                    self.assertNotIn(control, stderr)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ writes to its pseudo-terminal are checked one by one, and tmux shows what a pers
 import os
 import struct
 import tempfile
-import time
 import unittest
 
 import ptylib
@@ -59,18 +58,19 @@ class RawBytesTest(unittest.TestCase):
             self.assertNotIn(name.rstrip(b"!"), out)
         return text
 
-    def run_program(self, args, first, keys):
+    def run_program(self, args, first, steps):
+        """Sends each key of `steps` once the program has written what the one before it leads
+        to: (key, the bytes it leads to, how many times they are to be written after it)."""
         with tempfile.TemporaryDirectory() as tmp:
             path, data = ratings_file(tmp)
             argv = [tmuxlib.binary(), "--here"] + args + ["--printer", os.path.join(tmp, "printer.out")]
             with ptylib.PtyRun(argv, env=env(), cwd=tmp) as run:
                 run.wait_for(first.encode())
-                run.wait_quiet()
-                for k in keys:
-                    run.send(k)
-                    time.sleep(0.15)
-                time.sleep(1.2)  # the winner and bet timers write the selected names
-                run.wait_quiet(quiet=0.2)
+                for key, shows, times in steps:
+                    before = len(run.output())
+                    run.send(key)
+                    run.wait_until(lambda out: out[before:].count(shows) >= times,
+                                   "%r written %d times" % (shows, times))
                 run.send(b"\x03")
                 self.assertEqual(run.wait_exit(), 0)
                 out = run.output()
@@ -79,14 +79,23 @@ class RawBytesTest(unittest.TestCase):
         return self.check_output(out)
 
     def test_matchups_lists_and_fields(self):
-        # Instructions -> Introduction -> Pick This Week's Matchups; home team 1, visitor 3.
-        text = self.run_program([], "Instructions", [b"\r", b"\x1bm", b"p", b"\x1b[B", b"\t",
-                                                     b"\x1b[B", b"\x1b[B", b"\x1b[B"])
+        # Instructions -> Introduction -> Pick This Week's Matchups; then a home team and a
+        # visitor selected. The bet timer flashes its text (NO BET! for these two) about twice a
+        # second: by its second flash after the keys, the winner timer has written the winner's
+        # name and the bet timer has run on the selection.
+        text = self.run_program([], "Instructions", [
+            (b"\r", b"Introduction", 1),
+            (b"\x1bm", b"ick This Week", 1),  # the P is drawn apart, highlighted
+            (b"p", b"Visitor", 1),
+            (b"\x1b[B\t\x1b[B\x1b[B\x1b[B", b"NO BET!", 2)])
         for name in NAMES:
             self.assertIn(glyphs(name[:10]), text)
 
     def test_teams_name_field(self):
-        text = self.run_program(["--teams"], "Offensive Strength", [b"\x1bf", b"\x1bt", b"\x1bt"])
+        # Each key shows the next record, whose name is drawn before the next key is sent.
+        text = self.run_program(["--teams"], "Offensive Strength", [
+            (key, glyphs(name[:10]).encode(), 1)
+            for key, name in zip((b"\x1bf", b"\x1bt", b"\x1bt"), NAMES)])
         # The terminal is sent only the cells that change, so only the names' first characters
         # are sure to be written as they stand.
         for name in NAMES:
@@ -134,10 +143,12 @@ class ScreenTest(unittest.TestCase):
                 s.send_keys("p")
                 s.wait_for("Visitor")
                 s.send_keys("Down", "Tab", "Down", "Down")
-                screen = s.wait_for("N U L")
-                # Each name on the rows of both lists; the two selected ones in Winner and Bet
-                # too, once the timers have written them.
-                time.sleep(1.0)
+                s.wait_for("N U L")
+                # Each name on the rows of both lists; the winner's in Winner too, once the
+                # timers have written the winner and the bet.
+                screen = s.wait_until(
+                    lambda t: "NO BET!" in t and len(rows_with(s, NAMES[1])) >= 2,
+                    "the winner and the bet written")
                 for name in NAMES:
                     self.assertGreaterEqual(len(rows_with(s, name)), 1,
                                             "%r not on\n%s" % (shown(name), s.capture()))

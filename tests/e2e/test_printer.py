@@ -1,7 +1,7 @@
 """A printer that does not take the Teams screen's lines, on a real terminal: a FIFO nobody reads
 is unavailable at once, one whose reader takes nothing times out after the printer's time limit
-(five seconds), and Ctrl+C or SIGTERM ends the program at once while it waits. The terminal is
-left in its modes and the ratings file as it was."""
+(five seconds), and Ctrl+C or SIGTERM ends the program at once while it waits (SIGTERM by the
+signal itself). The terminal is left in its modes and the ratings file as it was."""
 
 import os
 import signal
@@ -66,9 +66,34 @@ class PrinterTest(unittest.TestCase):
             self.assertEqual(f.read(), ORIGINAL, "the ratings file is as it was")
         self.tmp.cleanup()
 
-    def start(self):
-        return ptylib.PtyRun([tmuxlib.binary(), "--here", "--teams", "--printer", "./lp"], env=env(),
-                             cwd=self.dir)
+    def start(self, printer="./lp"):
+        return ptylib.PtyRun([tmuxlib.binary(), "--here", "--teams", "--printer", printer],
+                             env=env(), cwd=self.dir)
+
+    def ratings_descriptor(self):
+        """The descriptor number the program holds the ratings file on, found in /proc while
+        the Teams screen is loaded."""
+        with self.start() as run:
+            run.wait_for(b"Offensive Strength")
+            data = os.path.realpath(os.path.join(self.dir, DATA))
+            fds = [int(n) for n in os.listdir("/proc/%d/fd" % run.proc.pid)
+                   if os.path.realpath("/proc/%d/fd/%s" % (run.proc.pid, n)) == data]
+            run.send(b"\x1bx")
+            self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(len(fds), 1, fds)
+        return fds[0]
+
+    def test_a_printer_that_is_the_ratings_files_own_descriptor_writes_nothing(self):
+        # /proc/self/fd/N passes the start-up check (it names no ratings file until the program
+        # has opened one); what the printer opens is compared with the ratings handle.
+        fd = self.ratings_descriptor()
+        os.remove(self.lp)  # the lines of the first start
+        with self.start("/proc/self/fd/%d" % fd) as run:
+            run.wait_for(b"Device unavailable in module TEAMS at address Form_Load")
+            run.send(b"x")
+            self.assertEqual(run.wait_exit(), 1)
+        with open(os.path.join(self.dir, DATA), "rb") as f:
+            self.assertEqual(f.read(), ORIGINAL, "nothing was printed into the ratings file")
 
     def test_a_fifo_nobody_reads_is_unavailable_at_once(self):
         os.mkfifo(self.lp)
@@ -97,8 +122,9 @@ class PrinterTest(unittest.TestCase):
             fifo.close()
 
     def test_ctrl_c_and_sigterm_end_the_wait_for_the_printer(self):
-        for name, send in (("Ctrl+C", lambda run: run.send(b"\x03")),
-                           ("SIGTERM", lambda run: run.signal(signal.SIGTERM))):
+        for name, send, status in (("Ctrl+C", lambda run: run.send(b"\x03"), 0),
+                                   ("SIGTERM", lambda run: run.signal(signal.SIGTERM),
+                                    -signal.SIGTERM)):
             with self.subTest(name):
                 fifo = FullFifo(self.lp)
                 try:
@@ -107,7 +133,7 @@ class PrinterTest(unittest.TestCase):
                         time.sleep(0.2)  # into the wait for the printer
                         started = time.monotonic()
                         send(run)
-                        self.assertEqual(run.wait_exit(3), 0)
+                        self.assertEqual(run.wait_exit(3), status)
                         self.assertLess(time.monotonic() - started, 3)
                         self.assertEqual(run.termios_now(), run.termios_before)
                         self.assertNotIn(b"Device timeout", run.output())

@@ -19,7 +19,7 @@ TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
 SEASON = os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv")
 TEAMS_CSV = os.path.join(SOURCE_DIR, "data", "teams.csv")
 BUNDLED = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
-COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest")
+COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "season")
 
 
 SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
@@ -239,6 +239,64 @@ class SeasonCommands(unittest.TestCase):
         result = run("backtest", self.path("season.csv"))
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"a season or games file is at most 8388608 bytes", result.stderr)
+    def test_numeric_options_are_finite_numbers_in_range(self):
+        out = self.path("OUT.DAT")
+        not_a_number = b" is not a number (decimal digits, an optional sign and decimal point)"
+        for args, message in (
+                (["fit", SEASON, out, "--ridge", "nan"], b'--ridge: "nan"' + not_a_number),
+                (["fit", SEASON, out, "--ridge", "inf"], b'--ridge: "inf"' + not_a_number),
+                (["fit", SEASON, out, "--ridge", "1e999"], b'--ridge: "1e999"' + not_a_number),
+                (["fit", SEASON, out, "--ridge", "0x10"], b'--ridge: "0x10"' + not_a_number),
+                (["fit", SEASON, out, "--ridge", "-1"],
+                 b'--ridge: "-1" is out of range; it is from 0.000001 to 1000000'),
+                (["slate", BUNDLED, SEASON, "--week", "0x10"],
+                 b'--week: "0x10" is not a whole number (decimal digits and an optional sign)'),
+                (["backtest", SEASON, "--from-week", "100"],
+                 b'--from-week: "100" is out of range; it is from 1 to 99'),
+                (["predict", BUNDLED, "Army", "Navy", "--vis-fav", "150"],
+                 b'--vis-fav: "150" is out of range; a spread is below 100 points')):
+            with self.subTest(args=args[3:]):
+                result = run(*args)
+                self.assertEqual((result.returncode, result.stdout), (2, b""), result.stderr)
+                self.assertIn(b"gridtip-ratings: " + message + b"\nTry 'gridtip-ratings --help'",
+                              result.stderr)
+                self.assertFalse(os.path.exists(out))
+        result = run("slate", BUNDLED, SEASON, "--week", "010", "--csv")
+        self.assertEqual(result.stdout, run("slate", BUNDLED, SEASON, "--week", "10",
+                                            "--csv").stdout)
+
+    def test_season_commands_read_the_standard_input(self):
+        weeks = read(self.first_weeks(1 + 676))
+        for args in (["fit", "-", self.path("OUT.DAT")], ["backtest", "-", "--from-week", "5"],
+                     ["slate", BUNDLED, "-", "--week", "6", "--csv"]):
+            with self.subTest(args=args[0]):
+                piped = subprocess.run([TOOL, *args], input=weeks, capture_output=True,
+                                       timeout=120)
+                named = run(*[self.path("weeks.csv") if a == "-" else a for a in args])
+                self.assertEqual(piped.returncode, named.returncode, piped.stderr)
+                self.assertEqual(piped.stdout.replace(b"(standard input)", b"weeks.csv")
+                                 .replace(self.path("weeks.csv").encode(), b"weeks.csv"),
+                                 named.stdout.replace(self.path("weeks.csv").encode(),
+                                                      b"weeks.csv"))
+
+    def test_file_names_are_escaped_in_every_message(self):
+        esc, shown = "\x1b]0;owned\x07", b"\\x1B]0;owned\\x07"
+        season = self.write(esc + ".csv", read(self.first_weeks(1 + 200)))
+        games = self.write(esc + "games.csv", b"home,away,spread\nAlabama,Nowhere U,-3\n")
+        where = self.dir.encode() + b"/" + shown
+        for args, message in (
+                (["fit", season, self.path(esc + ".DAT")], b"records to " + where + b".DAT\n"),
+                (["fit", season, self.path("o.DAT"), "--through", "2025-08-01"],
+                 b"gridtip-ratings: " + where + b".csv: no game before 2025-08-01"),
+                (["slate", BUNDLED, games], where + b"games.csv: line 2, field 2 (away)"),
+                (["slate", BUNDLED, games], b"1 fault in " + where + b"games.csv; the other")):
+            with self.subTest(args=args[0], message=message):
+                result = run(*args)
+                both = result.stdout + result.stderr
+                self.assertIn(message, both)
+                self.assertNotIn(b"\x1b", both)
+                self.assertNotIn(b"\x07", both)
+
 
 if __name__ == "__main__":
     if not os.access(TOOL, os.X_OK):

@@ -287,6 +287,71 @@ class RatingsTool(unittest.TestCase):
         result = run("check", "--allow-empty", target)
         self.assertEqual(result.returncode, 2)
 
+    def test_an_output_that_is_one_of_the_inputs_is_refused(self):
+        with open(os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv"), "rb") as f:
+            self.write("s.csv", f.read())
+        with open(os.path.join(BUILD_DIR, "GTPSCF93.DAT"), "rb") as f:
+            self.write("x.DAT", f.read())
+        self.write("t.csv", run("export", self.path("x.DAT")).stdout)
+        os.symlink("s.csv", self.path("link.csv"))
+        os.link(self.path("s.csv"), self.path("hard.csv"))
+
+        def files():
+            return {name: self.read(name) for name in os.listdir(self.dir)}
+        before = files()
+        for args, output, given in ((["fit", "s.csv", "s.csv"], "s.csv", "s.csv"),
+                                    (["fit", "s.csv", "./s.csv"], "./s.csv", "s.csv"),
+                                    (["fit", "link.csv", "s.csv"], "s.csv", "link.csv"),
+                                    (["fit", "s.csv", "hard.csv"], "hard.csv", "s.csv"),
+                                    (["export", "x.DAT", "x.DAT"], "x.DAT", "x.DAT"),
+                                    (["import", "t.csv", "t.csv"], "t.csv", "t.csv")):
+            with self.subTest(args=args):
+                result = run(*args, cwd=self.dir)
+                self.assertEqual((result.returncode, result.stdout), (2, b""), result.stderr)
+                self.assertIn(b"gridtip-ratings: %s is the same file as the input %s; nothing was "
+                              b"written" % (output.encode(), given.encode()), result.stderr)
+                self.assertEqual(files(), before)
+        # The standard streams are compared too: an export appended to its own input, an import
+        # whose standard input is the file it replaces.
+        with open(self.path("x.DAT"), "ab") as f:
+            result = subprocess.run([TOOL, "export", "x.DAT"], stdout=f, stderr=subprocess.PIPE,
+                                    cwd=self.dir, timeout=60)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(b"(standard output) is the same file as the input x.DAT", result.stderr)
+        with open(self.path("t.csv"), "rb") as f:
+            result = subprocess.run([TOOL, "import", "-", "hard.csv"], stdin=f,
+                                    capture_output=True, cwd=self.dir, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(self.path("hard.csv"), "rb") as f:
+            result = subprocess.run([TOOL, "import", "-", "hard.csv"], stdin=f,
+                                    capture_output=True, cwd=self.dir, timeout=60)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(b"hard.csv is the same file as the input (standard input)", result.stderr)
+
+    def test_a_dash_is_the_standard_input_or_output_of_a_csv(self):
+        csv = HEADER + b"Army,1,2,0,0,0,0\n"
+        result = subprocess.run([TOOL, "import", "-", "T.DAT"], input=csv, capture_output=True,
+                                cwd=self.dir, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(self.read("T.DAT")), 36)
+        result = run("export", "T.DAT", "-", cwd=self.dir)
+        self.assertEqual((result.returncode, result.stdout), (0, csv), result.stderr)
+        result = subprocess.run([TOOL, "import", "-", "T.DAT"], input=HEADER + b"Army,1,2,0,0,0\n",
+                                capture_output=True, cwd=self.dir, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"(standard input): line 2, field 7 (rf): missing; a row has 7 fields",
+                      result.stderr)
+        # A ratings file is binary: it is always named, ./- for a file called -.
+        for args in (["check", "-"], ["import", "-", "-"], ["export", "-"]):
+            with self.subTest(args=args):
+                result = run(*args, cwd=self.dir)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"a ratings file is named (./- for one called -)", result.stderr)
+        self.write("-", csv)
+        result = run("import", "./-", "U.DAT", cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["-", "T.DAT", "U.DAT"])
+
 
 if __name__ == "__main__":
     if not os.access(TOOL, os.X_OK):

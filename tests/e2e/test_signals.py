@@ -1,8 +1,9 @@
-"""Signals in a real terminal (tmux): Ctrl+C, SIGINT, SIGTERM and SIGHUP end the program as its
-quit command does, with status 0; SIGSEGV and SIGABRT put the terminal back and the program then
-dies of the signal. Each arrives while the Teams screen holds the ratings file open with a record
-on show. Afterwards the terminal is in its normal mode again (echo, canonical input, cursor
-visible, main screen) and the ratings file is as it was."""
+"""Signals in a real terminal (tmux): Ctrl+C, typed, ends the program as its quit command does,
+with status 0; SIGINT, SIGTERM and SIGHUP end it the same way, and then it dies of the signal,
+so that the shell sees it was stopped (130, 143, 129); SIGSEGV and SIGABRT put the terminal back
+and the program then dies of the signal. Each arrives while the Teams screen holds the ratings
+file open with a record on show. Afterwards the terminal is in its normal mode again (echo,
+canonical input, cursor visible, main screen) and the ratings file is as it was."""
 
 import os
 import signal
@@ -36,9 +37,9 @@ class SignalTest(unittest.TestCase):
     CASES = [
         # name, how it is sent, the shell's status afterwards
         ("Ctrl+C", lambda s: s.send_keys("C-c"), 0),
-        ("SIGINT", lambda s: s.signal(signal.SIGINT), 0),
-        ("SIGTERM", lambda s: s.signal(signal.SIGTERM), 0),
-        ("SIGHUP", lambda s: s.signal(signal.SIGHUP), 0),
+        ("SIGINT", lambda s: s.signal(signal.SIGINT), 128 + signal.SIGINT),
+        ("SIGTERM", lambda s: s.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+        ("SIGHUP", lambda s: s.signal(signal.SIGHUP), 128 + signal.SIGHUP),
         ("SIGSEGV", lambda s: s.signal(signal.SIGSEGV), 128 + signal.SIGSEGV),
         ("SIGABRT", lambda s: s.signal(signal.SIGABRT), 128 + signal.SIGABRT),
     ]

@@ -36,6 +36,14 @@ def cursor(session):
     return row - top, col - left
 
 
+def tput(term, capability):
+    """A capability's string from the terminfo entry of `term`."""
+    out = subprocess.run(["tput", "-T", term, capability], capture_output=True, timeout=10)
+    if out.returncode != 0 or not out.stdout:
+        raise tmuxlib.HarnessError("tput has no %s for %s" % (capability, term))
+    return out.stdout
+
+
 def pty_env(**extra):
     env = dict(os.environ, TERM=tmuxlib.default_term(), LC_ALL="C.UTF-8")
     env.update(extra)
@@ -158,21 +166,23 @@ class SizeAndMouseTest(unittest.TestCase):
 
 
 class QuitTest(unittest.TestCase):
-    def test_quit_requests_end_with_status_0_and_the_terminal_restored(self):
+    def test_quit_requests_end_the_program_and_restore_the_terminal(self):
+        # Ctrl+C typed is the quit key (status 0); a signal from outside ends the program by
+        # that signal once the terminal is restored.
         cases = [
-            ("Ctrl+C", lambda s: s.send_keys("C-c")),
-            ("SIGTERM", lambda s: s.signal(signal.SIGTERM)),
-            ("SIGHUP", lambda s: s.signal(signal.SIGHUP)),
-            ("SIGINT", lambda s: s.signal(signal.SIGINT)),
+            ("Ctrl+C", lambda s: s.send_keys("C-c"), 0),
+            ("SIGTERM", lambda s: s.signal(signal.SIGTERM), 128 + signal.SIGTERM),
+            ("SIGHUP", lambda s: s.signal(signal.SIGHUP), 128 + signal.SIGHUP),
+            ("SIGINT", lambda s: s.signal(signal.SIGINT), 128 + signal.SIGINT),
         ]
-        for name, quit in cases:
+        for name, quit, status in cases:
             with self.subTest(name), Session() as s:
                 s.wait_for(FIRST_TITLE)
                 running = pane_modes(s)
                 self.assertEqual(running["alternate_on"], 1)
                 self.assertEqual(running["mouse_standard_flag"], 1)
                 quit(s)
-                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.wait_exit(), status)
                 self.assertTrue(s.terminal_restored(), s.stty_after())
                 screen = s.wait_for("after gridtip")
                 self.assertIn("before gridtip", screen, "the shell's screen is back")
@@ -220,8 +230,8 @@ class ErrorReportTest(unittest.TestCase):
 class BytesTest(unittest.TestCase):
     """What the program writes to its terminal, byte by byte."""
 
-    def start(self, tmp):
-        run = ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(), cwd=tmp)
+    def start(self, tmp, term=None):
+        run = ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(TERM=term or tmuxlib.default_term()), cwd=tmp)
         self.addCleanup(run.close)
         run.wait_for(FIRST_TITLE.encode())
         return run
@@ -276,7 +286,7 @@ class BytesTest(unittest.TestCase):
         ]
         for term, present, absent in cases:
             with self.subTest(term), tempfile.TemporaryDirectory() as tmp:
-                with ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(TERM=term), cwd=tmp) as run:
+                with ptylib.PtyRun([tmuxlib.binary(), "--here"], env=pty_env(TERM=term or tmuxlib.default_term()), cwd=tmp) as run:
                     run.wait_for(FIRST_TITLE.encode())
                     run.wait_quiet()
                     out = run.output()
@@ -303,19 +313,25 @@ class BytesTest(unittest.TestCase):
             self.assertEqual(run.termios_now(), run.termios_before)
 
     def test_fatal_signals_reset_the_terminal_and_kill_the_program(self):
-        for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE,
-                    signal.SIGILL):
-            with self.subTest(sig.name), tempfile.TemporaryDirectory() as tmp:
-                run = self.start(tmp)
-                run.wait_quiet()
-                t = time.monotonic()
-                run.signal(sig)
-                self.assertEqual(run.wait_exit(), -sig)
-                tail = run.bytes_since(t)
-                for sequence in (b"\x1b[?1049l", b"\x1b[0m", b"\x1b[?25h", b"\x1b[?1000l"):
-                    self.assertIn(sequence, tail)
-                self.assertEqual(run.termios_now(), run.termios_before)
-
+        # The terminal's own sequences, as its terminfo entry gives them: the two types differ in
+        # how they leave the alternate screen, reset the attributes, show the cursor and stop
+        # the mouse.
+        mouse_off = {tmuxlib.default_term(): b"\x1b[?1000l", "xterm-256color": b"\x1b[?1006;1000l"}
+        for term, off in mouse_off.items():
+            reset = [tput(term, cap) for cap in ("rmcup", "sgr0", "cnorm", "rmkx")] + [off]
+            for sig in (signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE,
+                        signal.SIGILL):
+                with self.subTest(term=term, sig=sig.name), tempfile.TemporaryDirectory() as tmp:
+                    run = self.start(tmp, term)
+                    run.wait_quiet()
+                    t = time.monotonic()
+                    run.signal(sig)
+                    self.assertEqual(run.wait_exit(), -sig)
+                    tail = run.bytes_since(t)
+                    for sequence in reset:
+                        self.assertIn(sequence, tail)
+                    self.assertTrue(tail.endswith(b"\r\n"), tail)
+                    self.assertEqual(run.termios_now(), run.termios_before)
 
 if __name__ == "__main__":
     tmuxlib.main()

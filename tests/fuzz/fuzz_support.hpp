@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "ratings/csv.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/support/printers.hpp"
 #include "toolkit/grid.hpp"
@@ -72,6 +74,33 @@ inline void CheckPrintable(const Grid& grid) {
                                                     " at row " + std::to_string(r) + " col " +
                                                     std::to_string(c));
             }
+        }
+    }
+}
+
+// The faults found in a CSV text name its lines, and say what is wrong in valid UTF-8 without a
+// control character (C1 ones included): nothing in a message can act on a terminal.
+inline void CheckFaults(std::string_view text, const std::vector<CsvError>& errors) {
+    std::size_t lines = 1;
+    for (const char c : text) lines += c == '\n';
+    for (const CsvError& e : errors) {
+        Check(e.line >= 1 && e.line <= lines, "a fault names a line of the text",
+              std::to_string(e.line));
+        Check(!e.message.empty(), "a fault says what is wrong");
+        const std::string& m = e.message;
+        for (std::size_t i = 0; i < m.size();) {
+            const auto lead = static_cast<unsigned char>(m[i]);
+            const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            char32_t ch = n == 1 ? lead : lead & (n == 4 ? 0x07 : n == 3 ? 0x0F : 0x1F);
+            for (std::size_t k = 1; k < n && i + k < m.size(); ++k) {
+                ch = (ch << 6) | (static_cast<unsigned char>(m[i + k]) & 0x3F);
+            }
+            std::string again;
+            AppendUtf8(again, ch);
+            Check(i + n <= m.size() && again == m.substr(i, n), "a message is valid UTF-8", m);
+            Check(ch >= 0x20 && ch != 0x7F && (ch < 0x80 || ch > 0x9F),
+                  "no control character reaches a message", m);
+            i += n;
         }
     }
 }

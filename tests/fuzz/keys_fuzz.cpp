@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "a click on another cell than the one under the pointer");
             }
         }
-        if (in.Below(8) == 0) decoder.Finish(out);  // the end of one read
+        if (in.Below(8) == 0) decoder.FlushPendingEscape(out);  // the end of one read
     }
-    decoder.Finish(out);
+    decoder.FlushPendingEscape(out);
 
     std::size_t chars = 0, escapeKeys = 0, alts = 0;
     for (const Event& e : out) {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/catalogue.hpp"
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 #include "fuzz_support.hpp"
 #include "ratings/team_file.hpp"
 #include "screens/team_lists.hpp"
-#include "base/errors.hpp"
 #include "toolkit/headless.hpp"
-#include "base/numconv.hpp"
 
 namespace gt::fuzz {
 namespace {

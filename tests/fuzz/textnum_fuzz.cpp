@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "base/errors.hpp"
 #include "base/numconv.hpp"
+#include "fuzz_support.hpp"
 
 namespace gt::fuzz {
 namespace {

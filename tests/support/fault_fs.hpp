@@ -37,11 +37,13 @@ class FaultyFileSystem : public FileSystem {
     int readErrno = 0;              // every pread fails with it
     int writeErrno = 0;             // every unscripted pwrite fails with it
     int sizeErrno = 0;              // every fstat fails with it
+    int lockErrno = 0;              // every flock fails with it
     std::optional<off_t> capacity;  // a full disk: nothing is stored past this many bytes
     std::vector<WriteStep> script;
 
     std::vector<int> openFlags;
     std::vector<WriteCall> writes;
+    std::vector<off_t> readOffsets;
     int opens = 0;  // successful ones
     int reads = 0;
     int closes = 0;
@@ -65,6 +67,7 @@ class FaultyFileSystem : public FileSystem {
     }
     ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
         ++reads;
+        readOffsets.push_back(offset);
         if (readErrno != 0) {
             errno = readErrno;
             return -1;
@@ -110,6 +113,13 @@ class FaultyFileSystem : public FileSystem {
         ++closes;
         return FileSystem::Close(fd);
     }
+    int Lock(int fd, int operation) override {
+        if (lockErrno != 0) {
+            errno = lockErrno;
+            return -1;
+        }
+        return FileSystem::Lock(fd, operation);
+    }
 };
 
 // The ratings file as bytes in memory. Only GTPSCF93.DAT exists; the one descriptor is 3. It
@@ -144,6 +154,9 @@ class MemoryFileSystem : public FileSystem {
                 return -1;
             }
             exists = true;
+        } else if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+            errno = EEXIST;
+            return -1;
         }
         ++opens;
         maxOpen = std::max(maxOpen, opens);
@@ -205,6 +218,8 @@ class MemoryFileSystem : public FileSystem {
         Identity(st);
         return 0;
     }
+    // One program: the writer's lock is always ours.
+    int Lock(int fd, int) override { return Valid(fd) ? 0 : static_cast<int>(Bad()); }
 
   private:
     void Identity(struct stat* st) const {

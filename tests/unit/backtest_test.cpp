@@ -16,7 +16,8 @@ namespace gt {
 namespace {
 
 std::vector<Game> BundledSeasonBefore(const std::string& date) {
-    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_2025.csv", std::ios::binary);
+    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_2025.csv",
+                     std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     const SeasonRead read = SeasonFromCsv(s.str());

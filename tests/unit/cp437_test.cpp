@@ -181,5 +181,33 @@ TEST(Cp437, AppendUtf8Encodes) {
     }
 }
 
+TEST(Cp437, AlternateCharsetStandsInForTheLinesAndSymbols) {
+    struct Case {
+        std::u32string_view glyphs;
+        char letter;  // terminfo's acsc name; 0: no stand-in
+    };
+    const std::vector<Case> cases = {
+        {U"─═", 'q'},     {U"│║", 'x'},   {U"┌╔╒╓", 'l'},
+        {U"┐╗╕╖", 'k'},   {U"└╚╘╙", 'm'}, {U"┘╝╛╜", 'j'},
+        {U"├╠╞╟", 't'},   {U"┤╣╡╢", 'u'}, {U"┬╦╤╥", 'w'},
+        {U"┴╩╧╨", 'v'},   {U"┼╬╪╫", 'n'}, {U"░▒▓", 'a'},
+        {U"█■▄▀▌▐", '0'}, {U"↑▲", '-'},   {U"↓▼", '.'},
+        {U"←◄", ','},     {U"→►", '+'},   {U"·∙•", '~'},
+        {U"°", 'f'},      {U"±", 'g'},    {U"≤", 'y'},
+        {U"≥", 'z'},      {U"π", '{'},    {U"£", '}'},
+        {U"♦", '`'},      {U"Aé☺⌂♥", 0},  {std::u32string_view(U"\0", 1), 0},
+    };
+    for (const Case& c : cases) {
+        for (const char32_t g : c.glyphs) {
+            EXPECT_EQ(AlternateCharsetLetter(g), c.letter) << "U+" << std::hex << unsigned(g);
+        }
+    }
+    // Every line-drawing and shading byte of the code page has one, so no frame shows a '?'.
+    for (unsigned b = 0xB0; b <= 0xDF; ++b) {
+        EXPECT_NE(AlternateCharsetLetter(Cp437ToUnicode(static_cast<unsigned char>(b))), 0)
+            << "byte 0x" << std::hex << b;
+    }
+}
+
 }  // namespace
 }  // namespace gt

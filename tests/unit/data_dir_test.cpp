@@ -134,5 +134,27 @@ TEST(DataDir, WithoutABundledFileOrAPlaceForTheCopySeedingFailsAndSaysWhy) {
     EXPECT_FALSE(fs::exists(tmp.path() / "data/GTPSCF93.DAT"));
 }
 
+// XDG_DATA_HOME and HOME come from outside: in a message, their control characters are spelled
+// out rather than written to the terminal.
+TEST(DataDir, MessagesShowTheEnvironmentsPathsEscaped) {
+    std::string error;
+    EXPECT_FALSE(UserDataDir(nullptr, "home\x1b[31m", error));
+    EXPECT_EQ(error, "HOME is not an absolute path (home\\x1B[31m)");
+
+    TempDir tmp;
+    const std::string file = "file\x1b[31m\x9b";
+    WriteFileBytes(tmp.path() / file, "not a directory");
+    WriteFileBytes(tmp.path() / "bundled.DAT", "bundled");
+    error.clear();
+    EXPECT_FALSE(SeedRatings(tmp.path() / file / "gridtip", tmp.path() / "bundled.DAT", error));
+    EXPECT_EQ(error, tmp.path().string() + "/file\\x1B[31m\\x9B is not a directory");
+
+    error.clear();
+    EXPECT_FALSE(SeedRatings(tmp.path() / "d\x07ir", std::nullopt, error));
+    EXPECT_NE(error.find("there is no " + tmp.path().string() + "/d\\x07ir/GTPSCF93.DAT"),
+              std::string::npos)
+        << error;
+}
+
 }  // namespace
 }  // namespace gt

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/grid.hpp"
 #include "terminal/key_decoder.hpp"
+#include "toolkit/grid.hpp"
 
 namespace gt {
 namespace {
@@ -96,6 +96,10 @@ TEST(KeyDecoder, DecodesWhatNcursesReturnsFromATable) {
           Mouse(3, 7, BUTTON5_PRESSED), Mouse(3, 7, BUTTON1_RELEASED)},
          {MouseEvent{MouseButton::Left, 0, 0}, MouseEvent{MouseButton::WheelUp, 24, 79},
           MouseEvent{MouseButton::WheelDown, 3, 7}}},
+        {"the other buttons' presses and releases mean nothing",
+         {Mouse(3, 7, BUTTON2_PRESSED), Mouse(3, 7, BUTTON2_RELEASED), Mouse(3, 7, BUTTON3_PRESSED),
+          Mouse(3, 7, BUTTON3_RELEASED)},
+         {}},
         {"a mouse report without a report (getmouse failed)",
          {RawInput{KEY_CODE_YES, static_cast<std::uint32_t>(KEY_MOUSE)}},
          {}},
@@ -116,7 +120,7 @@ TEST(KeyDecoder, DecodesWhatNcursesReturnsFromATable) {
         KeyDecoder decoder;
         std::vector<Event> out;
         for (const RawInput& in : c.in) decoder.Feed(in, c.rows, c.cols, out);
-        decoder.Finish(out);
+        decoder.FlushPendingEscape(out);
         EXPECT_EQ(Describe(out), Describe(c.out)) << c.what;
     }
 }
@@ -127,9 +131,9 @@ TEST(KeyDecoder, AnEscWaitsAcrossReadsOnlyUntilTheInputAtHandEnds) {
     std::vector<Event> out;
     decoder.Feed(Char(27), kScreenRows, kScreenCols, out);
     EXPECT_TRUE(out.empty());
-    decoder.Finish(out);
+    decoder.FlushPendingEscape(out);
     decoder.Feed(Char('m'), kScreenRows, kScreenCols, out);
-    decoder.Finish(out);
+    decoder.FlushPendingEscape(out);
     EXPECT_EQ(Describe(out), Describe(std::vector<Event>{KeyOf(Key::Escape), CharKey('m')}));
 }
 

@@ -2,10 +2,10 @@
 // the disclaimer, the moves away and back, and the quiet selection trap.
 #include <cerrno>
 
+#include "base/numconv.hpp"
 #include "ratings/prediction.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
-#include "base/numconv.hpp"
 
 namespace gt::test {
 namespace {

@@ -1,5 +1,6 @@
 // The device printer on a FIFO, the printer that never blocks: nobody reading, a reader that
-// takes nothing, one that takes the line late, and a request to quit while the printer waits.
+// takes nothing, one that takes the line late, and a request to quit while the printer waits;
+// and a printer path that leads into the open ratings file.
 #include "toolkit/printer.hpp"
 
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "app/catalogue.hpp"
@@ -172,6 +174,72 @@ TEST(DevicePrinter, AnInterruptedPrintEndsTheProgramAsQuitDoes) {
     EXPECT_TRUE(forms.Ended());
     EXPECT_EQ(forms.ExitStatus(), 0);
     EXPECT_FALSE(forms.Error().has_value());
+    EXPECT_FALSE(TeamFileIsOpen());
+}
+
+// The descriptor of this process that holds the file at path, as /proc/self/fd names it.
+std::string ProcFdOf(const std::string& path) {
+    struct stat file {};
+    EXPECT_EQ(::stat(path.c_str(), &file), 0);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+            st.st_ino == file.st_ino) {
+            return entry.path().string();
+        }
+    }
+    ADD_FAILURE() << "no descriptor holds " << path;
+    return "";
+}
+
+// Paths that the start-up check cannot see into the ratings file: the file's own descriptor in
+// /proc, a link made or re-pointed after start-up, a hard link. Each open is checked against
+// the open ratings handle: the printer writes nothing and is unavailable. Other files print.
+TEST(DevicePrinter, APathLeadingIntoTheOpenRatingsFileWritesNothingAndIsUnavailable) {
+    TempDir dir;
+    const std::string data(kTeamFileName);
+    const std::string bytes(7020, 'r');
+    WriteFileBytes(data, bytes);
+    WriteFileBytes("printer.txt", "");
+    ASSERT_EQ(::symlink("printer.txt", "lp"), 0);
+    DevicePrinter printer("lp");
+    printer.RefuseToWriteInto(IsOpenTeamFile);
+    EXPECT_EQ(PrintError(printer, "before"), std::nullopt);  // the ratings file is not open yet
+
+    OpenTeamFile();
+    EXPECT_EQ(PrintError(printer, "while open"), std::nullopt);
+    ASSERT_EQ(::unlink("lp"), 0);
+    ASSERT_EQ(::symlink(data.c_str(), "lp"), 0);  // re-pointed while the program runs
+    ASSERT_EQ(::link(data.c_str(), "hard"), 0);
+    for (const std::string& path : {std::string("lp"), std::string("hard"), ProcFdOf(data)}) {
+        DevicePrinter into(path);
+        into.RefuseToWriteInto(IsOpenTeamFile);
+        EXPECT_EQ(PrintError(into, "MaxRecord is: 195 "), ErrorCode::DeviceUnavailable) << path;
+        EXPECT_EQ(ReadFileBytes(data), bytes) << path;
+    }
+    EXPECT_EQ(ReadFileBytes("printer.txt"), "before\r\nwhile open\r\n");
+    CloseTeamFile();
+}
+
+// On the Teams screen the refusal is the report a missing printer gives, and the file keeps its
+// length (the two lines made it 7,076 bytes).
+TEST(DevicePrinter, TheTeamsScreenPrintingIntoItsOwnFileEndsInTheReport) {
+    TempDir dir;
+    const std::string data(kTeamFileName);
+    const std::string bytes(7020, 'r');
+    WriteFileBytes(data, bytes);
+    ASSERT_EQ(::link(data.c_str(), "lp"), 0);
+    HeadlessBackend backend;
+    DevicePrinter printer("lp");
+    printer.RefuseToWriteInto(IsOpenTeamFile);
+    Forms forms(Catalogue(), backend, printer);
+    WireProgram(forms);
+    forms.Start(kTeamsScreen);
+    ASSERT_TRUE(forms.Error().has_value());
+    EXPECT_EQ(forms.Error()->Text(), "Device unavailable in module TEAMS at address Form_Load");
+    EXPECT_EQ(ReadFileBytes(data), bytes);
+    forms.Dispatch(CharKey(' '));
+    EXPECT_TRUE(forms.Ended());
     EXPECT_FALSE(TeamFileIsOpen());
 }
 

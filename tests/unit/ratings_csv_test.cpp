@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,50 +20,20 @@
 #include <vector>
 
 #include "base/message_text.hpp"
+#include "tests/unit/tool_harness.hpp"
 
 namespace gt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::File;
+using test::Ran;
+using test::RunCommand;
+using test::Slurp;
+using test::Spit;
+using TempDir = test::ToolDir;
 
 const std::string kHeader = "name,offense,defense,hf,hd,rd,rf\n";
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "gridtip-ratings-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    // The names in the directory, so that a test can see no temporary file was left behind.
-    std::set<std::string> Names() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string BundledCsv() {
     return Slurp(std::string(GRIDTIP_SOURCE_DIR) + "/data/teams.csv");
@@ -111,9 +80,10 @@ TEST(RatingsCsv, BundledCsvRoundTripsThroughTheFileFormat) {
 TEST(RatingsCsv, BundledFileHas195RecordsInRowOrder) {
     TempDir dir;
     const std::string dat = dir / "GTPSCF93.DAT";
-    std::ostringstream err;
-    ASSERT_EQ(ImportCommand(std::string(GRIDTIP_SOURCE_DIR) + "/data/teams.csv", dat, err), 0)
-        << err.str();
+    const Ran imported = RunCommand(ImportCommand(
+        {.csv = ToolPath::CsvInput(std::string(GRIDTIP_SOURCE_DIR) + "/data/teams.csv"),
+         .dat = File(dat)}));
+    ASSERT_EQ(imported.status, 0) << imported.err;
     const std::string bytes = Slurp(dat);
     ASSERT_EQ(bytes.size(), 7020u);
 
@@ -124,8 +94,8 @@ TEST(RatingsCsv, BundledFileHas195RecordsInRowOrder) {
     EXPECT_EQ(bytes.substr(0, 36), ExpectedRecordBytes(lines[1]));
     EXPECT_EQ(bytes.substr(194 * 36, 36), ExpectedRecordBytes(lines[195]));
 
-    std::ostringstream out;
-    EXPECT_EQ(CheckCommand(dat, out, err), 0) << out.str();
+    const Ran checked = RunCommand(CheckCommand({.dat = File(dat)}));
+    EXPECT_EQ(checked.status, 0) << checked.out;
 }
 
 TEST(RatingsCsv, NameWithCommaQuotesAndCp437CharacterRoundTrips) {
@@ -295,11 +265,12 @@ TEST(RatingsCsv, ImportOfBadInputLeavesTheTargetUntouched) {
         Spit(csv, c.csv);
         const std::string before = RecordsToBytes({Team("Old One", 1, 2), Team("Old Two", 3, 4)});
         Spit(dat, before);
-        std::ostringstream err;
-        EXPECT_EQ(ImportCommand(csv, dat, err), 1) << c.label;
-        EXPECT_NE(err.str().find(csv + ": " + c.where + ": "), std::string::npos)
-            << c.label << ": " << err.str();
-        EXPECT_NE(err.str().find("was not changed"), std::string::npos) << c.label;
+        const Ran ran =
+            RunCommand(ImportCommand({.csv = ToolPath::CsvInput(csv), .dat = File(dat)}));
+        EXPECT_EQ(ran.status, 1) << c.label;
+        EXPECT_NE(ran.err.find(csv + ": " + c.where + ": "), std::string::npos)
+            << c.label << ": " << ran.err;
+        EXPECT_NE(ran.err.find("was not changed"), std::string::npos) << c.label;
         EXPECT_EQ(Slurp(dat), before) << c.label;
         EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.csv", "GTPSCF93.DAT"})) << c.label;
     }
@@ -336,26 +307,27 @@ TEST(RatingsCsv, ExportWarnsAboutBytesAfterTheLastWholeRecord) {
     TempDir dir;
     const std::string dat = dir / "GTPSCF93.DAT";
     Spit(dat, RecordsToBytes({Team("Army", 20, 30)}) + "0123456789");
-    std::ostringstream out, err;
-    EXPECT_EQ(ExportCommand(dat, std::nullopt, out, err), 0);
-    EXPECT_EQ(out.str(), kHeader + "Army,20,30,0,0,0,0\n");
-    EXPECT_NE(err.str().find("46 bytes is not a whole number of 36-byte records; the last 10"),
+    const Ran ran = RunCommand(ExportCommand({.dat = File(dat)}));
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out, kHeader + "Army,20,30,0,0,0,0\n");
+    EXPECT_NE(ran.err.find("46 bytes is not a whole number of 36-byte records; the last 10"),
               std::string::npos)
-        << err.str();
+        << ran.err;
 
     const std::string csv = dir / "out.csv";
-    std::ostringstream out2, err2;
-    EXPECT_EQ(ExportCommand(dat, csv, out2, err2), 0);
-    EXPECT_EQ(Slurp(csv), out.str());
-    EXPECT_TRUE(out2.str().empty());
+    const Ran to_file =
+        RunCommand(ExportCommand({.dat = File(dat), .csv = ToolPath::CsvOutput(csv)}));
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(Slurp(csv), ran.out);
+    EXPECT_TRUE(to_file.out.empty());
 }
 
 TEST(RatingsCsv, ExportOfAMissingFileFails) {
     TempDir dir;
-    std::ostringstream out, err;
-    EXPECT_EQ(ExportCommand(dir / "none.DAT", std::nullopt, out, err), 1);
-    EXPECT_NE(err.str().find("none.DAT: No such file or directory"), std::string::npos);
-    EXPECT_TRUE(out.str().empty());
+    const Ran ran = RunCommand(ExportCommand({.dat = File(dir / "none.DAT")}));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("none.DAT: No such file or directory"), std::string::npos);
+    EXPECT_TRUE(ran.out.empty());
 }
 
 std::vector<TeamRecord> CleanLeague() {
@@ -424,10 +396,10 @@ TEST(RatingsCsv, CheckFindsWhatWouldSurpriseAUser) {
 
     TempDir dir;
     Spit(dir / "bad.DAT", cases[0].bytes);
-    std::ostringstream out, err;
-    EXPECT_EQ(CheckCommand(dir / "bad.DAT", out, err), 1);
-    EXPECT_NE(out.str().find("195 records, 7020 bytes"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("1 problem found"), std::string::npos) << out.str();
+    const Ran ran = RunCommand(CheckCommand({.dat = File(dir / "bad.DAT")}));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.out.find("195 records, 7020 bytes"), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("1 problem found"), std::string::npos) << ran.out;
 }
 
 TEST(RatingsCsv, CheckPassesACleanFile) {
@@ -453,14 +425,14 @@ TEST(RatingsFile, ReplaceKeepsPermissionBitsAndGivesNewFilesTheUmask) {
     const std::string dat = dir / "GTPSCF93.DAT";
     Spit(dat, "old");
     ASSERT_EQ(::chmod(dat.c_str(), 0640), 0);
-    ReplaceFileAtomically(dat, "new contents");
+    ReplaceFileAtomically(File(dat), "new contents");
     EXPECT_EQ(Slurp(dat), "new contents");
     struct stat st;
     ASSERT_EQ(::stat(dat.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     const mode_t old_mask = ::umask(027);
-    ReplaceFileAtomically(dir / "fresh.DAT", "x");
+    ReplaceFileAtomically(File(dir / "fresh.DAT"), "x");
     ::umask(old_mask);
     ASSERT_EQ(::stat((dir / "fresh.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -470,9 +442,9 @@ TEST(RatingsFile, ReplaceKeepsPermissionBitsAndGivesNewFilesTheUmask) {
 TEST(RatingsFile, ReplaceRefusesWhatItCannotReplace) {
     TempDir dir;
     fs::create_directory(dir / "sub");
-    EXPECT_THROW(ReplaceFileAtomically(dir / "sub", "x"), FileError);
-    EXPECT_THROW(ReplaceFileAtomically(dir / "missing/GTPSCF93.DAT", "x"), FileError);
-    EXPECT_THROW(ReplaceFileAtomically(dir / "sub/", "x"), FileError);
+    EXPECT_THROW(ReplaceFileAtomically(File(dir / "sub"), "x"), FileError);
+    EXPECT_THROW(ReplaceFileAtomically(File(dir / "missing/GTPSCF93.DAT"), "x"), FileError);
+    EXPECT_THROW(ReplaceFileAtomically(File(dir / "sub/"), "x"), FileError);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"sub"}));
     EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
@@ -501,7 +473,7 @@ TEST(RatingsFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
         const rlimit limit{8192, 8192};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            ReplaceFileAtomically(dat, std::string(100000, 'x'));
+            ReplaceFileAtomically(File(dat), std::string(100000, 'x'));
         } catch (const FileError&) {
             ::_exit(3);
         }
@@ -511,29 +483,85 @@ TEST(RatingsFile, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"}));
 }
 
+// Stops the child at a moment when `holds` is true, as seen with the child stopped, so that a
+// signal sent next arrives at that moment and no other. False if the moment never came.
+template <typename Fn>
+bool StopWhen(pid_t pid, Fn holds) {
+    for (int tries = 0; tries < 1000000; ++tries) {
+        if (!holds()) {
+            std::this_thread::yield();
+            continue;
+        }
+        int status = 0;
+        if (::kill(pid, SIGSTOP) != 0 || ::waitpid(pid, &status, WUNTRACED) != pid ||
+            !WIFSTOPPED(status)) {
+            return false;
+        }
+        if (holds()) return true;
+        ::kill(pid, SIGCONT);
+    }
+    return false;
+}
+
+// A child replacing the file over and over is sent SIGTERM at three moments: as it begins,
+// while a temporary file exists (the child stopped there first, so the moment is certain), and
+// between two replaces with the new contents in place. The file then holds the old contents or
+// the new, never a part, and no temporary file is left; a signal held back during the replace
+// takes effect once the new file is in place.
 TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) {
     const std::string before = RecordsToBytes(CleanLeague());
     const std::string after(8 << 20, 'n');
-    for (const int delay_us : {0, 100, 500, 2000, 10000}) {
+    enum class When { AsItBegins, WhileATemporaryFileExists, BetweenReplaces };
+    for (const When when :
+         {When::AsItBegins, When::WhileATemporaryFileExists, When::BetweenReplaces}) {
+        const int which = static_cast<int>(when);
         TempDir dir;
         const std::string dat = dir / "GTPSCF93.DAT";
         Spit(dat, before);
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::close(started[0]);
+            if (::write(started[1], "s", 1) != 1) ::_exit(5);
+            ::close(started[1]);
             try {
-                for (;;) ReplaceFileAtomically(dat, after);
+                for (;;) ReplaceFileAtomically(File(dat), after);
             } catch (const FileError&) {
                 ::_exit(4);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        ::close(started[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1) << which;
+        ::close(started[0]);
+
+        const auto newFileInPlace = [&] {
+            struct stat st {};
+            return dir.Names().size() == 1 && ::stat(dat.c_str(), &st) == 0 &&
+                   static_cast<std::size_t>(st.st_size) == after.size();
+        };
+        bool stopped = false;
+        if (when == When::WhileATemporaryFileExists) {
+            stopped = StopWhen(pid, [&] { return dir.Names().size() == 2; });
+            EXPECT_TRUE(stopped) << "never saw the temporary file";
+        } else if (when == When::BetweenReplaces) {
+            stopped = StopWhen(pid, newFileInPlace);
+            EXPECT_TRUE(stopped) << "never saw the new file in place alone";
+        }
         ::kill(pid, SIGTERM);
+        if (stopped) ::kill(pid, SIGCONT);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << delay_us;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << which;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << which;
         const std::string now = Slurp(dat);
-        EXPECT_TRUE(now == before || now == after) << delay_us << ": " << now.size() << " bytes";
-        EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"})) << delay_us;
+        if (when == When::AsItBegins) {
+            EXPECT_TRUE(now == before || now == after) << which << ": " << now.size() << " bytes";
+        } else {
+            EXPECT_TRUE(now == after) << which << ": " << now.size() << " bytes";
+        }
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"GTPSCF93.DAT"})) << which;
     }
 }
 
@@ -546,18 +574,20 @@ TEST(RatingsCsv, AHeaderAloneIsImportedOnlyWhenEmptyIsAllowed) {
     for (const std::string& text :
          {kHeader, "\xEF\xBB\xBF" + kHeader, std::string("NAME,offense,defense,hf,hd,rd,rf\r\n")}) {
         Spit(csv, text);
-        std::ostringstream err;
-        EXPECT_EQ(ImportCommand(csv, dat, err), 1) << text;
-        EXPECT_NE(err.str().find(csv + ": no rows after the header; importing it would leave " +
-                                 dat + " with no records"),
+        const Ran ran =
+            RunCommand(ImportCommand({.csv = ToolPath::CsvInput(csv), .dat = File(dat)}));
+        EXPECT_EQ(ran.status, 1) << text;
+        EXPECT_NE(ran.err.find(csv + ": no rows after the header; importing it would leave " + dat +
+                               " with no records"),
                   std::string::npos)
-            << err.str();
-        EXPECT_NE(err.str().find("give --allow-empty to do that on purpose"), std::string::npos);
-        EXPECT_NE(err.str().find(dat + " was not changed"), std::string::npos);
+            << ran.err;
+        EXPECT_NE(ran.err.find("give --allow-empty to do that on purpose"), std::string::npos);
+        EXPECT_NE(ran.err.find(dat + " was not changed"), std::string::npos);
         EXPECT_EQ(Slurp(dat), before);
     }
-    std::ostringstream err;
-    EXPECT_EQ(ImportCommand(csv, dat, err, /*allow_empty=*/true), 0) << err.str();
+    const Ran ran = RunCommand(
+        ImportCommand({.csv = ToolPath::CsvInput(csv), .dat = File(dat), .allow_empty = true}));
+    EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(Slurp(dat), "");
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"in.csv", "GTPSCF93.DAT"}));
 }
@@ -599,7 +629,7 @@ TEST(Messages, ControlCharactersAndStrayBytesAreSpelledOut) {
 
 std::string ReadRefusal(const std::string& path, std::size_t max_bytes) {
     try {
-        ReadRegularFile(path, max_bytes, "the test allows no more");
+        ReadRegularFile(File(path), max_bytes, "the test allows no more");
     } catch (const FileError& e) {
         return e.what();
     }
@@ -610,8 +640,8 @@ TEST(RatingsFile, ReadTakesOnlyARegularFileWithinItsBound) {
     TempDir dir;
     Spit(dir / "ten", "0123456789");
     fs::create_symlink(dir / "ten", dir / "link");
-    EXPECT_EQ(ReadRegularFile(dir / "ten", 10, ""), "0123456789");
-    EXPECT_EQ(ReadRegularFile(dir / "link", 10, ""), "0123456789");
+    EXPECT_EQ(ReadRegularFile(File(dir / "ten"), 10, ""), "0123456789");
+    EXPECT_EQ(ReadRegularFile(File(dir / "link"), 10, ""), "0123456789");
     EXPECT_EQ(ReadRefusal(dir / "ten", 9),
               dir / "ten" + ": 10 bytes is too long; the test allows no more");
     // A length that only reading shows: the proc file says 0 bytes.
@@ -641,7 +671,7 @@ TEST(RatingsFile, ReplaceThroughSymbolicLinksReplacesTheFileAtTheirEnd) {
     ASSERT_EQ(::chmod((dir / "data/real.DAT").c_str(), 0640), 0);
     fs::create_symlink("data/real.DAT", dir / "first.DAT");  // relative to the link's directory
     fs::create_symlink(dir / "first.DAT", dir / "GTPSCF93.DAT");
-    ReplaceFileAtomically(dir / "GTPSCF93.DAT", "new");
+    ReplaceFileAtomically(File(dir / "GTPSCF93.DAT"), "new");
     EXPECT_EQ(fs::read_symlink(dir / "GTPSCF93.DAT"), dir / "first.DAT");
     EXPECT_EQ(fs::read_symlink(dir / "first.DAT"), "data/real.DAT");
     EXPECT_EQ(Slurp(dir / "data/real.DAT"), "new");
@@ -653,7 +683,7 @@ TEST(RatingsFile, ReplaceThroughSymbolicLinksReplacesTheFileAtTheirEnd) {
     // A link to nothing: nothing is created where it points, and it stays as it was.
     fs::create_symlink("data/gone.DAT", dir / "dangling.DAT");
     try {
-        ReplaceFileAtomically(dir / "dangling.DAT", "new");
+        ReplaceFileAtomically(File(dir / "dangling.DAT"), "new");
         ADD_FAILURE() << "a dangling link was written through";
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -668,18 +698,17 @@ TEST(RatingsFile, ReplaceThroughSymbolicLinksReplacesTheFileAtTheirEnd) {
 }
 
 TEST(RatingsFile, AFailureOfACommandIsOneEscapedLineAndStatusOne) {
-    std::ostringstream err;
-    EXPECT_EQ(RunToolCommand(err, []() -> int { throw std::bad_alloc(); }), 1);
-    EXPECT_EQ(err.str(), "gridtip-ratings: out of memory\n");
-    std::ostringstream err2;
-    EXPECT_EQ(RunToolCommand(err2,
-                             []() -> int {
-                                 throw FileError(
-                                     "a\x1B"
-                                     "b: gone");
-                             }),
-              1);
-    EXPECT_EQ(err2.str(), "gridtip-ratings: a\\x1Bb: gone\n");
+    const auto failing = [](auto thrown) {
+        return ToolCommand{"check", {}, [thrown](ToolContext&) -> int { throw thrown; }};
+    };
+    const Ran no_memory = RunCommand(failing(std::bad_alloc()));
+    EXPECT_EQ(no_memory.status, 1);
+    EXPECT_EQ(no_memory.err, "gridtip-ratings: out of memory\n");
+    const Ran unreadable =
+        RunCommand(failing(FileError("a\x1B"
+                                     "b: gone")));
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "gridtip-ratings: a\\x1Bb: gone\n");
 }
 
 }  // namespace

@@ -6,17 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/cp437.hpp"
+#include "base/numconv.hpp"
 #include "screens/screens.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
-#include "base/cp437.hpp"
-#include "base/numconv.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -102,11 +101,10 @@ TEST(Limits, AFileOfTheMostRecordsLoadsEveryScreenAndTeamsReachesItsLastRecordAt
     Program p(kTeams);
     ASSERT_FALSE(p.forms.Error().has_value()) << p.forms.Error()->Text();
     EXPECT_EQ(p.printer.output, "MaxRecord is: 32767 \r\nLength of team stat record is: 36 \r\n");
-    const auto start = std::chrono::steady_clock::now();
     p.Alt('l');
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(counting.reads, 1) << "the last record is read directly, not stepped to";
-    EXPECT_LT(took, std::chrono::seconds(1));
+    // One read, at the last record's offset: reached directly, not stepped to.
+    ASSERT_EQ(counting.reads, 1);
+    EXPECT_EQ(counting.readOffsets[0], off_t{kMostRecords - 1} * off_t{kTeamRecordLength});
     EXPECT_EQ(p.Text(kTeams, "txtTeam"), Padded("Team 32767"));
     EXPECT_EQ(p.Text(kTeams, "txtOffense"), IntToText(32767 % 100));
     const int beeps = p.forms.BeepCount();

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "season/fit.hpp"
+#include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "season/fit.hpp"
 #include "season/season.hpp"
 
 namespace gt {
@@ -54,7 +55,7 @@ TEST(Season, ReadsTheColumnsByNameAndKeepsTheFileOrder) {
         "-3.5,Army,Navy,fbs,fbs,2025-12-13,16,regular,1,17,13,\"Baltimore, MD\"\r\n"
         ",Navy,Holy Cross,fbs,fcs,2025-08-30,1,regular,0,42,0,Annapolis\r\n";
     const SeasonRead read = SeasonFromCsv(text);
-    ASSERT_TRUE(read.errors.empty()) << DescribeTableError(read.errors[0], read.header);
+    ASSERT_TRUE(read.errors.empty()) << DescribeCsvError(read.errors[0], read.header);
     ASSERT_EQ(read.games.size(), 2u);
     const Game& g = read.games[0];
     EXPECT_EQ(g.line, 2u);
@@ -104,31 +105,58 @@ TEST(Season, EveryFaultIsReportedWithItsLineAndField) {
         const SeasonRead read = SeasonFromCsv(kSeasonHeader + c.row + "\n");
         ASSERT_FALSE(read.errors.empty()) << c.row;
         EXPECT_TRUE(read.games.empty());
-        EXPECT_NE(DescribeTableError(read.errors[0], read.header).find(c.message),
-                  std::string::npos)
-            << DescribeTableError(read.errors[0], read.header);
+        EXPECT_NE(DescribeCsvError(read.errors[0], read.header).find(c.message), std::string::npos)
+            << DescribeCsvError(read.errors[0], read.header);
     }
     // A team in two divisions, a missing column, an empty line.
     SeasonRead read = SeasonFromCsv(kSeasonHeader + "2025-09-01,1,regular,0,A,fbs,B,fbs,1,2,\n" +
                                     "2025-09-08,2,regular,0,B,fcs,C,fbs,1,2,\n\n");
     ASSERT_EQ(read.errors.size(), 2u);
-    EXPECT_EQ(DescribeTableError(read.errors[0], read.header),
+    EXPECT_EQ(DescribeCsvError(read.errors[0], read.header),
               "line 3, field 6 (home_division): \"B\" is in another division on line 2");
-    EXPECT_EQ(DescribeTableError(read.errors[1], read.header), "line 4: empty line");
+    EXPECT_EQ(DescribeCsvError(read.errors[1], read.header), "line 4: empty line");
     read = SeasonFromCsv("date,week,home\n");
     ASSERT_FALSE(read.errors.empty());
-    EXPECT_EQ(DescribeTableError(read.errors[0], read.header),
+    EXPECT_EQ(DescribeCsvError(read.errors[0], read.header),
               "line 1: the header has no column \"season_type\"");
 }
 
+// Leap years: every fourth, but not a century unless it is a fourth one too.
+TEST(Season, OnlyRealDatesAreTaken) {
+    const struct {
+        std::string date;
+        bool real;
+    } cases[] = {
+        {"2024-02-29", true},  {"2000-02-29", true},  {"2025-12-31", true},  {"2023-02-29", false},
+        {"1900-02-29", false}, {"2100-02-29", false}, {"2025-04-31", false}, {"2025-13-01", false},
+        {"2025-00-10", false}, {"2025-01-00", false}, {"2025-1-01", false},  {"2025/01/01", false},
+    };
+    for (const auto& c : cases) {
+        const SeasonRead read =
+            SeasonFromCsv(kSeasonHeader + c.date + ",1,regular,0,A,fbs,B,fbs,1,2,\n");
+        if (c.real) {
+            ASSERT_TRUE(read.errors.empty())
+                << c.date << ": " << DescribeCsvError(read.errors[0], read.header);
+            ASSERT_EQ(read.games.size(), 1u);
+            EXPECT_EQ(DateText(read.games[0].day), c.date);
+        } else {
+            ASSERT_EQ(read.errors.size(), 1u) << c.date;
+            EXPECT_EQ(
+                DescribeCsvError(read.errors[0], read.header),
+                "line 2, field 1 (date): \"" + c.date + "\" is not a date written YYYY-MM-DD");
+        }
+    }
+}
+
 TEST(Season, MessagesShowInputWithoutAnythingThatActsOnATerminal) {
-    EXPECT_EQ(Escaped("Se\xC3\xB1or"), "Se\xC3\xB1or");
-    EXPECT_EQ(Escaped("a\x1B[2Jb\x07"), "a\\x1B[2Jb\\x07");
-    EXPECT_EQ(Escaped("\xC2\x9B"
-                      "1m"),
-              "\\u009B1m");                        // C1 CSI as UTF-8
-    EXPECT_EQ(Escaped("\xFF\xC3"), "\\xFF\\xC3");  // not UTF-8
-    EXPECT_EQ(Escaped(std::string(50, 'x')), std::string(40, 'x') + "...");
+    EXPECT_EQ(EscapeForMessage("Se\xC3\xB1or", 40), "Se\xC3\xB1or");
+    EXPECT_EQ(EscapeForMessage("a\x1B[2Jb\x07", 40), "a\\x1B[2Jb\\x07");
+    EXPECT_EQ(EscapeForMessage("\xC2\x9B"
+                               "1m",
+                               40),
+              "\\u009B1m");                                     // C1 CSI as UTF-8
+    EXPECT_EQ(EscapeForMessage("\xFF\xC3", 40), "\\xFF\\xC3");  // not UTF-8
+    EXPECT_EQ(EscapeForMessage(std::string(50, 'x'), 40), std::string(40, 'x') + "...");
 }
 
 // A round robin of four teams at neutral sites, one division, ridge 1. Scores (points scored,

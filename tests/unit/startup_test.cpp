@@ -1,9 +1,14 @@
-// Start-up checks: which printer paths would write into the ratings file.
+// Start-up checks: which printer paths would write into the ratings file, and a ratings file
+// that is a link to nothing.
 #include "app/startup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/unit/harness.hpp"
 
@@ -52,6 +57,60 @@ TEST(Startup, APrinterPathThatWritesIntoTheRatingsFileIsFoundThroughEveryLink) {
                 << c.printer << (exists ? " (file there)" : " (no file)");
         }
         EXPECT_EQ(fs::exists(data), exists) << "nothing is made by looking";
+    }
+}
+
+TEST(Startup, ARatingsFileThatIsALinkToNothingIsRefusedNamingTheLinkAndItsTarget) {
+    const std::string data = "GTPSCF93.DAT";
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+        std::vector<std::string> says;  // empty: nothing to refuse
+    };
+    const std::vector<Case> cases = {
+        {"missing", [] {}, {}},
+        {"a file", [&] { WriteFileBytes(data, "x"); }, {}},
+        {"a link to a file",
+         [&] {
+             WriteFileBytes("real.DAT", "x");
+             fs::create_symlink("real.DAT", data);
+         },
+         {}},
+        {"a link to nothing",
+         [&] { fs::create_symlink("/elsewhere/GTPSCF93.DAT", data); },
+         {"is a symbolic link to \"/elsewhere/GTPSCF93.DAT\", which does not exist",
+          "never created through a link"}},
+        {"a link to a link to nothing",
+         [&] {
+             fs::create_symlink("gone.DAT", "middle");
+             fs::create_symlink("middle", data);
+         },
+         {"a symbolic link to \"middle\", which does not exist"}},
+        {"a link into a file",
+         [&] {
+             WriteFileBytes("plain", "x");
+             fs::create_symlink("plain/GTPSCF93.DAT", data);
+         },
+         {"which does not exist"}},
+        {"a loop", [&] { fs::create_symlink(data, data); }, {"which cannot be followed"}},
+        {"a target with control characters",
+         [&] { fs::create_symlink("/mnt/\x1b]0;PWNED\x07\x9b", data); },
+         {"\"/mnt/\\x1B]0;PWNED\\x07\\x9B\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make();
+        const std::optional<std::string> why = BrokenLink(data);
+        ASSERT_EQ(why.has_value(), !c.says.empty()) << why.value_or("");
+        if (!why) continue;
+        EXPECT_EQ(why->rfind(data + " in " + dir.path().string() + " is a symbolic link", 0), 0u)
+            << *why;
+        for (const std::string& text : c.says) {
+            EXPECT_NE(why->find(text), std::string::npos) << *why;
+        }
+        for (const unsigned char ch : *why) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << *why;
+        EXPECT_TRUE(fs::is_symlink(data)) << "looking changes nothing";
     }
 }
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
+#include "base/numconv.hpp"
 #include "screens/team_lists.hpp"
 #include "tests/support/fault_fs.hpp"
-#include "base/errors.hpp"
 #include "toolkit/forms.hpp"
 #include "toolkit/headless.hpp"
-#include "base/numconv.hpp"
 
 namespace gt {
 namespace {
@@ -116,14 +116,41 @@ TEST_F(TeamFileTest, MissingFileIsCreatedEmptyWithModeUnderUmask) {
     }
 }
 
+// An existing file takes one open; a missing one is made by a second that creates only where
+// no name is, so that a link is never followed to make a file.
 TEST_F(TeamFileTest, OpensReadWriteFirstWithCloseOnExec) {
-    FaultyFileSystem faulty;
-    SetFileSystem(&faulty);
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "existing" : "missing");
+        if (exists) WriteAll(File(), MakeFile(1));
+        FaultyFileSystem faulty;
+        SetFileSystem(&faulty);
+        OpenTeamFile();
+        ASSERT_EQ(faulty.openFlags.size(), exists ? 1u : 2u);
+        EXPECT_EQ(faulty.openFlags[0], O_RDWR | O_CLOEXEC);
+        if (!exists) {
+            EXPECT_EQ(faulty.openFlags[1], O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+        }
+        SetFileSystem(nullptr);
+        CloseTeamFile();
+        fs::remove(File());
+    }
+}
+
+// A link to nothing fails as a missing path and makes nothing where it points, whether it was
+// dangling from the start or the file it named went away; a link to a file opens that file.
+TEST_F(TeamFileTest, NeverCreatesTheFileThroughASymbolicLink) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_symlink(elsewhere / "GTPSCF93.DAT", File());
+    EXPECT_EQ(ErrorOf(OpenTeamFile), "Path not found");
+    EXPECT_FALSE(TeamFileIsOpen());
+    EXPECT_FALSE(fs::exists(elsewhere / "GTPSCF93.DAT"));
+    EXPECT_TRUE(fs::is_symlink(File()));
+
+    WriteAll(elsewhere / "GTPSCF93.DAT", MakeFile(2));
     OpenTeamFile();
-    ASSERT_EQ(faulty.openFlags.size(), 1u);
-    EXPECT_EQ(faulty.openFlags[0] & O_ACCMODE, O_RDWR);
-    EXPECT_NE(faulty.openFlags[0] & O_CREAT, 0);
-    EXPECT_NE(faulty.openFlags[0] & O_CLOEXEC, 0);
+    EXPECT_EQ(TeamRecordCount(), 2);
+    CloseTeamFile();
 }
 
 TEST_F(TeamFileTest, ReadRecordsBeyondTheEndAsZeros) {
@@ -238,6 +265,7 @@ TEST_F(TeamFileTest, ReadNextFollowsTheLastReadOrWriteAndOpenResetsIt) {
 }
 
 TEST_F(TeamFileTest, OpeningAgainKeepsTheOneHandle) {
+    WriteAll(File(), MakeFile(1));
     FaultyFileSystem faulty;
     SetFileSystem(&faulty);
     OpenTeamFile();
@@ -427,7 +455,7 @@ TEST_F(TeamFileTest, OpenFailuresReportTheReadWriteRefusal) {
         {EACCES, EACCES, EACCES, 3, "Permission denied"},
         {EROFS, ENOENT, ENOENT, 3, "Path/File access error"},
         {EMFILE, 0, 0, 1, "Too many files"},
-        {ENOENT, 0, 0, 1, "Path not found"},
+        {ENOENT, 0, 0, 2, "Path not found"},  // the second open is the one that creates
         {EISDIR, 0, 0, 1, "Path/File access error"},
     };
     for (const Case& c : cases) {

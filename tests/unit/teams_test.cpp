@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/numconv.hpp"
 #include "screens/screens.hpp"
 #include "tests/support/fault_fs.hpp"
 #include "tests/unit/harness.hpp"
 #include "toolkit/layout.hpp"
-#include "base/numconv.hpp"
 
 namespace gt::test {
 namespace {

@@ -1,0 +1,34 @@
+// The numbers given as option values on the command line of gridtip-ratings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gt {
+
+// What a numeric option takes. Every one is written the same way, in decimal: digits with an
+// optional sign and, unless whole, an optional decimal point and digits after it. No exponent,
+// no 0x, no blanks, no nan or inf: the files and the screen read numbers the same way, and a
+// value that reads as something else to a person is refused rather than guessed at.
+struct NumberOption {
+    double lowest;
+    double highest;
+    bool whole;              // a count: no decimal point
+    bool bounds_included;    // lowest and highest are values the option takes
+    std::string_view range;  // the range in words, after "out of range; "
+};
+
+inline constexpr NumberOption kWeekOption{1, 99, true, true, "it is from 1 to 99"};
+inline constexpr NumberOption kRidgeOption{0.000001, 1000000, false, true,
+                                           "it is from 0.000001 to 1000000"};
+// The points typed on the screen's side of a favourite, bounded as a spread in the files is.
+inline constexpr NumberOption kPointsOption{-100, 100, false, false,
+                                            "a spread is below 100 points"};
+
+// The value of text, finite and in range; otherwise nothing, and problem says why in a message
+// that quotes the text escaped.
+std::optional<double> ParseOptionNumber(std::string_view text, const NumberOption& option,
+                                        std::string& problem);
+
+}  // namespace gt

@@ -1,0 +1,43 @@
+#include "season/runner.hpp"
+
+#include <new>
+#include <ostream>
+
+#include "base/message_text.hpp"
+
+namespace gt {
+
+int ReportUsageError(std::ostream& err, std::string_view problem, std::string_view command) {
+    err << kToolPrefix << EscapeForMessage(problem) << "\n"
+        << "Try 'gridtip-ratings --help'";
+    if (!command.empty()) err << " or 'gridtip-ratings " << command << " --help'";
+    err << ".\n";
+    err.flush();
+    return 2;
+}
+
+int RunToolCommand(const ToolCommand& command, ToolContext& context) {
+    int status = 1;
+    try {
+        CheckCommandFiles(command.files);
+        status = command.run(context);
+        context.out.flush();
+        if (!context.out) {
+            context.err << kToolPrefix << "cannot write to the standard output\n";
+            status = 1;
+        }
+    } catch (const UsageError& e) {
+        return ReportUsageError(context.err, e.what(), command.name);
+    } catch (const ToolFailure& e) {
+        context.err << kToolPrefix << EscapeForMessage(e.what()) << '\n';
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // Fixed text: building a message could itself need memory.
+        context.err << kToolPrefix << "out of memory\n";
+        status = 1;
+    }
+    context.err.flush();
+    return status;
+}
+
+}  // namespace gt

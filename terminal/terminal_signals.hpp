@@ -1,0 +1,36 @@
+// Signals while the terminal is in use. Quit requests (SIGINT, SIGTERM, SIGHUP) and resizes only
+// set a flag and write a byte to the wake pipe, so that the event loop's poll returns and acts on
+// them; a fatal signal puts the terminal back (its reset sequence and the modes it was found in),
+// then the process dies of it as it would have.
+#pragma once
+
+#include <string_view>
+
+namespace gt {
+
+// The terminal's modes as found, kept for the fatal-signal path: taken before ncurses changes
+// them. Put back by RestoreTerminalModes when the set-up fails halfway.
+void SaveTerminalModes();
+void RestoreTerminalModes();
+
+class TerminalSignals {
+  public:
+    // Installs the handlers. `wakeFd` is the pipe's write end: 'q' for a quit request, 'w' for a
+    // resize (after ncurses' own handler has noted it). `reset` is written as it stands by a
+    // fatal-signal handler, which can compute nothing; at most 1 KiB of it is kept.
+    TerminalSignals(int wakeFd, std::string_view reset);
+    // The handlers found before, and the saved modes forgotten.
+    ~TerminalSignals();
+    TerminalSignals(const TerminalSignals&) = delete;
+    TerminalSignals& operator=(const TerminalSignals&) = delete;
+
+    // Whether a quit signal came (or RequestQuit was called) since the last ClearQuit.
+    static bool QuitRequested();
+    // The quit signal that came since the handlers were installed, or 0; it outlives them, so
+    // that the program can end by it after the terminal is given back.
+    static int QuitSignal();
+    static void RequestQuit();
+    static void ClearQuit();
+};
+
+}  // namespace gt
