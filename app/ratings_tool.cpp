@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/build_config.hpp"
 #include "app/data_dir.hpp"
@@ -23,10 +24,15 @@ constexpr std::string_view kSynopsis = R"(Usage:
   gridtip-ratings export FILE.DAT [OUT.csv]
   gridtip-ratings import [--allow-empty] IN.csv FILE.DAT
   gridtip-ratings check FILE.DAT
-  gridtip-ratings fit SEASON.csv OUT.DAT [--through DATE] [--ridge L] [--order FILE.DAT]
+  gridtip-ratings fit SEASON.csv... [-o FILE.DAT] [--through DATE|--before DATE]
+                  [--ridge L] [--carry R] [--cap C] [--order FILE.DAT] [-q]
   gridtip-ratings predict FILE.DAT HOME VISITOR [--home-fav PTS | --vis-fav PTS]
   gridtip-ratings slate FILE.DAT GAMES.csv [--week N] [--csv]
-  gridtip-ratings backtest SEASON.csv [--from-week N] [--csv]
+  gridtip-ratings backtest SEASON.csv... [--from-week N] [--ridge L] [--carry R]
+                  [--cap C] [--csv] [--bets FILE.csv] [--svg FILE.svg]
+  gridtip-ratings tune SEASON.csv... --train FIRST-LAST [--from-week N]
+                  [--threads N] [--csv]
+  gridtip-ratings grade PICKS.csv SEASON.csv... [--csv]
   gridtip-ratings season GAMES.csv LINES.csv [-o SEASON.csv] [--upcoming] [-q]
   gridtip-ratings [COMMAND] --help
 
@@ -68,18 +74,23 @@ at most 1179647 bytes (32767 records and part of one more), a CSV of at most
 8388608 bytes.)";
 
 constexpr std::string_view kFitHelp = R"(
-Fits offense and defense from every score of SEASON.csv by least squares,
-points(A against B) = mu + h * (A at home) + offense[A] - defense[B], each team
-shrunk towards its division's mean by a ridge L (unless given, chosen from
-0.25, 0.5, 1, 2, 3, 5, 8 by 5-fold cross-validation on game margins, game k of
-the file held out in fold k mod 5). The ratings are centred so that those
-written average 25 and rounded. HF, HD, RD, RF are 1 where the team covered the
-closing spread in at least 3 games of that situation (home favourite, home
-underdog, road underdog, road favourite; no neutral sites, no pick 'ems) and in
-more than half of the decided ones. Without --order, OUT.DAT holds every FBS
-team and the FCS teams with the most games, 195 in all, sorted by name; with
-it, the records of FILE.DAT in their order, each team of the season refitted
-and every other record kept as it was. OUT.DAT is replaced in one step.)";
+Fits offense and defense from every score of the seasons by least squares,
+points(A against B) = mu + h * (A at home) + offense[A] - defense[B]. With one
+season each team is shrunk towards its division's mean by a ridge L (unless
+given, chosen from 0.25, 0.5, 1, 2, 3, 5, 8 by 5-fold cross-validation, game k
+of the file in fold k mod 5). With several, in any order, each season starts
+from the last one's final ratings drawn towards their division's mean by the
+carry-over R, and the ridge pulls towards those (defaults L 3, R 0.75, margins
+capped at C 55 points for fitting; --cap 0 for none). The ratings written are
+those of the last season, centred to average 25 and rounded. HF, HD, RD, RF are
+1 where the team covered the closing spread of that season in at least 3 games
+of the situation (no neutral sites, no pick 'ems) and in more than half of the
+decided ones. The file holds every FBS team and the FCS teams with the most
+games, 195 in all, sorted by name; with --order, the records of FILE.DAT in
+their order, the teams of the season refitted and the rest kept as they were.
+It is replaced in one step: FILE.DAT of -o, or else the ratings file gridtip
+opens, the old one kept beside it as GTPSCF93.DAT.bak. --through DATE takes
+the games up to and including DATE, --before DATE those before it.)";
 
 constexpr std::string_view kPredictHelp = R"(
 Shows what the Matchups screen shows for HOME and VISITOR of FILE.DAT with PTS
@@ -100,15 +111,39 @@ game with a team the file lacks is reported by its line, the others are still
 picked, and the exit status is then 1.)";
 
 constexpr std::string_view kBacktestHelp = R"(
-Walk-forward: for each week in date order the ratings are fitted afresh on the
-games played before its first date (the ridge chosen on those games alone), the
-flags taken from the covers before it, and the six bet rules applied at the
-closing spread and graded against the result. The regular-season weeks are the
-file's; the postseason is cut into weeks of 7 days from its first game. Weeks
-before --from-week N (default 4) are not graded: after three weeks a team has
-two or three games. A game is graded only when both teams have an earlier game.
-Beside the season's figures stands the in-sample record, ratings and flags
-fitted on the whole season as the bundled file is: it looks ahead.)";
+Walk-forward: each week in date order is predicted from what was known before
+its first date alone: the season's earlier games, and with several seasons the
+ratings carried over from the season before (as fit does; the first season
+only starts the carry-over and is not graded). The flags come from the covers
+before the week, and the six bet rules are applied at the closing spread and
+graded against the result; so is "edge > k", the side the model favours when
+its margin differs from the line by more than k = 0, 3, 6 points. The postseason
+is cut into weeks of 7 days. Weeks before --from-week N (default 4) are graded
+apart, from the carried ratings alone. Per season: games, the margin error of
+the model, the screen and the line, the bets, a chart of units by week; then
+totals, those of the seasons after 2020 apart (held out: the defaults were
+chosen on 2016-2020), and beside them the in-sample record, fitted on the whole
+season, which looks ahead. --bets writes every graded bet as CSV, --svg the
+picture of it all.)";
+
+constexpr std::string_view kTuneHelp = R"(
+Runs the walk-forward of backtest over a grid of 100 settings (ridge 2 to 4,
+carry-over 0.65 to 0.85, margin cap none, 45, 55 or 65) on every core, and
+prints the margin error from --from-week N (default 4) of each on the training
+seasons FIRST to LAST. Seasons before FIRST only start the carry-over. It names
+the setting with the least error, then gives that setting's result on the
+seasons after LAST, which took no part in the choice: held out.)";
+
+constexpr std::string_view kGradeHelp = R"(
+Grades each pick of PICKS.csv against the results: W-L-P, ATS %, the 95% Wilson
+interval and units at -110 per week and in total. The header names the columns
+home, away (or visitor), spread (the home team's line the pick was taken at, -3
+when the home team gives 3, PK for a pick 'em) and side (or bet: a team of the
+game, home or away; NO BET or empty rows are skipped), and either date, or
+season and week (4, post 1), to find the game; without them, the last meeting
+of the two teams in the latest season given. The CSV of slate is such a file. A
+pick whose game is not in the results yet is listed as open; one that matches
+no game is an error with its line, and nothing is graded.)";
 
 constexpr std::string_view kSeasonHelp = R"(
 Makes a season file from the games and lines exports of the CollegeFootballData
@@ -151,6 +186,26 @@ std::optional<int> Whole(const std::optional<double>& value) {
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
+std::vector<gt::ToolPath> SeasonPaths(const std::vector<std::string>& names) {
+    std::vector<gt::ToolPath> paths;
+    for (const std::string& name : names) paths.push_back(gt::ToolPath::CsvInput(name));
+    return paths;
+}
+
+// "2016-2020": the first and last training seasons.
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != 4 || text.size() != 9) return std::nullopt;
+    const std::string_view a = text.substr(0, 4), b = text.substr(5);
+    if (a.find_first_not_of("0123456789") != std::string_view::npos ||
+        b.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int first = std::stoi(std::string(a)), last = std::stoi(std::string(b));
+    if (first > last) return std::nullopt;
+    return std::pair{first, last};
+}
+
 std::string CheckDate(const std::string& text) {
     return gt::ParseDate(text) ? std::string()
                                : gt::QuoteForMessage(text) + " is not a date YYYY-MM-DD";
@@ -190,17 +245,34 @@ static int Run(int argc, char** argv) {
     chk->add_option("FILE.DAT", dat, "ratings file")->required();
     chk->footer(std::string(kCheckHelp));
 
-    std::string through, order;
-    std::optional<double> ridge;
-    auto* fit = app.add_subcommand("fit", "ratings fitted from a season's results");
-    fit->add_option("SEASON.csv", season, "season results (-: standard input)")->required();
-    fit->add_option("OUT.DAT", out_path, "ratings file to write")->required();
-    auto* fit_through = fit->add_option("--through", through, "only games before this date")
+    std::vector<std::string> seasons;
+    std::string through, before, order, out_dat, picks;
+    std::optional<double> ridge, carry, cap;
+    bool quiet = false;
+    const auto model_options = [&](CLI::App* command) {
+        AddNumber(command, "--ridge", ridge, gt::kRidgeOption, "the ridge lambda", "L");
+        AddNumber(command, "--carry", carry, gt::kCarryOption, "carry-over from season to season",
+                  "R");
+        AddNumber(command, "--cap", cap, gt::kCapOption,
+                  "margins capped at C for fitting (0: none)", "C");
+    };
+    auto* fit = app.add_subcommand("fit", "ratings fitted from the results of seasons");
+    fit->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
+    auto* fit_out = fit->add_option("-o,--output", out_dat,
+                                    "ratings file to write (default: "
+                                    "gridtip's own)")
+                        ->type_name("FILE.DAT");
+    auto* fit_through = fit->add_option("--through", through, "only games up to this date")
                             ->type_name("DATE")
                             ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
-    AddNumber(fit, "--ridge", ridge, gt::kRidgeOption, "the ridge lambda (default: by CV)", "L");
+    auto* fit_before = fit->add_option("--before", before, "only games before this date")
+                           ->type_name("DATE")
+                           ->check(CLI::Validator(CheckDate, "YYYY-MM-DD"));
+    model_options(fit);
     auto* fit_order = fit->add_option("--order", order, "keep this file's records and order")
                           ->type_name("FILE.DAT");
+    fit->add_flag("-q,--quiet", quiet, "no report, only warnings and faults");
     fit->footer(std::string(kFitHelp));
 
     std::string home_fav, vis_fav;
@@ -229,17 +301,48 @@ static int Run(int argc, char** argv) {
     slate->add_flag("--csv", slate_csv, "CSV rows for a spreadsheet");
     slate->footer(std::string(kSlateHelp));
 
-    std::optional<double> from_week;
+    std::optional<double> from_week, threads;
     bool backtest_csv = false;
+    std::string bets, svg, train;
     auto* back = app.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
-    back->add_option("SEASON.csv", season, "season results (-: standard input)")->required();
+    back->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
     AddNumber(back, "--from-week", from_week, gt::kWeekOption, "first regular-season week graded",
               "N");
+    model_options(back);
     back->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    auto* back_bets =
+        back->add_option("--bets", bets, "every graded bet as CSV")->type_name("FILE.csv");
+    auto* back_svg = back->add_option("--svg", svg, "the picture as SVG")->type_name("FILE.svg");
     back->footer(std::string(kBacktestHelp));
 
+    auto* tune = app.add_subcommand("tune", "the model's settings chosen on training seasons");
+    tune->add_option("SEASON.csv", seasons, "season results, any number (-: standard input)")
+        ->required();
+    tune->add_option("--train", train, "the training seasons")
+        ->type_name("FIRST-LAST")
+        ->required()
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return TrainingRange(text) ? std::string()
+                                           : gt::QuoteForMessage(text) +
+                                                 " is not two years FIRST-LAST, FIRST <= LAST";
+            },
+            "FIRST-LAST"));
+    AddNumber(tune, "--from-week", from_week, gt::kWeekOption, "first regular-season week scored",
+              "N");
+    AddNumber(tune, "--threads", threads, gt::kThreadsOption, "threads (default: every core)", "N");
+    tune->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    tune->footer(std::string(kTuneHelp));
+
+    auto* grade = app.add_subcommand("grade", "a file of picks graded against the results");
+    grade->add_option("PICKS.csv", picks, "picks (-: standard input)")->required();
+    grade->add_option("SEASON.csv", seasons, "season results, any number")->required();
+    grade->add_flag("--csv", backtest_csv, "CSV rows for a spreadsheet");
+    grade->footer(std::string(kGradeHelp));
+
     std::string games_export, lines_export, season_out;
-    bool upcoming = false, quiet = false;
+    bool upcoming = false;
     auto* source = app.add_subcommand("season", "a season file from the usual data source");
     source->add_option("GAMES.csv", games_export, "its games export (-: standard input)")
         ->required();
@@ -291,12 +394,19 @@ static int Run(int argc, char** argv) {
     } else if (*chk) {
         command = gt::CheckCommand({.dat = ToolPath::File(dat)});
     } else if (*fit) {
+        if (*fit_through && *fit_before) {
+            return Usage("--through and --before both say where to stop; give one", "fit");
+        }
+        std::optional<int> until;
+        if (*fit_through) until = *gt::ParseDate(through) + 1;
+        if (*fit_before) until = gt::ParseDate(before);
         command = gt::FitCommand(
-            {.season = ToolPath::CsvInput(season),
-             .dat = ToolPath::File(out_path),
-             .through = *fit_through ? gt::ParseDate(through) : std::nullopt,
-             .ridge = ridge,
-             .order = *fit_order ? std::optional(ToolPath::File(order)) : std::nullopt});
+            {.seasons = SeasonPaths(seasons),
+             .dat = *fit_out ? std::optional(ToolPath::File(out_dat)) : std::nullopt,
+             .before = until,
+             .model = {ridge, carry, cap},
+             .order = *fit_order ? std::optional(ToolPath::File(order)) : std::nullopt,
+             .quiet = quiet});
     } else if (*pred) {
         command = gt::PredictCommand(
             {.dat = ToolPath::File(dat),
@@ -310,9 +420,25 @@ static int Run(int argc, char** argv) {
                                     .week = Whole(week),
                                     .csv = slate_csv});
     } else if (*back) {
-        command = gt::BacktestCommand({.season = ToolPath::CsvInput(season),
-                                       .from_week = Whole(from_week),
-                                       .csv = backtest_csv});
+        command = gt::BacktestCommand(
+            {.seasons = SeasonPaths(seasons),
+             .from_week = Whole(from_week),
+             .model = {ridge, carry, cap},
+             .csv = backtest_csv,
+             .bets = *back_bets ? std::optional(ToolPath::CsvOutput(bets)) : std::nullopt,
+             .svg = *back_svg ? std::optional(ToolPath::CsvOutput(svg)) : std::nullopt});
+    } else if (*tune) {
+        const auto range = *TrainingRange(train);
+        command = gt::TuneCommand({.seasons = SeasonPaths(seasons),
+                                   .first = range.first,
+                                   .last = range.second,
+                                   .from_week = Whole(from_week),
+                                   .threads = threads ? static_cast<unsigned>(*threads) : 0u,
+                                   .csv = backtest_csv});
+    } else if (*grade) {
+        command = gt::GradeCommand({.picks = ToolPath::CsvInput(picks),
+                                    .seasons = SeasonPaths(seasons),
+                                    .csv = backtest_csv});
     } else if (*source) {
         command = gt::SeasonCommand(
             {.games = ToolPath::CsvInput(games_export),

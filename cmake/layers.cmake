@@ -84,10 +84,15 @@ gridtip_layer(gridtip_season SOURCES ${SEASON_SOURCES} HEADERS ${SEASON_HEADERS}
 # Least squares for fitting ratings from results.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 target_link_libraries(gridtip_season PRIVATE Eigen3::Eigen)
+# The backtest's picture, drawn by PLplot's SVG device.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PLPLOT REQUIRED IMPORTED_TARGET plplot)
+target_link_libraries(gridtip_season PRIVATE PkgConfig::PLPLOT)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   # Eigen unoptimised is some fifty times slower: a season's backtest would take minutes in the
   # debug and sanitizer builds.
-  set_source_files_properties(${GRIDTIP_ROOT}/season/fit.cpp PROPERTIES COMPILE_OPTIONS -O2)
+  set_source_files_properties(${GRIDTIP_ROOT}/season/fit.cpp ${GRIDTIP_ROOT}/season/fit_system.cpp
+    PROPERTIES COMPILE_OPTIONS -O2)
 endif()
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)

@@ -38,6 +38,10 @@ endif()
 if(TARGET gridtip_data)
   install(FILES ${CMAKE_BINARY_DIR}/GTPSCF93.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip)
 endif()
+# The seasons the ratings are fitted and backtested on, as the sources hold them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/seasons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip/seasons
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  FILES_MATCHING PATTERN "season_*.csv")
 foreach(page ${GRIDTIP_MAN_PAGES})
   get_filename_component(name ${page} NAME)
   install(FILES ${CMAKE_BINARY_DIR}/man/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -64,8 +68,12 @@ bet, or none, following every change as you type. It works with the
 keyboard or the mouse in any terminal of at least 80 by 25 cells.
 
 The gridtip-ratings command converts the ratings file to and from CSV and
-checks it. The ratings of the 2025 season come with the package; each user
-works on a copy in their own data directory.")
+checks it (export, import, check), fits ratings from the results of several
+seasons (fit), explains a pick (predict), makes a pick sheet (slate), grades
+a file of picks (grade), tunes the model (tune) and backtests the bet rules
+walking forward across seasons (backtest). The ratings of the 2025 season
+and the results of the seasons 2015 to 2025 come with the package; each
+user works on a copy of the ratings in their own data directory.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GRIDTIP_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,14 +1,16 @@
-// fit: ratings fitted from a season's results, written as a ratings file, and a report of how
-// well they fit.
+// fit: ratings fitted from the results of seasons, written as a ratings file, and a report of
+// how well they fit.
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 
 #include "base/errors.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
 #include "season/fit.hpp"
 #include "season/season.hpp"
+#include "season/seasons.hpp"
 
 namespace gt {
 namespace {
@@ -19,11 +21,28 @@ std::string Ridge(double lambda) {
     return buf;
 }
 
+std::string Count(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 int Fit(const FitCommandOptions& options, ToolContext& context) {
-    std::ostream& out = context.out;
+    std::ostringstream quiet;
+    std::ostream& out = options.quiet ? quiet : context.out;
     std::ostream& err = context.err;
-    const auto season = ReadSeasonFile(options.season, context.in, err);
-    if (!season) return 1;
+    const auto seasons = ReadSeasons(options.seasons, context.in, err);
+    if (!seasons) return 1;
+    // Without -o the ratings file is the user's own, and what it held is kept beside it.
+    const ToolPath dat = options.dat ? *options.dat : context.user_ratings();
+    std::optional<ToolPath> backup;
+    if (!options.dat) {
+        backup = ToolPath::File(dat.name() + ".bak");
+        CommandFiles files{options.seasons, {dat, *backup}, {}};
+        if (options.order) {
+            files.inputs.push_back(*options.order);
+            files.updated.push_back(*options.order);
+        }
+        CheckCommandFiles(files);
+    }
     std::optional<std::vector<TeamRecord>> order;
     if (options.order) {
         const std::string bytes = ReadTeamFileBytes(*options.order);
@@ -34,10 +53,11 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
         }
     }
 
-    const auto fit = FitSeason(*season, {options.ridge, options.through});
+    const ModelParams params = ParamsOf(options.model, seasons->size());
+    const auto fit = FitSeasons(*seasons, params, options.before, true);
     if (!fit) {
-        err << kToolPrefix << options.season << ": no game before " << DateText(*options.through)
-            << "; nothing to fit\n";
+        err << kToolPrefix << seasons->front().name << ": no game before "
+            << DateText(*options.before) << "; nothing to fit\n";
         return 1;
     }
     const WrittenRatings written = [&] {
@@ -45,25 +65,48 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
             return RatingsToWrite(*fit, order ? &*order : nullptr);
         } catch (const RuntimeError& e) {
             throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + "); " +
-                              options.dat.Shown() + " was not changed");
+                              dat.Shown() + " was not changed");
         }
     }();
     if (written.records.empty()) {
         err << kToolPrefix << "no team to write\n";
         return 1;
     }
-    ReplaceFileAtomically(options.dat, RecordsToBytes(written.records), context.replace);
+    if (!order && written.records.size() < kListedTeams) {
+        err << kToolPrefix << "warning: only " << Count(written.records.size(), "team", "teams")
+            << " to write; the Matchups lists show " << kListedTeams
+            << " places, and those after record " << written.records.size() << " will be blank\n";
+    }
+    if (backup) {
+        ReplaceFileAtomically(*backup, ReadTeamFileBytes(dat), context.replace);
+    }
+    ReplaceFileAtomically(dat, RecordsToBytes(written.records), context.replace);
 
     const FitQuality q = MeasureFit(*fit, written);
     const auto& games = fit->games;
-    int first = games.front().day, last = first;
+    int first = games.empty() ? 0 : games.front().day, last = first;
     for (const Game& g : games) {
         first = std::min(first, g.day);
         last = std::max(last, g.day);
     }
-    out << "Fitted on " << games.size() << " games of " << fit->teams.names.size() << " teams, "
-        << DateText(first) << " to " << DateText(last) << " (" << q.games_with_line
-        << " with a line)\n";
+    const auto played = std::count_if(fit->teams.games.begin(), fit->teams.games.end(),
+                                      [](int n) { return n > 0; });
+    out << "Fitted on " << Count(games.size(), "game", "games") << " of "
+        << Count(static_cast<std::size_t>(played), "team", "teams");
+    if (!games.empty()) out << ", " << DateText(first) << " to " << DateText(last);
+    out << " (" << q.games_with_line << " with a line)\n";
+    if (seasons->size() > 1) {
+        std::size_t used = 0;
+        for (const SeasonFile& s : *seasons) {
+            used += !options.before || s.games.front().day < *options.before;
+        }
+        if (used > 1) {
+            out << "Starting from the ratings carried over from " << seasons->front().year;
+            if (used > 2) out << "-" << (*seasons)[used - 2].year;
+            out << ", carry-over " << Ridge(params.carry) << "\n";
+        }
+    }
+    if (params.cap) out << "Margins capped at " << Ridge(*params.cap) << " points for fitting\n";
     if (fit->ridge_chosen) {
         out << "Ridge " << Ridge(fit->cv.lambda)
             << ", chosen by 5-fold cross-validation; held-out margin MAE by ridge:\n ";
@@ -72,7 +115,8 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
                 << (c + 1 < kRidgeChoices.size() ? "," : "\n");
         }
     } else {
-        out << "Ridge " << Ridge(fit->cv.lambda) << ", as given\n";
+        out << "Ridge " << Ridge(fit->cv.lambda)
+            << (options.model.ridge ? ", as given" : ", the default for several seasons") << "\n";
     }
     out << "Mean points " << Fixed(CentredMu(*fit, written.centring), 2) << ", home edge "
         << Fixed(fit->solution.h, 2) << " points\n";
@@ -99,9 +143,10 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
         flags[2] += t.RD == 1;
         flags[3] += t.RF == 1;
     }
-    out << "Wrote " << written.records.size() << " records to " << options.dat << "\n  " << fitted
-        << " fitted teams (HF " << flags[0] << ", HD " << flags[1] << ", RD " << flags[2] << ", RF "
-        << flags[3] << ")";
+    out << "Wrote " << Count(written.records.size(), "record", "records") << " to " << dat;
+    if (backup) out << "\n  the ratings it held before are kept in " << *backup;
+    out << "\n  " << fitted << " fitted teams (HF " << flags[0] << ", HD " << flags[1] << ", RD "
+        << flags[2] << ", RF " << flags[3] << ")";
     if (!written.kept.empty()) {
         out << ", " << written.kept.size() << " kept as they were (not in the season):";
         for (std::size_t i = 0; i < written.kept.size() && i < 10; ++i) {
@@ -115,8 +160,17 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
 
 }  // namespace
 
+ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons) {
+    ModelParams p = DefaultParams(seasons);
+    if (options.ridge) p.ridge = options.ridge;
+    if (options.carry) p.carry = *options.carry;
+    if (options.cap) p.cap = *options.cap > 0 ? options.cap : std::nullopt;
+    return p;
+}
+
 ToolCommand FitCommand(FitCommandOptions options) {
-    CommandFiles files{{options.season}, {options.dat, ToolPath::StandardOutput()}, {}};
+    CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
+    if (options.dat) files.outputs.push_back(*options.dat);
     if (options.order) {
         files.inputs.push_back(*options.order);
         files.updated.push_back(*options.order);

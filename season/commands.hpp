@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ratings/tool_path.hpp"
 #include "season/runner.hpp"
+#include "season/seasons.hpp"
 
 namespace gt {
 
@@ -35,14 +37,23 @@ struct CheckCommandOptions {
 };
 ToolCommand CheckCommand(CheckCommandOptions options);
 
-// Fits the ratings on a season and writes a ratings file (replaced atomically); says on the
-// standard output what it fitted on and how well.
-struct FitCommandOptions {
-    ToolPath season;
-    ToolPath dat;
-    std::optional<int> through;  // days since 1970-01-01: only games before it
+// The model's settings as given on the command line; each unset one takes its default.
+struct ModelOptions {
     std::optional<double> ridge;
+    std::optional<double> carry;
+    std::optional<double> cap;  // 0: no cap
+};
+
+// Fits the ratings on seasons and writes a ratings file (replaced atomically): to dat, or
+// without it to the user's own ratings file, the old one kept beside it as GTPSCF93.DAT.bak.
+// Says on the standard output what it fitted on and how well, unless quiet.
+struct FitCommandOptions {
+    std::vector<ToolPath> seasons;
+    std::optional<ToolPath> dat;
+    std::optional<int> before;  // days since 1970-01-01: only games before it
+    ModelOptions model;
     std::optional<ToolPath> order;  // a ratings file whose records and order to keep
+    bool quiet = false;
 };
 ToolCommand FitCommand(FitCommandOptions options);
 
@@ -66,13 +77,40 @@ struct SlateCommandOptions {
 };
 ToolCommand SlateCommand(SlateCommandOptions options);
 
-// The walk-forward backtest of a season from a week on.
+// The walk-forward backtest of seasons from a week on; every graded bet as CSV, and the
+// picture of it as SVG, on request.
 struct BacktestCommandOptions {
-    ToolPath season;
+    std::vector<ToolPath> seasons;
     std::optional<int> from_week;
+    ModelOptions model;
     bool csv = false;
+    std::optional<ToolPath> bets;
+    std::optional<ToolPath> svg;
 };
 ToolCommand BacktestCommand(BacktestCommandOptions options);
+
+// The walk-forward over a grid of settings on the training seasons, and the best one's result
+// on the seasons after them.
+struct TuneCommandOptions {
+    std::vector<ToolPath> seasons;
+    int first = 0;  // the training seasons
+    int last = 0;
+    std::optional<int> from_week;
+    unsigned threads = 0;  // 0: every core
+    bool csv = false;
+};
+ToolCommand TuneCommand(TuneCommandOptions options);
+
+// A file of picks graded against the results of seasons.
+struct GradeCommandOptions {
+    ToolPath picks;
+    std::vector<ToolPath> seasons;
+    bool csv = false;
+};
+ToolCommand GradeCommand(GradeCommandOptions options);
+
+// The settings a command runs with: those given, else the defaults for that many seasons.
+ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons);
 
 // A season file, or this week's games, from the games and lines exports of the public data
 // service: written to a file (replaced atomically) or the standard output, with a report line

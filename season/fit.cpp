@@ -1,7 +1,5 @@
 #include "season/fit.hpp"
 
-#include <Eigen/Cholesky>
-#include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,18 +8,12 @@
 #include "base/numconv.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/matchup.hpp"
+#include "season/parallel.hpp"
 
 namespace gt {
-namespace {
+namespace {}  // namespace
 
-bool NameLess(const std::string& a, const std::string& b) {
-    const std::string la = AsciiLower(a), lb = AsciiLower(b);
-    return la != lb ? la < lb : a < b;
-}
-
-}  // namespace
-
-TeamIndex IndexTeams(const std::vector<Game>& games) {
+TeamIndex IndexTeams(std::span<const Game> games) {
     TeamIndex t;
     const auto add = [&](const std::string& name, Division division) {
         const auto [it, fresh] = t.index.emplace(name, static_cast<int>(t.names.size()));
@@ -39,163 +31,51 @@ TeamIndex IndexTeams(const std::vector<Game>& games) {
     return t;
 }
 
-// ---- The least squares ----
-//
-// Unknowns: off (one per team), then r = [def (one per team), mu, h, the offense means and the
-// defense means of the divisions after the first]. The first division's means are fixed at 0:
-// shifting every offense and its means by c while mu takes -c changes nothing, so some such
-// choice is needed, and the ratings are centred afterwards anyway.
-//
-// Each offense appears once in each equation it is in, so the normal equations' offense block is
-// diagonal: games + lambda. Eliminating it leaves the Schur complement S = E - B' D^-1 B over r,
-// dense and about half the size, which Eigen's Cholesky factors in a fraction of the time the
-// whole system would take; the offenses follow by back-substitution.
+namespace {
 
-RatingsSystem::RatingsSystem(const std::vector<Game>& games, const TeamIndex& teams) {
-    games_.reserve(games.size());
-    for (const Game& g : games) {
-        games_.push_back(
-            {teams.Find(g.home), teams.Find(g.away), g.neutral, g.home_points, g.away_points});
-    }
-    int present[2] = {-1, -1};
-    division_.resize(teams.names.size());
-    for (std::size_t i = 0; i < teams.names.size(); ++i) {
-        const int d = teams.division[i] == Division::Fbs ? 0 : 1;
-        if (present[d] < 0) present[d] = divisions_++;
-        division_[i] = present[d];
-    }
+// The margin of each game predicted with its fold held out, for each ridge asked; the solves
+// are independent and run on every core, so that a season of many teams stays quick.
+std::vector<std::vector<double>> HeldOutMargins(const RatingsSystem& system, std::size_t games,
+                                                const std::vector<std::size_t>& ordinal,
+                                                const std::vector<double>& ridges) {
+    std::vector<std::vector<double>> held(ridges.size(), std::vector<double>(games, 0));
+    ParallelFor(ridges.size() * kFolds, 0, [&](std::size_t task) {
+        const std::size_t c = task / kFolds, fold = task % kFolds;
+        std::vector<char> use(games);
+        bool any_held = false;
+        for (std::size_t k = 0; k < games; ++k) {
+            use[k] = ordinal[k] % kFolds != fold;
+            any_held = any_held || !use[k];
+        }
+        if (!any_held) return;
+        const Solution s = system.Solve(ridges[c], use);
+        for (std::size_t k = 0; k < games; ++k) {
+            if (!use[k]) held[c][k] = system.PredictedMargin(s, k);
+        }
+    });
+    return held;
 }
 
-Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const {
-    const int T = static_cast<int>(division_.size());
-    const int means = std::max(0, divisions_ - 1);
-    const int R = T + 2 + 2 * means;
-    const int kMu = T, kH = T + 1;
-    const auto mean_off = [&](int team) {
-        return division_[team] > 0 ? T + 1 + division_[team] : -1;
-    };
-    const auto mean_def = [&](int team) {
-        return division_[team] > 0 ? T + 1 + means + division_[team] : -1;
-    };
+}  // namespace
 
-    // Games between each pair (scorer, opponent) and the sums of the normal equations.
-    Eigen::MatrixXd met = Eigen::MatrixXd::Zero(T, T);  // met(i, j): i scored against j
-    std::vector<double> played(T, 0), home_games(T, 0), away_games(T, 0), scored(T, 0),
-        allowed(T, 0);
-    double equations = 0, at_home = 0, points = 0, home_points = 0;
-    for (std::size_t k = 0; k < games_.size(); ++k) {
-        if (!use.empty() && !use[k]) continue;
-        const Pair& g = games_[k];
-        met(g.home, g.away) += 1;
-        met(g.away, g.home) += 1;
-        played[g.home] += 1;
-        played[g.away] += 1;
-        scored[g.home] += g.home_points;
-        scored[g.away] += g.away_points;
-        allowed[g.home] += g.away_points;
-        allowed[g.away] += g.home_points;
-        equations += 2;
-        points += g.home_points + g.away_points;
-        if (!g.neutral) {
-            home_games[g.home] += 1;
-            away_games[g.away] += 1;
-            at_home += 1;
-            home_points += g.home_points;
-        }
-    }
-
-    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(R, R);
-    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(R);
-    for (int j = 0; j < T; ++j) {
-        S(j, j) = played[j] + lambda;
-        S(j, kMu) = S(kMu, j) = -played[j];
-        S(j, kH) = S(kH, j) = -away_games[j];
-        if (const int m = mean_def(j); m >= 0) {
-            S(j, m) = S(m, j) = -lambda;
-            S(m, m) += lambda;
-        }
-        if (const int m = mean_off(j); m >= 0) S(m, m) += lambda;
-        rhs(j) = -allowed[j];
-    }
-    S(kMu, kMu) = equations;
-    S(kMu, kH) = S(kH, kMu) = at_home;
-    S(kH, kH) = at_home > 0 ? at_home : 1;  // no home games: h stays 0
-    rhs(kMu) = points;
-    rhs(kH) = home_points;
-
-    // Eliminate the offenses: row i of B couples off[i] to the defenses it met, mu, h and its
-    // division's offense mean.
-    std::vector<double> diag(T);
-    std::vector<std::vector<std::pair<int, double>>> b(T);
-    for (int i = 0; i < T; ++i) {
-        diag[i] = played[i] + lambda;
-        auto& row = b[i];
-        for (int j = 0; j < T; ++j) {
-            if (met(i, j) != 0) row.emplace_back(j, -met(i, j));
-        }
-        row.emplace_back(kMu, played[i]);
-        if (home_games[i] != 0) row.emplace_back(kH, home_games[i]);
-        if (const int m = mean_off(i); m >= 0) row.emplace_back(m, -lambda);
-        const double inv = 1.0 / diag[i];
-        for (const auto& [p, bp] : row) {
-            rhs(p) -= bp * inv * scored[i];
-            for (const auto& [q, bq] : row) S(p, q) -= bp * bq * inv;
-        }
-    }
-
-    // S is positive definite for any lambda > 0; a tiny lambda can make it too ill-conditioned
-    // for Cholesky, and then the pivoting LDL' still solves it.
-    const Eigen::LLT<Eigen::MatrixXd> llt(S);
-    const Eigen::VectorXd r = llt.info() == Eigen::Success ? Eigen::VectorXd(llt.solve(rhs))
-                                                           : Eigen::VectorXd(S.ldlt().solve(rhs));
-
-    Solution s;
-    s.lambda = lambda;
-    s.mu = r(kMu);
-    s.h = at_home > 0 ? r(kH) : 0;
-    s.def.assign(r.data(), r.data() + T);
-    s.off.resize(T);
-    for (int i = 0; i < T; ++i) {
-        double v = scored[i];
-        for (const auto& [p, bp] : b[i]) v -= bp * r(p);
-        s.off[i] = v / diag[i];
-    }
-    return s;
-}
-
-double RatingsSystem::PredictedMargin(const Solution& s, std::size_t game) const {
-    const Pair& g = games_[game];
-    return (g.neutral ? 0 : s.h) + s.off[g.home] - s.def[g.away] - s.off[g.away] + s.def[g.home];
-}
-
-CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>& games,
+CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
                             const std::vector<std::size_t>& ordinal) {
     CrossValidation cv;
     cv.mae.assign(kRidgeChoices.size(), 0);
-    std::vector<double> held(games.size());
+    const std::vector<std::vector<double>> held =
+        HeldOutMargins(system, games.size(), ordinal,
+                       std::vector<double>(kRidgeChoices.begin(), kRidgeChoices.end()));
     double best = std::numeric_limits<double>::infinity();
-    std::vector<char> use(games.size());
     for (std::size_t c = 0; c < kRidgeChoices.size(); ++c) {
-        for (std::size_t fold = 0; fold < kFolds; ++fold) {
-            bool any_held = false;
-            for (std::size_t k = 0; k < games.size(); ++k) {
-                use[k] = ordinal[k] % kFolds != fold;
-                any_held = any_held || !use[k];
-            }
-            if (!any_held) continue;
-            const Solution s = system.Solve(kRidgeChoices[c], use);
-            for (std::size_t k = 0; k < games.size(); ++k) {
-                if (!use[k]) held[k] = system.PredictedMargin(s, k);
-            }
-        }
         double sum = 0;
-        for (std::size_t k = 0; k < games.size(); ++k)
-            sum += std::fabs(held[k] - games[k].Margin());
+        for (std::size_t k = 0; k < games.size(); ++k) {
+            sum += std::fabs(held[c][k] - games[k].Margin());
+        }
         cv.mae[c] = sum / static_cast<double>(games.size());
         if (cv.mae[c] < best) {
             best = cv.mae[c];
             cv.lambda = kRidgeChoices[c];
-            cv.held_out_margin = held;
+            cv.held_out_margin = held[c];
         }
     }
     return cv;
@@ -203,7 +83,7 @@ CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>
 
 // ---- Covers ----
 
-std::vector<TeamCovers> CoversOf(const std::vector<Game>& games, const TeamIndex& teams) {
+std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams) {
     std::vector<TeamCovers> covers(teams.names.size());
     for (const Game& g : games) {
         if (!g.spread || *g.spread == 0 || g.neutral) continue;
@@ -233,50 +113,148 @@ int Flag(const CoverRecord& record) {
 
 // ---- A whole fit ----
 
-std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options) {
+namespace {
+
+// Each team's target: its carried rating, else its division's mean of the carried ratings,
+// else (a division new to the data) the free mean of its division.
+RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried) {
+    RidgeTargets t;
+    const std::size_t n = teams.names.size();
+    t.off.assign(n, 0);
+    t.def.assign(n, 0);
+    t.fixed.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const auto it = carried.index.find(teams.names[i]); it != carried.index.end()) {
+            t.off[i] = carried.teams[it->second].off;
+            t.def[i] = carried.teams[it->second].def;
+            t.fixed[i] = 1;
+        } else if (const auto& mean =
+                       carried.division_mean[teams.division[i] == Division::Fbs ? 0 : 1]) {
+            t.off[i] = mean->first;
+            t.def[i] = mean->second;
+            t.fixed[i] = 1;
+        }
+    }
+    t.h = carried.h;
+    t.mu = carried.mu;
+    return t;
+}
+
+}  // namespace
+
+std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options,
+                                   const Carried* carried) {
     SeasonFit fit;
+    // The games admitted: in a season in date order those before a day are its first games, and
+    // are used where they stand; otherwise they are copied out.
+    std::vector<Game> picked;
     std::vector<std::size_t> ordinal;
+    std::size_t prefix = 0;
+    bool is_prefix = true;
     for (std::size_t k = 0; k < season.size(); ++k) {
         if (options.through && season[k].day >= *options.through) continue;
-        fit.games.push_back(season[k]);
+        is_prefix = is_prefix && k == ordinal.size();
         ordinal.push_back(k);
     }
-    if (fit.games.empty()) return std::nullopt;
-    fit.teams = IndexTeams(fit.games);
-    const RatingsSystem system(fit.games, fit.teams);
-    if (options.ridge) {
+    if (is_prefix) {
+        prefix = ordinal.size();
+    } else {
+        for (const std::size_t k : ordinal) picked.push_back(season[k]);
+    }
+    const std::span<const Game> games =
+        is_prefix ? std::span<const Game>(season.data(), prefix) : std::span<const Game>(picked);
+    fit.fitted = games.size();
+    if (games.empty() && !carried) return std::nullopt;
+    if (options.keep_games) fit.games.assign(games.begin(), games.end());
+    fit.teams = IndexTeams(games);
+    RidgeTargets targets;
+    if (carried) {
+        for (const CarriedTeam& t : carried->teams) {
+            if (fit.teams.Find(t.name) >= 0) continue;
+            fit.teams.index.emplace(t.name, static_cast<int>(fit.teams.names.size()));
+            fit.teams.names.push_back(t.name);
+            fit.teams.division.push_back(t.division);
+            fit.teams.games.push_back(0);
+        }
+        targets = TargetsOf(fit.teams, *carried);
+    }
+    const RatingsSystem system(games, fit.teams, targets, options.cap);
+    if (options.ridge || games.empty()) {
         fit.ridge_chosen = false;
-        fit.cv.lambda = *options.ridge;
-        // The held-out margins at the given lambda, for the report.
-        fit.cv.held_out_margin.assign(fit.games.size(), 0);
-        std::vector<char> use(fit.games.size());
-        for (std::size_t fold = 0; fold < kFolds; ++fold) {
-            for (std::size_t k = 0; k < fit.games.size(); ++k) use[k] = ordinal[k] % kFolds != fold;
-            const Solution s = system.Solve(*options.ridge, use);
-            for (std::size_t k = 0; k < fit.games.size(); ++k) {
-                if (!use[k]) fit.cv.held_out_margin[k] = system.PredictedMargin(s, k);
-            }
+        fit.cv.lambda = options.ridge.value_or(1);
+        fit.cv.held_out_margin.assign(games.size(), 0);
+        if (options.cross_validate && !games.empty()) {
+            // The held-out margins at the given lambda, for the report.
+            fit.cv.held_out_margin =
+                HeldOutMargins(system, games.size(), ordinal, {fit.cv.lambda}).front();
         }
     } else {
-        fit.cv = ChooseRidge(system, fit.games, ordinal);
+        fit.cv = ChooseRidge(system, games, ordinal);
     }
     fit.solution = system.Solve(fit.cv.lambda);
-    fit.covers = CoversOf(fit.games, fit.teams);
+    fit.covers = CoversOf(games, fit.teams);
     return fit;
+}
+
+Carried CarryOver(const SeasonFit& fit, double carry) {
+    const std::size_t n = fit.teams.names.size();
+    const auto division = [&](std::size_t i) {
+        return fit.teams.division[i] == Division::Fbs ? 0 : 1;
+    };
+    double mean_off = 0, mean_def = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        mean_off += fit.solution.off[i];
+        mean_def += fit.solution.def[i];
+    }
+    mean_off /= static_cast<double>(std::max<std::size_t>(n, 1));
+    mean_def /= static_cast<double>(std::max<std::size_t>(n, 1));
+    // Each team is drawn towards its own division's mean, not the mean of all: an FCS team does
+    // not become an average FBS team over a summer (on 2016-2020 this took the walk-forward
+    // margin error from 0.08 points above what centring on all teams gives).
+    std::array<double, 2> off{}, def{};
+    std::array<int, 2> counts{};
+    for (std::size_t i = 0; i < n; ++i) {
+        off[division(i)] += fit.solution.off[i] - mean_off;
+        def[division(i)] += fit.solution.def[i] - mean_def;
+        ++counts[division(i)];
+    }
+    Carried c;
+    for (int d = 0; d < 2; ++d) {
+        if (counts[d] == 0) continue;
+        off[d] /= counts[d];
+        def[d] /= counts[d];
+        c.division_mean[d] = std::pair{off[d], def[d]};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = division(i);
+        c.index.emplace(fit.teams.names[i], static_cast<int>(c.teams.size()));
+        c.teams.push_back({fit.teams.names[i], fit.teams.division[i],
+                           off[d] + carry * (fit.solution.off[i] - mean_off - off[d]),
+                           def[d] + carry * (fit.solution.def[i] - mean_def - def[d])});
+    }
+    c.h = fit.solution.h;
+    c.mu = fit.solution.mu + mean_off - mean_def;
+    return c;
 }
 
 std::vector<int> SelectTeams(const SeasonFit& fit, std::size_t count) {
     std::vector<int> fbs, fcs;
-    for (int i = 0; i < static_cast<int>(fit.teams.names.size()); ++i) {
-        (fit.teams.division[i] == Division::Fbs ? fbs : fcs).push_back(i);
-    }
-    const auto& s = fit.solution;
     const auto& t = fit.teams;
+    std::vector<std::string> lower(t.names.size());
+    for (int i = 0; i < static_cast<int>(t.names.size()); ++i) {
+        if (t.games[i] == 0) continue;  // carried, not played yet
+        lower[i] = AsciiLower(t.names[i]);
+        (t.division[i] == Division::Fbs ? fbs : fcs).push_back(i);
+    }
+    const auto by_name = [&](int a, int b) {
+        return lower[a] != lower[b] ? lower[a] < lower[b] : t.names[a] < t.names[b];
+    };
+    const auto& s = fit.solution;
     const auto better = [&](int a, int b) {
         if (t.games[a] != t.games[b]) return t.games[a] > t.games[b];
         const double sa = s.off[a] + s.def[a], sb = s.off[b] + s.def[b];
         if (sa != sb) return sa > sb;
-        return NameLess(t.names[a], t.names[b]);
+        return by_name(a, b);
     };
     std::vector<int> chosen;
     if (fbs.size() >= count) {
@@ -288,8 +266,7 @@ std::vector<int> SelectTeams(const SeasonFit& fit, std::size_t count) {
         const std::size_t more = std::min(count - fbs.size(), fcs.size());
         chosen.insert(chosen.end(), fcs.begin(), fcs.begin() + static_cast<std::ptrdiff_t>(more));
     }
-    std::sort(chosen.begin(), chosen.end(),
-              [&](int a, int b) { return NameLess(t.names[a], t.names[b]); });
+    std::sort(chosen.begin(), chosen.end(), by_name);
     return chosen;
 }
 

@@ -1,14 +1,18 @@
 // Ratings fitted from results. Every team's score in every game is one equation,
 //   points(A against B) = mu + h * (A at home, not neutral) + offense[A] - defense[B],
-// solved by least squares with each team's ratings shrunk towards its division's mean by a ridge
-// penalty lambda * sum((off - mean_off[div])^2 + (def - mean_def[div])^2); mu, h and the
-// division means are not penalised. The situation flags come from the covers of the closing
-// spread.
+// solved by least squares with each team's ratings shrunk by a ridge penalty towards a target:
+//   lambda * sum((off - target_off)^2 + (def - target_def)^2).
+// Within one season the target is the team's division mean, a free unknown; across seasons it is
+// the team's rating carried over from the season before (see Carried below). mu and the
+// division means are not penalised; h is pulled towards the carried home edge when there is one.
+// A game's margin may be capped for fitting. The situation flags come from the covers of the
+// closing spread.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,10 +40,11 @@ struct TeamIndex {
     }
 };
 
-TeamIndex IndexTeams(const std::vector<Game>& games);
+TeamIndex IndexTeams(std::span<const Game> games);
 
-// One solution of the least squares, ratings indexed as the TeamIndex. Offense and defense are
-// only determined up to a shift that mu absorbs; here the first division's means are 0.
+// One solution of the least squares, ratings indexed as the TeamIndex. Without carried targets
+// offense and defense are only determined up to a shift that mu absorbs; then the first
+// division's means are 0.
 struct Solution {
     double lambda = 0;
     double mu = 0;
@@ -48,12 +53,41 @@ struct Solution {
     std::vector<double> def;
 };
 
+// What the ridge pulls each team towards: the carried rating where fixed[i] is set, else the
+// team's division mean. Empty: every team towards its division's mean.
+struct RidgeTargets {
+    std::vector<double> off;
+    std::vector<double> def;
+    std::vector<char> fixed;
+    std::optional<double> h;  // the carried home edge
+    double mu = 0;            // the carried mean, for a fit on no game at all
+
+    bool Empty() const { return fixed.empty(); }
+};
+
+// The normal equations of the whole least squares, for checking and measuring the solve:
+// unknowns off (T), def (T), mu, h, then the free division means (offense, then defense).
+struct NormalEquations {
+    struct Entry {
+        int row;
+        int column;
+        double value;
+    };
+    std::vector<Entry> entries;  // both triangles; entries at the same place add up
+    std::vector<double> rhs;
+};
+
 // The least-squares system of one set of games: solved for a ridge lambda on the games whose
 // entry of use is non-zero (all of them when use is empty).
 class RatingsSystem {
   public:
-    RatingsSystem(const std::vector<Game>& games, const TeamIndex& teams);
+    // cap: a game's margin is clipped to it for fitting, the total of its points kept.
+    RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
+                  const RidgeTargets& targets = {}, std::optional<double> cap = std::nullopt);
     Solution Solve(double lambda, const std::vector<char>& use = {}) const;
+    NormalEquations Equations(double lambda, const std::vector<char>& use = {}) const;
+    // A solution from the solution vector of the normal equations.
+    Solution FromUnknowns(double lambda, const std::vector<double>& x) const;
     // The margin the model predicts, home team's points minus the visitor's.
     double PredictedMargin(const Solution& s, std::size_t game) const;
 
@@ -61,11 +95,14 @@ class RatingsSystem {
     struct Pair {
         int home, away;
         bool neutral;
-        int home_points, away_points;
+        double home_points, away_points;
     };
+    struct Sums;
+    Sums Sum(const std::vector<char>& use) const;
     std::vector<Pair> games_;
-    std::vector<int> division_;  // index of each team's division among those present
-    int divisions_ = 0;
+    std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
+    int means_ = 0;
+    RidgeTargets targets_;
 };
 
 // Cross-validation of lambda: game k of the set (its position in the file) is held out in fold
@@ -76,7 +113,7 @@ struct CrossValidation {
     std::vector<double> held_out_margin;  // of each game, at the chosen lambda
 };
 
-CrossValidation ChooseRidge(const RatingsSystem& system, const std::vector<Game>& games,
+CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
                             const std::vector<std::size_t>& ordinal);
 
 // ---- Situation records and flags ----
@@ -95,7 +132,7 @@ struct TeamCovers {
 
 // The cover records of every team of the index: a game counts when it has a line other than a
 // pick 'em and is not at a neutral site.
-std::vector<TeamCovers> CoversOf(const std::vector<Game>& games, const TeamIndex& teams);
+std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams);
 
 // 1 when the team covered in at least 3 games of the situation and in more than half of its
 // decided ones (pushes are not decided).
@@ -103,9 +140,31 @@ int Flag(const CoverRecord& record);
 
 // ---- A whole fit ----
 
+// A season's final ratings carried into the next: centred, and each drawn towards its division's
+// mean by the carry-over factor r (t = m + r (x - m)), so that the next season starts from last
+// season's order of the teams, pulled towards the middle of their division. A team new to the
+// data starts from its division's mean.
+struct CarriedTeam {
+    std::string name;
+    Division division = Division::Fbs;  // in the season carried from
+    double off = 0;
+    double def = 0;
+};
+struct Carried {
+    std::vector<CarriedTeam> teams;  // in the order of the fit carried from
+    std::unordered_map<std::string, int> index;
+    std::array<std::optional<std::pair<double, double>>, 2> division_mean;  // by Division
+    double h = 0;
+    double mu = 0;
+};
+
+struct SeasonFit;
+Carried CarryOver(const SeasonFit& fit, double carry);
+
 struct SeasonFit {
-    std::vector<Game> games;  // what was fitted on
-    TeamIndex teams;
+    std::vector<Game> games;  // what was fitted on, unless the options said not to keep them
+    std::size_t fitted = 0;   // how many games that was
+    TeamIndex teams;          // the teams of those games, then the carried teams yet to play
     Solution solution;
     CrossValidation cv;
     bool ridge_chosen = true;  // false when the caller gave lambda
@@ -115,11 +174,16 @@ struct SeasonFit {
 struct FitOptions {
     std::optional<double> ridge;  // lambda, else chosen by cross-validation
     std::optional<int> through;   // only games before this day
+    std::optional<double> cap;    // margins clipped to this for fitting
+    bool cross_validate = true;   // false: no held-out margins (lambda must be given)
+    bool keep_games = true;       // false: SeasonFit::games stays empty
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no
-// game is admitted.
-std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options);
+// game is admitted and nothing is carried. The carried ratings are the ridge's targets, and a
+// carried team that has not played yet keeps its target as its rating.
+std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options,
+                                   const Carried* carried = nullptr);
 
 // The teams a ratings file of count records holds without an order to follow: every FBS team,
 // then the FCS teams with the most games (ties: the higher offense + defense, then the name),

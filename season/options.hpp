@@ -22,6 +22,10 @@ struct NumberOption {
 inline constexpr NumberOption kWeekOption{1, 99, true, true, "it is from 1 to 99"};
 inline constexpr NumberOption kRidgeOption{0.000001, 1000000, false, true,
                                            "it is from 0.000001 to 1000000"};
+inline constexpr NumberOption kCarryOption{0, 1, false, true, "it is from 0 to 1"};
+inline constexpr NumberOption kCapOption{0, 1000, false, true,
+                                         "it is from 0 (no cap) to 1000 points"};
+inline constexpr NumberOption kThreadsOption{1, 1024, true, true, "it is from 1 to 1024"};
 // The points typed on the screen's side of a favourite, bounded as a spread in the files is.
 inline constexpr NumberOption kPointsOption{-100, 100, false, false,
                                             "a spread is below 100 points"};

@@ -100,6 +100,21 @@ class Package(unittest.TestCase):
         with gzip.open(self.installed("share", "doc", "gridtip", "changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith("gridtip (%s) " % self.version))
 
+    def test_the_seasons_are_installed_and_backtest_from_there(self):
+        source = os.path.join(os.environ.get("GRIDTIP_SOURCE_DIR", ""), "data", "seasons")
+        names = sorted(f for f in os.listdir(source) if f.startswith("season_"))
+        self.assertEqual(len(names), 11)
+        installed = self.installed("share", "gridtip", "seasons")
+        self.assertEqual(sorted(os.listdir(installed)), names)
+        for name in names:
+            with open(os.path.join(source, name), "rb") as f, \
+                    open(os.path.join(installed, name), "rb") as g:
+                self.assertEqual(f.read(), g.read(), name)
+        got = run(self.installed("bin", "gridtip-ratings"), "backtest",
+                  *[os.path.join(installed, n) for n in names])
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertIn("Walk-forward backtest of 2016-2025", got.stdout)
+
     def test_ratings_tool_checks_the_installed_ratings(self):
         got = run(self.installed("bin", "gridtip-ratings"), "check",
                   self.installed("share", "gridtip", "GTPSCF93.DAT"))

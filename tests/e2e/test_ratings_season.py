@@ -19,7 +19,8 @@ TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
 SEASON = os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv")
 TEAMS_CSV = os.path.join(SOURCE_DIR, "data", "teams.csv")
 BUNDLED = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
-COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "season")
+COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "tune", "grade",
+            "season")
 
 
 SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
@@ -74,13 +75,17 @@ class SeasonCommands(unittest.TestCase):
             sub = run(command, "--help")
             self.assertEqual(sub.returncode, 0, command)
             self.assertIn(b"Usage: gridtip-ratings " + command.encode(), sub.stdout)
-        for option in (b"--through DATE", b"--ridge L", b"--order FILE.DAT", b"--home-fav PTS",
-                       b"--vis-fav PTS", b"--week N", b"--csv", b"--from-week N"):
+        for option in (b"--through DATE", b"--before DATE", b"--ridge L", b"--carry R",
+                       b"--cap C", b"-o FILE.DAT", b"--order FILE.DAT", b"--home-fav PTS",
+                       b"--vis-fav PTS", b"--week N", b"--csv", b"--from-week N",
+                       b"--bets FILE.csv", b"--svg FILE.svg", b"--train FIRST-LAST"):
             self.assertIn(option, result.stdout)
 
     def test_usage_errors_exit_2(self):
-        for args in (["fit", SEASON], ["fit", SEASON, "o", "--ridge", "x"],
-                     ["fit", SEASON, "o", "--through", "2025-13-01"],
+        for args in (["fit", SEASON, "-o", "o", "--ridge", "x"],
+                     ["fit", SEASON, "-o", "o", "--through", "2025-13-01"],
+                     ["fit", SEASON, "-o", "o", "--through", "2025-09-01", "--before", "2025-09-02"],
+                     ["tune", SEASON], ["tune", SEASON, "--train", "2020-2016"], ["grade", SEASON],
                      ["predict", BUNDLED, "Army"],
                      ["predict", BUNDLED, "Army", "Navy", "--home-fav", "3", "--vis-fav", "3"],
                      ["predict", BUNDLED, "Army", "Navy", "--home-fav", "abc"],
@@ -94,7 +99,7 @@ class SeasonCommands(unittest.TestCase):
 
     def test_fit_gives_back_the_bundled_ratings(self):
         out = self.path("OUT.DAT")
-        result = run("fit", SEASON, out)
+        result = run("fit", SEASON, "-o", out)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"Fitted on 1625 games of 265 teams", result.stdout)
         self.assertIn(b"Ridge 0.5, chosen by 5-fold cross-validation", result.stdout)
@@ -105,11 +110,16 @@ class SeasonCommands(unittest.TestCase):
 
     def test_fit_options(self):
         out = self.path("OUT.DAT")
-        result = run("fit", SEASON, out, "--through", "2025-09-05", "--ridge", "2")
+        result = run("fit", SEASON, "-o", out, "--before", "2025-09-05", "--ridge", "2")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"Fitted on 129 games", result.stdout)
         self.assertIn(b"2025-08-23 to 2025-09-02", result.stdout)
         self.assertIn(b"Ridge 2, as given", result.stdout)
+        # --through takes the games of its own date; --before stops short of them.
+        through = run("fit", SEASON, "-o", out, "--through", "2025-09-02", "--ridge", "2")
+        self.assertEqual(through.stdout, result.stdout)
+        before = run("fit", SEASON, "-o", out, "--before", "2025-09-02", "--ridge", "2")
+        self.assertIn(b"Fitted on 128 games", before.stdout)
         # --order keeps a user's records where they are: two teams swapped, one of their own.
         with open(TEAMS_CSV, "rb") as f:
             rows = f.read().split(b"\n")
@@ -117,7 +127,7 @@ class SeasonCommands(unittest.TestCase):
         rows[3] = b"My Own Team,1,2,3,4,5,6"
         self.write("mine.csv", b"\n".join(rows))
         self.assertEqual(run("import", self.path("mine.csv"), self.path("MINE.DAT")).returncode, 0)
-        result = run("fit", SEASON, out, "--order", self.path("MINE.DAT"))
+        result = run("fit", SEASON, "-o", out, "--order", self.path("MINE.DAT"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"1 kept as they were (not in the season): 3", result.stdout)
         exported = run("export", out).stdout.split(b"\n")
@@ -136,14 +146,14 @@ class SeasonCommands(unittest.TestCase):
         lines[2] = lines[2].replace(b",21,24,", b",21,x,")
         bad = self.write("bad.csv", b"\n".join(lines))
         target = self.write("T.DAT", b"old")
-        result = run("fit", bad, target)
+        result = run("fit", bad, "-o", target)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"bad.csv: line 3, field 10 (away_points): \"x\" is not a whole number",
                       result.stderr)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(read(target), b"old")
         self.assertEqual(sorted(os.listdir(self.dir)), ["T.DAT", "bad.csv"])
-        result = run("fit", self.path("none.csv"), target)
+        result = run("fit", self.path("none.csv"), "-o", target)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"No such file or directory", result.stderr)
 
@@ -204,8 +214,10 @@ class SeasonCommands(unittest.TestCase):
         result = run("backtest", weeks, "--from-week", "5", "--csv")
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
-        self.assertEqual([r["week"] for r in rows],
-                         ["week 5", "week 6", "season", "in-sample (looks ahead)"])
+        self.assertEqual([(r["season"], r["week"]) for r in rows],
+                         [("2025", "week 5"), ("2025", "week 6"), ("2025", "season"),
+                          ("2025", "in-sample (looks ahead)"), ("all", "season"),
+                          ("all", "in-sample (looks ahead)")])
         self.assertEqual(int(rows[2]["bets"]), int(rows[0]["bets"]) + int(rows[1]["bets"]))
         self.assertEqual(rows[2]["games"], rows[3]["games"])
         bad = self.write("bad.csv", read(weeks).replace(b",regular,", b",regular_x,", 1))
@@ -226,7 +238,7 @@ class SeasonCommands(unittest.TestCase):
         ratings = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
         for data, message in cases:
             path = self.write("season.csv", data)
-            for args in (["backtest", path], ["fit", path, self.path("out.DAT")],
+            for args in (["backtest", path], ["fit", path, "-o", self.path("out.DAT")],
                          ["slate", ratings, path]):
                 with self.subTest(args=args[0], message=message):
                     # Each line, field or fault kept costs tens of bytes: bounded, the worst file
@@ -243,11 +255,11 @@ class SeasonCommands(unittest.TestCase):
         out = self.path("OUT.DAT")
         not_a_number = b" is not a number (decimal digits, an optional sign and decimal point)"
         for args, message in (
-                (["fit", SEASON, out, "--ridge", "nan"], b'--ridge: "nan"' + not_a_number),
-                (["fit", SEASON, out, "--ridge", "inf"], b'--ridge: "inf"' + not_a_number),
-                (["fit", SEASON, out, "--ridge", "1e999"], b'--ridge: "1e999"' + not_a_number),
-                (["fit", SEASON, out, "--ridge", "0x10"], b'--ridge: "0x10"' + not_a_number),
-                (["fit", SEASON, out, "--ridge", "-1"],
+                (["fit", SEASON, "-o", out, "--ridge", "nan"], b'--ridge: "nan"' + not_a_number),
+                (["fit", SEASON, "-o", out, "--ridge", "inf"], b'--ridge: "inf"' + not_a_number),
+                (["fit", SEASON, "-o", out, "--ridge", "1e999"], b'--ridge: "1e999"' + not_a_number),
+                (["fit", SEASON, "-o", out, "--ridge", "0x10"], b'--ridge: "0x10"' + not_a_number),
+                (["fit", SEASON, "-o", out, "--ridge", "-1"],
                  b'--ridge: "-1" is out of range; it is from 0.000001 to 1000000'),
                 (["slate", BUNDLED, SEASON, "--week", "0x10"],
                  b'--week: "0x10" is not a whole number (decimal digits and an optional sign)'),
@@ -267,7 +279,7 @@ class SeasonCommands(unittest.TestCase):
 
     def test_season_commands_read_the_standard_input(self):
         weeks = read(self.first_weeks(1 + 676))
-        for args in (["fit", "-", self.path("OUT.DAT")], ["backtest", "-", "--from-week", "5"],
+        for args in (["fit", "-", "-o", self.path("OUT.DAT")], ["backtest", "-", "--from-week", "5"],
                      ["slate", BUNDLED, "-", "--week", "6", "--csv"]):
             with self.subTest(args=args[0]):
                 piped = subprocess.run([TOOL, *args], input=weeks, capture_output=True,
@@ -285,8 +297,8 @@ class SeasonCommands(unittest.TestCase):
         games = self.write(esc + "games.csv", b"home,away,spread\nAlabama,Nowhere U,-3\n")
         where = self.dir.encode() + b"/" + shown
         for args, message in (
-                (["fit", season, self.path(esc + ".DAT")], b"records to " + where + b".DAT\n"),
-                (["fit", season, self.path("o.DAT"), "--through", "2025-08-01"],
+                (["fit", season, "-o", self.path(esc + ".DAT")], b"records to " + where + b".DAT\n"),
+                (["fit", season, "-o", self.path("o.DAT"), "--before", "2025-08-01"],
                  b"gridtip-ratings: " + where + b".csv: no game before 2025-08-01"),
                 (["slate", BUNDLED, games], where + b"games.csv: line 2, field 2 (away)"),
                 (["slate", BUNDLED, games], b"1 fault in " + where + b"games.csv; the other")):

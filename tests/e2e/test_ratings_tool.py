@@ -299,10 +299,10 @@ class RatingsTool(unittest.TestCase):
         def files():
             return {name: self.read(name) for name in os.listdir(self.dir)}
         before = files()
-        for args, output, given in ((["fit", "s.csv", "s.csv"], "s.csv", "s.csv"),
-                                    (["fit", "s.csv", "./s.csv"], "./s.csv", "s.csv"),
-                                    (["fit", "link.csv", "s.csv"], "s.csv", "link.csv"),
-                                    (["fit", "s.csv", "hard.csv"], "hard.csv", "s.csv"),
+        for args, output, given in ((["fit", "s.csv", "-o", "s.csv"], "s.csv", "s.csv"),
+                                    (["fit", "s.csv", "-o", "./s.csv"], "./s.csv", "s.csv"),
+                                    (["fit", "link.csv", "-o", "s.csv"], "s.csv", "link.csv"),
+                                    (["fit", "s.csv", "-o", "hard.csv"], "hard.csv", "s.csv"),
                                     (["export", "x.DAT", "x.DAT"], "x.DAT", "x.DAT"),
                                     (["import", "t.csv", "t.csv"], "t.csv", "t.csv")):
             with self.subTest(args=args):

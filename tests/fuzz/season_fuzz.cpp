@@ -1,8 +1,9 @@
 // The season reader and the slate's games reader on any bytes: they never crash; a text is either
 // refused with faults that name real lines, or every game it gives is well formed; a season that
-// is read can be fitted, with finite ratings, and backtested.
+// is read can be fitted, with finite ratings, and backtested, alone and carried into another.
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "season/backtest.hpp"
 #include "season/fit.hpp"
 #include "season/season.hpp"
+#include "season/seasons.hpp"
 #include "season/slate.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,7 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(std::isfinite(fit->solution.mu) && std::isfinite(fit->solution.h),
                   "mu and h are finite");
             const BacktestResult r = RunBacktest(read.games, 1);
-            Check(r.season.games == r.in_sample.games, "both columns grade the same games");
+            Check(r.total.games == r.total_in_sample.games, "both columns grade the same games");
+            // The same season twice, a year apart: the second starts from the first's ratings.
+            std::ostringstream refused;
+            if (auto first = MakeSeason(read.games, "fuzz", refused)) {
+                SeasonFile second = *first;
+                for (Game& g : second.games) g.day += 364;
+                second.year += 1;
+                BacktestOptions options;
+                options.params = DefaultParams(2);
+                const BacktestResult two = RunBacktest({*first, second}, options);
+                Check(two.total.games == two.total_in_sample.games,
+                      "both columns grade the same games across seasons");
+                for (const WeekResult& w : two.seasons.back().weeks) {
+                    for (const GradedGame& g : w.games) {
+                        Check(std::isfinite(g.model_margin), "a carried margin is finite");
+                    }
+                }
+            }
         }
         std::vector<TeamRecord> teams(3);
         SetTeamName(teams[0], "A");

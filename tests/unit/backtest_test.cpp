@@ -51,10 +51,10 @@ std::vector<std::string> Predictions(const WeekResult& w) {
 TEST(Backtest, NoPredictionSeesAResultOfItsWeekOrLater) {
     const std::vector<Game> season = BundledSeasonBefore("2025-10-21");  // weeks 1 to 8
     const BacktestResult before = RunBacktest(season, 5);
-    ASSERT_EQ(before.weeks.size(), 8u);
+    ASSERT_EQ(before.seasons[0].weeks.size(), 8u);
     for (const std::size_t k : {5u, 6u}) {  // weeks 6 and 7
-        const int from_day = before.weeks[k].week.first_day;
-        const std::vector<std::size_t>& own = before.weeks[k].week.games;
+        const int from_day = before.seasons[0].weeks[k].week.first_day;
+        const std::vector<std::size_t>& own = before.seasons[0].weeks[k].week.games;
         std::vector<Game> changed = season;
         int n = 0;
         for (std::size_t i = 0; i < changed.size(); ++i) {
@@ -72,17 +72,19 @@ TEST(Backtest, NoPredictionSeesAResultOfItsWeekOrLater) {
         ASSERT_GT(n, 100);
         const BacktestResult after = RunBacktest(changed, 5);
         for (std::size_t w = 0; w <= k; ++w) {
-            EXPECT_EQ(Predictions(before.weeks[w]), Predictions(after.weeks[w]))
+            EXPECT_EQ(Predictions(before.seasons[0].weeks[w]),
+                      Predictions(after.seasons[0].weeks[w]))
                 << "week " << w + 1;
         }
-        EXPECT_NE(Predictions(before.weeks[k + 1]), Predictions(after.weeks[k + 1]));
-        EXPECT_EQ(before.weeks[k].games.size(), after.weeks[k].games.size());
+        EXPECT_NE(Predictions(before.seasons[0].weeks[k + 1]),
+                  Predictions(after.seasons[0].weeks[k + 1]));
+        EXPECT_EQ(before.seasons[0].weeks[k].games.size(), after.seasons[0].weeks[k].games.size());
     }
     // Weeks before the first graded one are not predicted at all.
-    EXPECT_FALSE(before.weeks[3].graded);
-    EXPECT_TRUE(before.weeks[3].games.empty());
-    EXPECT_TRUE(before.weeks[4].graded);
-    EXPECT_GT(before.weeks[4].games.size(), 50u);
+    EXPECT_FALSE(before.seasons[0].weeks[3].graded);
+    EXPECT_TRUE(before.seasons[0].weeks[3].games.empty());
+    EXPECT_TRUE(before.seasons[0].weeks[4].graded);
+    EXPECT_GT(before.seasons[0].weeks[4].games.size(), 50u);
 }
 
 TEST(Backtest, WeeksFollowTheFileAndCutThePostseasonIntoSevenDays) {
@@ -134,18 +136,23 @@ TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
 
 TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
     const BacktestResult r = RunBacktest(BundledSeasonBefore("2025-10-08"), 5);  // weeks 5, 6
-    EXPECT_GT(r.season.games, 150);
-    EXPECT_EQ(r.season.games, r.in_sample.games);
-    const std::string report = BacktestReport(r, "season.csv");
+    EXPECT_GT(r.total.games, 150);
+    EXPECT_EQ(r.total.games, r.total_in_sample.games);
+    const std::string report = BacktestReport(r);
     std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    for (std::string line; std::getline(lines, line);) {
+        // Characters, not bytes: the chart is drawn in UTF-8 block characters.
+        const auto chars =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(chars, 80) << line;
+    }
     EXPECT_NE(report.find("looks ahead"), std::string::npos);
     EXPECT_NE(report.find("week 4  09-18  not graded"), std::string::npos);
     const std::string csv = BacktestCsv(r);
-    EXPECT_EQ(csv.substr(0, 11), "week,first_");
-    EXPECT_NE(csv.find("\nweek 5,2025-09-25,"), std::string::npos);
-    EXPECT_NE(csv.find("\nseason,"), std::string::npos);
-    EXPECT_NE(csv.find("\nin-sample (looks ahead),"), std::string::npos);
+    EXPECT_EQ(csv.substr(0, 18), "season,week,first_");
+    EXPECT_NE(csv.find("\n2025,week 5,2025-09-25,"), std::string::npos);
+    EXPECT_NE(csv.find("\n2025,season,"), std::string::npos);
+    EXPECT_NE(csv.find("\n2025,in-sample (looks ahead),"), std::string::npos);
 }
 
 }  // namespace

@@ -62,13 +62,13 @@ TEST(OutputIsNoInput, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     };
     const std::string dot = dir.Path() + "/./s.csv";
     const std::vector<Case> cases = {
-        {FitCommand({.season = Csv(dir / "s.csv"), .dat = File(dir / "s.csv")}),
+        {FitCommand({.seasons = {Csv(dir / "s.csv")}, .dat = File(dir / "s.csv")}),
          dir / "s.csv" + " is the same file as the input " + dir / "s.csv"},
-        {FitCommand({.season = Csv(dir / "s.csv"), .dat = File(dot)}),
+        {FitCommand({.seasons = {Csv(dir / "s.csv")}, .dat = File(dot)}),
          dot + " is the same file as the input " + dir / "s.csv"},
-        {FitCommand({.season = Csv(dir / "link.csv"), .dat = File(dir / "s.csv")}),
+        {FitCommand({.seasons = {Csv(dir / "link.csv")}, .dat = File(dir / "s.csv")}),
          dir / "s.csv" + " is the same file as the input " + dir / "link.csv"},
-        {FitCommand({.season = Csv(dir / "s.csv"), .dat = File(dir / "hard.csv")}),
+        {FitCommand({.seasons = {Csv(dir / "s.csv")}, .dat = File(dir / "hard.csv")}),
          dir / "hard.csv" + " is the same file as the input " + dir / "s.csv"},
         {ExportCommand({.dat = File(dir / "x.DAT"), .csv = ToolPath::CsvOutput(dir / "x.DAT")}),
          dir / "x.DAT" + " is the same file as the input " + dir / "x.DAT"},
@@ -97,17 +97,18 @@ TEST(OutputIsNoInput, AMissingOutputOrARefitInPlaceIsWritten) {
     Spit(dir / "mine.DAT", Ratings());
     // A missing output matches nothing, even where a link to it exists.
     fs::create_symlink(dir / "new.DAT", dir / "alias.DAT");
-    Ran ran = RunCommand(FitCommand({.season = Csv(dir / "s.csv"), .dat = File(dir / "new.DAT")}));
+    Ran ran =
+        RunCommand(FitCommand({.seasons = {Csv(dir / "s.csv")}, .dat = File(dir / "new.DAT")}));
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(Slurp(dir / "new.DAT").size(), 2 * 36u);
     // --order names the file to refit and keep in its order: replacing it is the point.
-    ran = RunCommand(FitCommand({.season = Csv(dir / "s.csv"),
+    ran = RunCommand(FitCommand({.seasons = {Csv(dir / "s.csv")},
                                  .dat = File(dir / "mine.DAT"),
                                  .order = File(dir / "mine.DAT")}));
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.out.find("Wrote 2 records to " + dir / "mine.DAT"), std::string::npos);
     // Not so the season file, whatever --order says.
-    ran = RunCommand(FitCommand({.season = Csv(dir / "s.csv"),
+    ran = RunCommand(FitCommand({.seasons = {Csv(dir / "s.csv")},
                                  .dat = File(dir / "s.csv"),
                                  .order = File(dir / "mine.DAT")}));
     EXPECT_EQ(ran.status, 2);
@@ -129,11 +130,11 @@ TEST(StandardStreams, ADashIsTheStandardInputOrOutputWhereACsvIsReadOrWritten) {
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(Slurp(dir / "y.DAT"), Ratings());
 
-    ran = RunCommand(FitCommand({.season = Csv("-"), .dat = File(dir / "fit.DAT")}), kSeason);
+    ran = RunCommand(FitCommand({.seasons = {Csv("-")}, .dat = File(dir / "fit.DAT")}), kSeason);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.out.find("Fitted on 2 games of 2 teams"), std::string::npos) << ran.out;
 
-    ran = RunCommand(BacktestCommand({.season = Csv("-"), .from_week = 1}), kSeason);
+    ran = RunCommand(BacktestCommand({.seasons = {Csv("-")}, .from_week = 1}), kSeason);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.out.find("(standard input)"), std::string::npos) << ran.out;
 
@@ -166,7 +167,7 @@ TEST(StandardStreams, ARatingsFileIsAlwaysNamed) {
     for (const ToolCommand& command :
          {CheckCommand({.dat = File("-")}), ExportCommand({.dat = File("-")}),
           ImportCommand({.csv = Csv("-"), .dat = File("-")}),
-          FitCommand({.season = Csv("-"), .dat = File("x.DAT"), .order = File("-")})}) {
+          FitCommand({.seasons = {Csv("-")}, .dat = File("x.DAT"), .order = File("-")})}) {
         const Ran ran = RunCommand(command, "name,offense,defense,hf,hd,rd,rf\n");
         EXPECT_EQ(ran.status, 2) << command.name;
         EXPECT_EQ(ran.err.rfind("gridtip-ratings: \"-\" names the standard input or output only "
@@ -202,15 +203,15 @@ TEST(EscapedNames, EveryMessageShowsAFileNameEscaped) {
         std::string message;  // in the standard output or error
     };
     const std::vector<Case> cases = {
-        {FitCommand({.season = Csv(dir / (esc + ".csv")),
+        {FitCommand({.seasons = {Csv(dir / (esc + ".csv"))},
                      .dat = File(dir / (esc + "out.DAT")),
-                     .through = 20000}),  // 2024-10-04: before every game
+                     .before = 20000}),  // 2024-10-04: before every game
          "gridtip-ratings: " + dir / (shown + ".csv") + ": no game before 2024-10-04"},
-        {FitCommand({.season = Csv(dir / (esc + ".csv")), .dat = File(dir / (esc + "out.DAT"))}),
+        {FitCommand({.seasons = {Csv(dir / (esc + ".csv"))}, .dat = File(dir / (esc + "out.DAT"))}),
          "Wrote 2 records to " + dir / (shown + "out.DAT")},
-        {FitCommand({.season = Csv(dir / (esc + "bad.csv")), .dat = File(dir / "o.DAT")}),
+        {FitCommand({.seasons = {Csv(dir / (esc + "bad.csv"))}, .dat = File(dir / "o.DAT")}),
          dir / (shown + "bad.csv") + ": line 4, field 9 (home_points): \"x\" is not a whole"},
-        {BacktestCommand({.season = Csv(dir / (esc + "bad.csv"))}),
+        {BacktestCommand({.seasons = {Csv(dir / (esc + "bad.csv"))}}),
          dir / (shown + "bad.csv") + ": line 4, field 9 (home_points)"},
         {SlateCommand({.dat = File(dir / (esc + ".DAT")), .games = Csv(dir / (esc + "games.csv"))}),
          dir / (shown + "games.csv") + ": line 2, field 2 (away): \"Nowhere\" is not a team"},

@@ -1,0 +1,49 @@
+// Independent pieces of work spread over threads: the solves of a cross-validation, the
+// settings of a tuning grid.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace gt {
+
+// Calls work(i) for every i below count, on up to threads threads (0: one per core), and
+// returns when all are done; the first exception thrown is thrown again here. The work is the
+// same whatever the number of threads, so the results are too.
+template <typename Work>
+void ParallelFor(std::size_t count, unsigned threads, Work&& work) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_lock);
+                if (!failure) failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had (a process limit, an address-space limit): the threads
+        // started and this one share the work.
+    }
+    run();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace gt
