@@ -27,14 +27,15 @@ constexpr std::string_view kVersion = "gridtip " GRIDTIP_VERSION;
 void Usage(std::FILE* out) {
     std::fputs(
         "Usage: gridtip [--here] [--teams] [--printer PATH]\n"
-        "       gridtip --help | --version\n"
+        "       gridtip -h | --help | --version\n"
         "Forecasts college football games against the point spread.\n"
         "\n"
         "  --here           work on GTPSCF93.DAT in the current directory instead of the\n"
         "                   one in the data directory ($XDG_DATA_HOME/gridtip)\n"
         "  --teams          start on the team maintenance screen\n"
-        "  --printer PATH   send printed lines to the device or file PATH (default /dev/lp0)\n"
-        "  --help           show this help and exit\n"
+        "  --printer PATH   send printed lines to the device or file PATH\n"
+        "                   (default /dev/lp0)\n"
+        "  -h, --help       show this help and exit\n"
         "  --version        show the version and exit\n",
         out);
 }
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
         } else if (arg == "--version") {

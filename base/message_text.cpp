@@ -54,4 +54,8 @@ std::string QuoteForMessage(std::string_view text, std::size_t max_chars) {
     return "\"" + EscapeForMessage(text, max_chars) + "\"";
 }
 
+std::string Counted(std::size_t count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 }  // namespace gt

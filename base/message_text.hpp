@@ -22,4 +22,7 @@ std::string EscapeForMessage(std::string_view text, std::size_t max_chars);
 // how a piece of user input is quoted inside a message.
 std::string QuoteForMessage(std::string_view text, std::size_t max_chars = 40);
 
+// "1 game", "2 games": a count and its noun, which takes an s unless the count is one.
+std::string Counted(std::size_t count, std::string_view noun);
+
 }  // namespace gt

@@ -67,13 +67,16 @@ type the point spread, and it shows the predicted winner and a recommended
 bet, or none, following every change as you type. It works with the
 keyboard or the mouse in any terminal of at least 80 by 25 cells.
 
-The gridtip-ratings command converts the ratings file to and from CSV and
-checks it (export, import, check), fits ratings from the results of several
-seasons (fit), explains a pick (predict), makes a pick sheet (slate), grades
-a file of picks (grade), tunes the model (tune) and backtests the bet rules
-walking forward across seasons (backtest). The ratings of the 2025 season
-and the results of the seasons 2015 to 2025 come with the package; each
-user works on a copy of the ratings in their own data directory.")
+The gridtip-ratings command works on the same ratings file from the shell:
+export and import convert it to and from CSV, check finds what would surprise
+a user, fit makes it from the results of several seasons, predict explains a
+pick as the screen makes it, slate lists a week's games with their picks, the
+bets first, grade grades a file of picks, tune chooses the model's settings,
+backtest grades the bet rules walking forward across seasons, and season makes
+a season file from the exports of the public CollegeFootballData service. The
+ratings of the 2025 season and the results of the seasons 2015 to 2025 come
+with the package; each user works on a copy of the ratings in their own data
+directory.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GRIDTIP_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

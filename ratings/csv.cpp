@@ -80,6 +80,17 @@ void CsvReader::SkipRestOfLine() {
     if (nl != std::string_view::npos) ++line_;
 }
 
+bool CsvReader::OnlyLineEndsLeft() const {
+    if (text_after_ != std::string_view::npos && text_after_ >= pos_ &&
+        text_after_ < text_.size()) {
+        return false;
+    }
+    std::size_t p = pos_;
+    while (p < text_.size() && AtLineEnd(p)) p += text_[p] == '\r' ? 2 : 1;
+    text_after_ = p;
+    return p >= text_.size();
+}
+
 std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return std::nullopt;
@@ -168,6 +179,7 @@ CsvTable ReadCsvTable(std::string_view text) {
         if (row->fault) {
             if (fault(std::move(*row->fault))) return table;
         } else if (row->empty_line) {
+            if (!header && reader.OnlyLineEndsLeft()) break;
             if (fault({row->line, 0, "empty line"})) return table;
         } else if (header) {
             if (row->field_count > kMaxColumns) {
@@ -193,8 +205,20 @@ CsvTable ReadCsvTable(std::string_view text) {
 
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name) {
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (EqualIgnoringCase(header[i], name)) return i;
+    const auto named = [&header](std::string_view wanted) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (EqualIgnoringCase(header[i], wanted)) return i;
+        }
+        return std::nullopt;
+    };
+    if (const auto exact = named(name)) return exact;
+    // Both words for the team that is not at home, as data sources and people write them.
+    for (const auto& [one, other] :
+         {std::pair<std::string_view, std::string_view>{"away", "visitor"}, {"visitor", "away"}}) {
+        const std::string lower = AsciiLower(name);
+        if (lower == one || lower.starts_with(std::string(one) + "_")) {
+            return named(std::string(other) + lower.substr(one.size()));
+        }
     }
     return std::nullopt;
 }

@@ -63,6 +63,9 @@ class CsvReader {
     explicit CsvReader(std::string_view text);
     std::optional<CsvRow> Next(std::size_t keep_fields);
     std::size_t line() const { return line_; }  // where reading stands
+    // Nothing but line ends after where reading stands: the empty lines an editor or a
+    // spreadsheet leaves at the end of a file.
+    bool OnlyLineEndsLeft() const;
 
   private:
     bool AtLineEnd(std::size_t p) const;
@@ -70,6 +73,9 @@ class CsvReader {
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
+    // The first character after pos_ that is not a line end, once OnlyLineEndsLeft has found
+    // it: a run of empty lines is scanned once, however many of them are asked about.
+    mutable std::size_t text_after_ = std::string_view::npos;
 };
 
 // ---- Tables with a header line ----
@@ -94,10 +100,12 @@ inline constexpr std::string_view kStoppedReading =
     "too many faults: the rest of the file is not read";
 
 // The header and the rows of a text. A row with another number of fields than the header is a
-// fault, and so is an empty line.
+// fault, and so is an empty line, unless only empty lines follow it.
 CsvTable ReadCsvTable(std::string_view text);
 
-// The column of a header named name (ignoring case), if any.
+// The column of a header named name (ignoring case), if any. Where no column has the name, one
+// called visitor stands for away and the other way round, so also visitor_points for
+// away_points.
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name);
 

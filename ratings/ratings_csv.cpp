@@ -264,6 +264,7 @@ CsvImport TeamsFromCsv(std::string_view text) {
     }
     CheckHeader(*header, result.errors);
     for (std::size_t r = 1; auto row = reader.Next(kTeamsCsvFields + 1); ++r) {
+        if (row->empty_line && reader.OnlyLineEndsLeft()) break;
         if (r > kMaxTeamRecords) {
             result.errors.push_back(
                 {row->line, 0, "more than 32767 teams; record numbers end at 32767"});
@@ -285,18 +286,18 @@ CheckReport CheckTeamFile(std::string_view bytes) {
     auto& problems = report.problems;
 
     if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
-        problems.push_back(
-            std::to_string(bytes.size()) +
-            " bytes is not a whole number of 36-byte records: " + std::to_string(extra) +
-            " bytes are left over after record " + std::to_string(records.size()));
+        problems.push_back(Counted(bytes.size(), "byte") +
+                           " is not a whole number of 36-byte records: " + Counted(extra, "byte") +
+                           (extra == 1 ? " is" : " are") + " left over after record " +
+                           std::to_string(records.size()));
     }
     // The Teams screen counts records as the length / 36 rounded to nearest, ties to even.
     if (std::nearbyint(static_cast<double>(bytes.size()) / 36.0) > 32767.0) {
         problems.push_back("too long: the Teams screen cannot count more than 32767 records");
     }
     if (records.size() < kListedTeams) {
-        problems.push_back(std::to_string(records.size()) +
-                           " records: the team lists show 195, the missing ones as empty names "
+        problems.push_back(Counted(records.size(), "record") +
+                           ": the team lists show 195, the missing ones as empty names "
                            "whose ratings read as 0");
     } else if (records.size() > kListedTeams) {
         problems.push_back(std::to_string(records.size()) +

@@ -45,9 +45,17 @@ class ToolPath {
         return ToolPath(Kind::CsvOutput, std::move(name));
     }
     static ToolPath StandardOutput() { return CsvOutput("-"); }
+    // The ratings file gridtip itself opens, for a command not told of another; the runner puts
+    // the file's path in its place before the command's files are checked (ResolvePath).
+    static ToolPath UserRatings() {
+        ToolPath path(Kind::File, "");
+        path.user_ratings_ = true;
+        return path;
+    }
 
     Kind kind() const { return kind_; }
     bool IsStandardStream() const { return kind_ != Kind::File && name_ == "-"; }
+    bool IsUserRatings() const { return user_ratings_; }
     // The name as given, for the system calls; a message shows the path itself.
     const std::string& name() const { return name_; }
     // Escaped for a terminal; "(standard input)" or "(standard output)" for a stream.
@@ -59,6 +67,7 @@ class ToolPath {
     ToolPath(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
     Kind kind_;
     std::string name_;
+    bool user_ratings_ = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ToolPath& path);

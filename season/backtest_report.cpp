@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/backtest.hpp"
 
@@ -315,7 +316,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         const Tally& e = r.early;
         out += "\nWeeks before week " + std::to_string(from) +
                ", from the carried ratings alone (not in the figures above):\n";
-        out += "  " + std::to_string(e.games) + " games, MAE of the model " +
+        out += "  " + Counted(static_cast<std::size_t>(e.games), "game") + ", MAE of the model " +
                Mae(e.model_error, e.games) + " and of the line " + Mae(e.spread_error, e.games) +
                ", gap " + Gap(e) + "\n";
         out += "  the six rules " + Record(e.bets) + " (" + Percent(e.AtsShare()) + "%, " +

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/errors.hpp"
+#include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
 #include "season/fit.hpp"
@@ -19,10 +20,6 @@ std::string Ridge(double lambda) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", lambda);
     return buf;
-}
-
-std::string Count(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 int Fit(const FitCommandOptions& options, ToolContext& context) {
@@ -73,7 +70,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
         return 1;
     }
     if (!order && written.records.size() < kListedTeams) {
-        err << kToolPrefix << "warning: only " << Count(written.records.size(), "team", "teams")
+        err << kToolPrefix << "warning: only " << Counted(written.records.size(), "team")
             << " to write; the Matchups lists show " << kListedTeams
             << " places, and those after record " << written.records.size() << " will be blank\n";
     }
@@ -91,8 +88,8 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
     }
     const auto played = std::count_if(fit->teams.games.begin(), fit->teams.games.end(),
                                       [](int n) { return n > 0; });
-    out << "Fitted on " << Count(games.size(), "game", "games") << " of "
-        << Count(static_cast<std::size_t>(played), "team", "teams");
+    out << "Fitted on " << Counted(games.size(), "game") << " of "
+        << Counted(static_cast<std::size_t>(played), "team");
     if (!games.empty()) out << ", " << DateText(first) << " to " << DateText(last);
     out << " (" << q.games_with_line << " with a line)\n";
     if (seasons->size() > 1) {
@@ -143,7 +140,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
         flags[2] += t.RD == 1;
         flags[3] += t.RF == 1;
     }
-    out << "Wrote " << Count(written.records.size(), "record", "records") << " to " << dat;
+    out << "Wrote " << Counted(written.records.size(), "record") << " to " << dat;
     if (backup) out << "\n  the ratings it held before are kept in " << *backup;
     out << "\n  " << fitted << " fitted teams (HF " << flags[0] << ", HD " << flags[1] << ", RD "
         << flags[2] << ", RF " << flags[3] << ")";

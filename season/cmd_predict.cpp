@@ -5,18 +5,10 @@
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
 #include "season/matchup.hpp"
+#include "season/team_names.hpp"
 
 namespace gt {
 namespace {
-
-// The names of the records the Matchups screen lists, as the CSV form writes them.
-std::vector<std::string> ListedNames(const std::vector<TeamRecord>& records) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < records.size() && i < kListedTeams; ++i) {
-        names.push_back(CsvTeamName(records[i]));
-    }
-    return names;
-}
 
 std::string PickName(BetPick pick, const std::string& home, const std::string& visitor) {
     return pick == BetPick::Home ? home : pick == BetPick::Visitor ? visitor : "no bet";
@@ -29,28 +21,47 @@ bool Matched(const NameMatch& m, std::string_view role, const std::string& query
     err << kToolPrefix << dat << ": "
         << (m.ambiguous ? "more than one team begins with " : "no team ")
         << EscapeForMessage(query, 40) << " (" << role << ")";
+    if (m.candidates.empty()) {
+        err << ", and none has a name like it\n";
+        return false;
+    }
     err << (m.ambiguous ? "; which one?" : "; the nearest are:") << "\n";
-    for (const int c : m.candidates) err << "  " << names[c] << "\n";
+    for (const int c : m.candidates) err << "  " << EscapeForMessage(names[c]) << "\n";
     return false;
+}
+
+// The line as a sportsbook writes it, and what it says in the screen's terms.
+std::string SpreadLine(const MatchupInputs& in, const std::string& home,
+                       const std::string& visitor) {
+    if (in.homeFav != 0)
+        return "-" + Points(in.homeFav) + ": " + home + " favoured by " + Points(in.homeFav);
+    if (in.visFav != 0)
+        return "+" + Points(in.visFav) + ": " + visitor + " favoured by " + Points(in.visFav);
+    return "PK: a pick 'em, neither team favoured";
 }
 
 int Predict(const PredictCommandOptions& options, ToolContext& context) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
-    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(options.dat));
+    const ToolPath dat = ResolvePath(context, options.dat);
+    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat));
     const std::vector<std::string> names = ListedNames(records);
-    const NameMatch h = FindTeam(names, options.home, true);
-    const NameMatch v = FindTeam(names, options.visitor, true);
-    const bool found_home = Matched(h, "home", options.home, names, options.dat, err);
-    const bool found_visitor = Matched(v, "visitor", options.visitor, names, options.dat, err);
+    const NameMatch h = FindTeam(names, options.home);
+    const NameMatch v = FindTeam(names, options.visitor);
+    const bool found_home = Matched(h, "home", options.home, names, dat, err);
+    const bool found_visitor = Matched(v, "visitor", options.visitor, names, dat, err);
     if (!found_home || !found_visitor) return 1;
+    if (h.index == v.index) {
+        err << kToolPrefix << EscapeForMessage(names[h.index])
+            << " is both the home team and the visitor; a team cannot play itself\n";
+        return 1;
+    }
 
     const TeamRecord& home = records[h.index];
     const TeamRecord& visitor = records[v.index];
     const std::string& hn = names[h.index];
     const std::string& vn = names[v.index];
-    const SpreadTexts typed{options.home_fav.value_or(""), options.vis_fav.value_or("")};
-    const MatchupInputs in = ScreenInputs(home, visitor, typed);
+    const MatchupInputs in = ScreenInputs(home, visitor, options.spread);
     const MatchupDecision d = Decide(in);
 
     out << "Home     " << hn << std::string(hn.size() < 25 ? 25 - hn.size() : 1, ' ') << "offense "
@@ -59,13 +70,7 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     out << "Visitor  " << vn << std::string(vn.size() < 25 ? 25 - vn.size() : 1, ' ') << "offense "
         << visitor.Offense << ", defense " << visitor.Defense << ", RD " << visitor.RD << ", RF "
         << visitor.RF << "\n";
-    if (in.homeFav != 0) {
-        out << "Spread   " << hn << " favoured by " << Points(in.homeFav) << "\n";
-    } else if (in.visFav != 0) {
-        out << "Spread   " << vn << " favoured by " << Points(in.visFav) << "\n";
-    } else {
-        out << "Spread   none (a pick 'em)\n";
-    }
+    out << "Spread   " << SpreadLine(in, hn, vn) << "\n";
     out << "\nThe Matchups screen shows\n"
         << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
         << "  Bet     "
@@ -99,7 +104,8 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
         << "(the other side's field empty)\n";
     for (const bool home_side : {true, false}) {
-        out << "  " << (home_side ? hn : vn) << " favoured by s\n";
+        out << "  " << (home_side ? hn : vn) << " favoured by s (spread " << (home_side ? '-' : '+')
+            << "s)\n";
         for (const SpreadRange& r : FlipRanges(in, home_side)) {
             const std::string range = DescribeRange(r);
             out << "    " << range << std::string(range.size() < 20 ? 20 - range.size() : 1, ' ')

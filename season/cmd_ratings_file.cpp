@@ -5,6 +5,7 @@
 #include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
+#include "season/season.hpp"
 
 namespace gt {
 
@@ -14,9 +15,11 @@ ToolCommand ExportCommand(ExportCommandOptions options) {
                 const std::string bytes = ReadTeamFileBytes(options.dat);
                 const std::vector<TeamRecord> records = RecordsFromBytes(bytes);
                 if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
-                    context.err << kToolPrefix << "warning: " << options.dat << ": " << bytes.size()
-                                << " bytes is not a whole number of 36-byte records; the last "
-                                << extra << " bytes were not exported\n";
+                    context.err << kToolPrefix << "warning: " << options.dat << ": "
+                                << Counted(bytes.size(), "byte")
+                                << " is not a whole number of 36-byte records; the last "
+                                << Counted(extra, "byte") << (extra == 1 ? " was" : " were")
+                                << " not exported\n";
                 }
                 const std::string csv = TeamsToCsv(records);
                 if (options.csv.IsStandardStream()) {
@@ -54,19 +57,17 @@ ToolCommand ImportCommand(ImportCommandOptions options) {
 ToolCommand CheckCommand(CheckCommandOptions options) {
     CommandFiles files{{options.dat}, {ToolPath::StandardOutput()}, {}};
     return {"check", std::move(files), [options](ToolContext& context) {
-                const CheckReport report = CheckTeamFile(ReadTeamFileBytes(options.dat));
+                const ToolPath dat = ResolvePath(context, options.dat);
+                const CheckReport report = CheckTeamFile(ReadTeamFileBytes(dat));
                 std::ostream& out = context.out;
-                out << options.dat << ": " << report.records << " records, " << report.bytes
-                    << " bytes\n";
+                out << dat << ": " << Counted(report.records, "record") << ", "
+                    << Counted(report.bytes, "byte") << "\n";
                 for (const std::string& problem : report.problems) {
                     out << "  " << EscapeForMessage(problem) << '\n';
                 }
-                if (report.problems.empty()) {
-                    out << "no problems found\n";
-                } else {
-                    out << report.problems.size()
-                        << (report.problems.size() == 1 ? " problem" : " problems") << " found\n";
-                }
+                out << (report.problems.empty() ? std::string("no problems")
+                                                : Counted(report.problems.size(), "problem"))
+                    << " found\n";
                 return report.problems.empty() ? 0 : 1;
             }};
 }

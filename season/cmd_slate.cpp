@@ -1,6 +1,7 @@
 // slate: a pick sheet for a file of games.
 #include <ostream>
 
+#include "base/message_text.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
 #include "season/season.hpp"
@@ -9,25 +10,39 @@
 namespace gt {
 namespace {
 
+std::string Title(const SlateCommandOptions& options) {
+    std::string title = options.games.ShownBaseName();
+    const SlateChoice& c = options.choice;
+    if (c.week) {
+        title += (c.week->postseason ? ", postseason week " : ", regular-season week ") +
+                 std::to_string(c.week->number);
+    }
+    if (c.from && c.to) {
+        title += ", " + DateText(*c.from) + " to " + DateText(*c.to);
+    } else if (c.from || c.to) {
+        title += (c.from ? ", from " : ", to ") + DateText(c.from ? *c.from : *c.to);
+    }
+    return title;
+}
+
 int PrintSlate(const SlateCommandOptions& options, ToolContext& context) {
-    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(options.dat));
+    const ToolPath dat = ResolvePath(context, options.dat);
+    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat));
     const Slate slate =
-        BuildSlate(records, ReadSeasonCsvText(options.games, context.in), options.week);
+        BuildSlate(records, ReadSeasonCsvText(options.games, context.in), options.choice);
     PrintCsvFaults(context.err, options.games, slate.errors, slate.header);
     if (slate.fatal) return 1;
-    if (options.csv) {
-        context.out << SlateCsv(slate);
-    } else {
-        std::string title = options.games.ShownBaseName();
-        if (options.week) title += ", regular-season week " + std::to_string(*options.week);
-        context.out << SlateSheet(slate, title);
+    context.out << (options.csv ? SlateCsv(slate, options.bets_only)
+                                : SlateSheet(slate, Title(options), options.bets_only));
+    if (slate.skipped > 0) {
+        context.err << kToolPrefix << options.games << ": "
+                    << UnknownTeamsReport(slate, dat.Shown());
     }
     if (!slate.errors.empty()) {
-        context.err << kToolPrefix << slate.errors.size()
-                    << (slate.errors.size() == 1 ? " fault" : " faults") << " in " << options.games
-                    << "; the other games are picked above\n";
+        context.err << kToolPrefix << Counted(slate.errors.size(), "fault") << " in "
+                    << options.games << "; the other games are picked above\n";
     }
-    return slate.errors.empty() ? 0 : 1;
+    return !slate.errors.empty() || (options.strict && slate.skipped > 0) ? 1 : 0;
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "ratings/tool_path.hpp"
+#include "season/matchup.hpp"
 #include "season/runner.hpp"
 #include "season/seasons.hpp"
+#include "season/slate.hpp"
 
 namespace gt {
 
@@ -33,7 +35,7 @@ ToolCommand ImportCommand(ImportCommandOptions options);
 // The record count and every problem CheckTeamFile finds: status 0 when there is none, 1 when
 // there are problems.
 struct CheckCommandOptions {
-    ToolPath dat;
+    ToolPath dat = ToolPath::UserRatings();
 };
 ToolCommand CheckCommand(CheckCommandOptions options);
 
@@ -57,22 +59,25 @@ struct FitCommandOptions {
 };
 ToolCommand FitCommand(FitCommandOptions options);
 
-// What the Matchups screen shows for two teams of a ratings file and a spread (the text typed
-// on the favourite's side, or none), then the reasons.
+// What the Matchups screen shows for two teams of a ratings file and a spread, then the reasons.
 struct PredictCommandOptions {
-    ToolPath dat;
+    ToolPath dat = ToolPath::UserRatings();
     std::string home;
     std::string visitor;
-    std::optional<std::string> home_fav;
-    std::optional<std::string> vis_fav;
+    // What is typed under "Points Favored" on each side; SpreadFields gives them for a line.
+    SpreadTexts spread;
 };
 ToolCommand PredictCommand(PredictCommandOptions options);
 
-// A pick sheet for the games of a CSV file (home, away and spread columns), sorted by edge.
+// A pick sheet for the games of a CSV file (home, away and spread columns), the bets first. A
+// game with a team the ratings file lacks is skipped, and reported with the others in one
+// block; the status is 1 for them only when strict.
 struct SlateCommandOptions {
-    ToolPath dat;
+    ToolPath dat = ToolPath::UserRatings();
     ToolPath games;
-    std::optional<int> week;
+    SlateChoice choice;
+    bool bets_only = false;
+    bool strict = false;
     bool csv = false;
 };
 ToolCommand SlateCommand(SlateCommandOptions options);

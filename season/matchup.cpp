@@ -30,14 +30,17 @@ double Rating(std::int16_t value) {
 
 std::string Points(double value) {
     char buf[64];
+    if (value == 0) value = 0;  // no negative zero
     std::snprintf(buf, sizeof buf, "%.1f", value);
     // A spread like 7.25 is shown exactly rather than rounded onto the wrong side of a boundary.
     if (std::strtod(buf, nullptr) != value) std::snprintf(buf, sizeof buf, "%.12g", value);
+    if (std::string_view(buf) == "-0.0") return "0.0";
     return buf;
 }
 
 SpreadTexts SpreadFields(std::string_view home_side_spread) {
     SpreadTexts t;
+    if (EqualIgnoringCase(home_side_spread, "pk")) return t;
     std::string_view s = home_side_spread;
     const bool negative = !s.empty() && s.front() == '-';
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
@@ -156,7 +159,7 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
     why.push_back(first_failing({
         {he > ve, "the home edge is not above the visitor's"},
         {in.homeFav > 0, "the home team is not favoured"},
-        {in.visFav == 0, "a visitor spread is given"},
+        {in.visFav == 0, "the visitor is favoured"},
         {in.homeHF == 1, "the home team's HF is not 1"},
         {hm > in.homeFav,
          "the home margin " + num(hm) + " is not above the spread " + num(in.homeFav)},
@@ -165,7 +168,7 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
     why.push_back(first_failing({
         {ve > he, "the visitor edge is not above the home team's"},
         {in.visFav > 0, "the visitor is not favoured"},
-        {in.homeFav == 0, "a home spread is given"},
+        {in.homeFav == 0, "the home team is favoured"},
         {in.visRF == 1, "the visitor's RF is not 1"},
         {vm > in.visFav,
          "the visitor margin " + num(vm) + " is not above the spread " + num(in.visFav)},
@@ -186,76 +189,16 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
          "the home margin " + num(hm) + " is not below the spread " + num(in.homeFav)},
         {in.visRd == 1, "the visitor's RD is not 1"},
         {in.homeFav > 0, "the home team is not favoured"},
-        {in.visFav == 0, "a visitor spread is given"},
+        {in.visFav == 0, "the visitor is favoured"},
     }));
     why.push_back(first_failing({
         {vm < in.visFav,
          "the visitor margin " + num(vm) + " is not below the spread " + num(in.visFav)},
         {in.homeHD == 1, "the home team's HD is not 1"},
         {in.visFav > 0, "the visitor is not favoured"},
-        {in.homeFav == 0, "a home spread is given"},
+        {in.homeFav == 0, "the home team is favoured"},
     }));
     return why;
-}
-
-}  // namespace gt
-
-namespace gt {
-namespace {
-
-std::size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
-}  // namespace
-
-NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query,
-                   bool allow_prefix) {
-    constexpr std::size_t kNearest = 5;
-    NameMatch m;
-    const std::string q = AsciiLower(query);
-    std::vector<int> exact, prefix;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty()) continue;
-        const std::string n = AsciiLower(names[i]);
-        if (n == q) exact.push_back(static_cast<int>(i));
-        if (!q.empty() && n.compare(0, q.size(), q) == 0) prefix.push_back(static_cast<int>(i));
-    }
-    if (exact.size() == 1) {
-        m.index = exact[0];
-        return m;
-    }
-    if (exact.empty() && allow_prefix && prefix.size() == 1) {
-        m.index = prefix[0];
-        return m;
-    }
-    m.ambiguous = exact.size() > 1 || (allow_prefix && prefix.size() > 1);
-    if (m.ambiguous) {
-        m.candidates = exact.size() > 1 ? exact : prefix;
-    } else {
-        std::vector<std::pair<std::size_t, int>> by_distance;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!names[i].empty())
-                by_distance.emplace_back(EditDistance(q, AsciiLower(names[i])), i);
-        }
-        std::sort(by_distance.begin(), by_distance.end());
-        for (std::size_t i = 0; i < by_distance.size() && i < kNearest; ++i) {
-            m.candidates.push_back(by_distance[i].second);
-        }
-    }
-    if (m.candidates.size() > kNearest * 2) m.candidates.resize(kNearest * 2);
-    return m;
 }
 
 }  // namespace gt

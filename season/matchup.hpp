@@ -9,12 +9,13 @@
 
 #include "ratings/prediction.hpp"
 #include "ratings/team_record.hpp"
+#include "season/team_names.hpp"
 
 namespace gt {
 
 // The texts of the screen's two spread fields for a spread written from the home team's side,
 // negative when the home team is favoured ("-14" types 14 under the home side, "3.5" types 3.5
-// under the visitor's, "0" leaves both empty: a pick 'em).
+// under the visitor's, "0" and "PK" leave both empty: a pick 'em).
 struct SpreadTexts {
     std::string homeFav;
     std::string visFav;
@@ -56,17 +57,6 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in);
 
 // A point figure with one decimal, or exactly when one decimal would round it.
 std::string Points(double value);
-
-// A team named on the command line: exactly (ignoring case) or, when allowed, by the unique
-// beginning of one name. Otherwise the nearest candidates: those the name begins when it is
-// ambiguous, else the closest in spelling.
-struct NameMatch {
-    int index = -1;
-    bool ambiguous = false;
-    std::vector<int> candidates;
-};
-NameMatch FindTeam(const std::vector<std::string>& names, std::string_view query,
-                   bool allow_prefix);
 
 // The six rules as the table names them.
 std::string_view RuleSituation(int rule);

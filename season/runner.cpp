@@ -16,10 +16,24 @@ int ReportUsageError(std::ostream& err, std::string_view problem, std::string_vi
     return 2;
 }
 
+ToolPath ResolvePath(ToolContext& context, const ToolPath& path) {
+    if (!path.IsUserRatings()) return path;
+    if (!context.found_user_ratings) {
+        if (!context.user_ratings)
+            throw FileError("no ratings file is named, and gridtip has none");
+        context.found_user_ratings = context.user_ratings();
+    }
+    return *context.found_user_ratings;
+}
+
 int RunToolCommand(const ToolCommand& command, ToolContext& context) {
     int status = 1;
     try {
-        CheckCommandFiles(command.files);
+        CommandFiles files = command.files;
+        for (auto* list : {&files.inputs, &files.outputs, &files.updated}) {
+            for (ToolPath& path : *list) path = ResolvePath(context, path);
+        }
+        CheckCommandFiles(files);
         status = command.run(context);
         context.out.flush();
         if (!context.out) {

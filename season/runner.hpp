@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,12 @@ struct ToolContext {
     // file on first use. Called only by a command that needs it, since finding it may create
     // it; FileError when there is none.
     std::function<ToolPath()> user_ratings;
+    std::optional<ToolPath> found_user_ratings = {};  // by ResolvePath, once
 };
+
+// The path itself, or for ToolPath::UserRatings() the user's ratings file, found once per
+// context. FileError when there is none.
+ToolPath ResolvePath(ToolContext& context, const ToolPath& path);
 
 struct ToolCommand {
     std::string name;  // as typed, for the hint after a usage error
@@ -33,7 +39,8 @@ struct ToolCommand {
     std::function<int(ToolContext&)> run;
 };
 
-// Checks the command's files (CheckCommandFiles), runs it, and writes out what it printed: a
+// Puts the user's ratings file in place of ToolPath::UserRatings() among the command's files,
+// checks them (CheckCommandFiles), runs the command, and writes out what it printed: a
 // standard output that cannot take it (a closed pipe, a full disk) is a failure too.
 int RunToolCommand(const ToolCommand& command, ToolContext& context);
 

@@ -92,6 +92,25 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem) 
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+bool IsPickEm(std::string_view text) {
+    return EqualIgnoringCase(text, "pk");
+}
+
+std::optional<double> ParseSpread(std::string_view text, std::string& problem) {
+    if (IsPickEm(text)) return 0.0;
+    const std::optional<double> value = ParseDecimal(text, problem);
+    if (!value) {
+        problem = QuoteForMessage(text) +
+                  " is not a spread (points with an optional sign and decimal point, or PK)";
+        return std::nullopt;
+    }
+    if (std::fabs(*value) >= kMaxSpread) {
+        problem = QuoteForMessage(text) + " is not a spread; it is below 100 points";
+        return std::nullopt;
+    }
+    return value;
+}
+
 // Days from civil dates and back, in the proleptic Gregorian calendar.
 std::optional<int> ParseDate(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
@@ -133,10 +152,22 @@ std::string DateText(int day) {
     return buf;
 }
 
+namespace {
+
+// A value that rounds to zero is printed as zero, whatever its sign.
+std::string WithoutNegativeZero(std::string text) {
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string Fixed(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    return WithoutNegativeZero(buf);
 }
 
 std::string Signed(double value) {
@@ -237,11 +268,9 @@ SeasonRead SeasonFromCsv(std::string_view text) {
             }
         }
         if (!field(10).empty()) {
-            const auto spread = ParseDecimal(field(10), problem);
+            const auto spread = ParseSpread(field(10), problem);
             if (!spread) {
                 fail(10, problem);
-            } else if (std::fabs(*spread) >= kMaxSpread) {
-                fail(10, QuoteForMessage(field(10)) + " is not a spread; it is below 100 points");
             } else {
                 g.spread = *spread;
                 g.spread_text = field(10);

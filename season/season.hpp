@@ -24,6 +24,12 @@ std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input
 // blanks, no exponent. Empty optional (and a reason) when the text is anything else.
 std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 
+// A spread from the home team's side as a sportsbook writes it: negative when the home team gives
+// points, positive when it gets them, 0 or PK (any letter case) for a pick 'em; below 100 points
+// either way. Empty optional (and a reason) otherwise.
+std::optional<double> ParseSpread(std::string_view text, std::string& problem);
+bool IsPickEm(std::string_view text);
+
 // ---- Dates ----
 
 // Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
@@ -31,6 +37,7 @@ std::optional<int> ParseDate(std::string_view text);
 std::string DateText(int day);
 
 // A number for a report: `decimals` places; Signed: one place with its sign, +0.0 for zero.
+// Neither shows a negative zero.
 std::string Fixed(double value, int decimals = 1);
 std::string Signed(double value);
 
@@ -51,7 +58,7 @@ struct Game {
     int home_points = 0;
     int away_points = 0;
     // The closing spread from the home team's side, negative when it is favoured, and its text
-    // as written; none when the game had no line.
+    // as written (PK for a pick 'em, too); none when the game had no line.
     std::optional<double> spread;
     std::string spread_text;
 
@@ -72,7 +79,8 @@ inline constexpr std::string_view kSeasonColumns[] = {
 // Reads a season: the header names the columns (any order, any letter case); date is a real
 // YYYY-MM-DD date, week a whole number from 1, season_type regular or postseason, neutral 0 or 1,
 // names non-empty with at most 24 characters, divisions fbs or fcs (the same for a team
-// throughout), points whole numbers from 0, spread empty or a decimal number below 100 points.
+// throughout), points whole numbers from 0, spread empty or as ParseSpread reads it. Columns
+// named visitor, visitor_division and visitor_points do for the away ones (FindColumn).
 // A team cannot play itself.
 SeasonRead SeasonFromCsv(std::string_view text);
 

@@ -1,115 +1,205 @@
 #include "season/slate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
+#include <map>
 
 #include "base/message_text.hpp"
+#include "season/backtest.hpp"
 #include "season/season.hpp"
+#include "season/team_names.hpp"
 
 namespace gt {
 namespace {
 
-std::string Pad(const std::string& text, std::size_t width, bool right) {
-    if (text.size() >= width) return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
+enum Column { kHome, kAway, kSpread, kWeek, kType, kDate, kHomePoints, kAwayPoints, kColumns };
+constexpr std::string_view kColumnNames[kColumns] = {
+    "home", "away", "spread", "week", "season_type", "date", "home_points", "away_points"};
+
+std::optional<int> ParsePoints(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
-std::string PickText(BetPick pick, const SlateGame& g) {
-    return pick == BetPick::Home ? g.home : pick == BetPick::Visitor ? g.away : "NO BET";
+// Bets first, by rule and then by the size of the edge; then the games with a line by the size
+// of the edge; the games without a line last, in file order.
+bool Before(const SlateGame& a, const SlateGame& b) {
+    const auto rank = [](const SlateGame& g) {
+        return g.decision.bet != BetPick::None ? g.decision.rule : g.spread ? 10 : 11;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a.spread && std::fabs(a.edge) > std::fabs(b.edge);
 }
 
 }  // namespace
 
+std::optional<int> SlateGame::BetResult() const {
+    if (decision.bet == BetPick::None || !spread || !Played()) return std::nullopt;
+    Game game;
+    game.home_points = *home_points;
+    game.away_points = *away_points;
+    game.spread = spread;
+    return Grade(game, decision.bet);
+}
+
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,
-                 std::optional<int> week) {
+                 const SlateChoice& choice) {
     Slate slate;
     CsvTable table = ReadCsvTable(games_csv);
     slate.errors = std::move(table.errors);
     slate.header = table.header;
-    std::vector<std::string_view> needed = {"home", "away", "spread"};
-    if (week) needed.insert(needed.end(), {"week", "season_type"});
-    std::vector<std::size_t> col;
-    for (const std::string_view name : needed) {
-        const auto c = FindColumn(table.header, name);
-        if (!c) {
-            slate.errors.insert(slate.errors.begin(),
-                                {1, 0,
-                                 "the header has no column \"" + std::string(name) + "\"" +
-                                     (name == "week" || name == "season_type"
-                                          ? " (--week needs week and season_type)"
-                                          : "")});
-            slate.fatal = true;
-        } else {
-            col.push_back(*c);
-        }
-    }
-    if (slate.fatal || table.header.empty()) {
+    if (table.header.empty()) {
         slate.fatal = true;
         return slate;
     }
 
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < records.size() && i < kListedTeams; ++i) {
-        names.push_back(CsvTeamName(records[i]));
+    const bool post = choice.week && choice.week->postseason;
+    const bool dated = post || choice.from || choice.to;
+    std::array<std::optional<std::size_t>, kColumns> col;
+    std::vector<CsvError> missing;
+    for (int c = 0; c < kColumns; ++c) {
+        col[c] = FindColumn(table.header, kColumnNames[c]);
+        const bool needed = c <= kSpread || (c == kWeek && choice.week && !post) ||
+                            (c == kType && choice.week) || (c == kDate && dated);
+        if (col[c] || !needed) continue;
+        std::string why = c == kAway ? " (or \"visitor\")" : "";
+        if (c == kWeek) why = " (--week N needs week and season_type)";
+        if (c == kType) why = " (--week needs season_type)";
+        if (c == kDate)
+            why = post ? " (a postseason week needs date)" : " (--from and --to need date)";
+        missing.push_back(
+            {1, 0, "the header has no column \"" + std::string(kColumnNames[c]) + "\"" + why});
     }
+    if (!missing.empty()) {
+        slate.errors.insert(slate.errors.begin(), missing.begin(), missing.end());
+        slate.fatal = true;
+        return slate;
+    }
+    const bool scored = col[kHomePoints] && col[kAwayPoints];
+    const auto field = [&](const CsvTableRow& row, Column c) -> const std::string& {
+        return row.fields[*col[c]];
+    };
+    const auto is_type = [&](const CsvTableRow& row, std::string_view type) {
+        return EqualIgnoringCase(field(row, kType), type);
+    };
+
+    // The postseason's weeks count from its first game, as the backtest counts them; and every
+    // team the file names is a team of its own, whichever rows are chosen.
+    std::optional<int> first_post;
+    std::vector<std::string> named;
     for (const CsvTableRow& row : table.rows) {
-        const auto field = [&](std::size_t i) -> const std::string& { return row.fields[col[i]]; };
-        if (week) {
-            const std::string& type = field(4);
-            std::string problem;
-            const auto n = ParseDecimal(field(3), problem);
-            if (!n || *n != std::floor(*n)) {
-                slate.errors.push_back(
-                    {row.line, col[3] + 1, QuoteForMessage(field(3)) + " is not a week number"});
-                continue;
-            }
-            if (*n != *week || !EqualIgnoringCase(type, "regular")) {
+        named.push_back(field(row, kHome));
+        named.push_back(field(row, kAway));
+        if (!post || !is_type(row, "postseason")) continue;
+        if (const auto day = ParseDate(field(row, kDate))) {
+            first_post = std::min(first_post.value_or(*day), *day);
+        }
+    }
+    const NamedTeams others = NamedTeamsOf(named);
+    const std::vector<std::string> names = ListedNames(records);
+    std::map<std::string, std::size_t> unknown_at;  // by the name in lower case
+
+    for (const CsvTableRow& row : table.rows) {
+        bool good = true;
+        const auto fail = [&](Column c, const std::string& problem) {
+            slate.errors.push_back({row.line, *col[c] + 1, problem});
+            good = false;
+        };
+        std::optional<int> day;
+        if (dated) {
+            day = ParseDate(field(row, kDate));
+            if (!day && (!post || is_type(row, "postseason"))) {
+                fail(kDate, QuoteForMessage(field(row, kDate)) + " is not a date YYYY-MM-DD");
                 continue;
             }
         }
+        if (choice.week) {
+            if (!is_type(row, post ? "postseason" : "regular")) continue;
+            if (post) {
+                if (PostseasonWeek(*day, *first_post) != choice.week->number) continue;
+            } else {
+                const auto week = ParsePoints(field(row, kWeek));
+                if (!week) {
+                    fail(kWeek, QuoteForMessage(field(row, kWeek)) + " is not a week number");
+                    continue;
+                }
+                if (*week != choice.week->number) continue;
+            }
+        }
+        if ((choice.from && *day < *choice.from) || (choice.to && *day > *choice.to)) continue;
+
         SlateGame g;
         g.line = row.line;
-        bool good = true;
         int index[2] = {-1, -1};
-        for (int side = 0; side < 2; ++side) {
-            const NameMatch m = FindTeam(names, field(side), false);
+        std::vector<Column> not_rated;
+        for (const Column side : {kHome, kAway}) {
+            const std::string& name = field(row, side);
+            const NameMatch m = FindTeam(names, name, others);
             if (m.index >= 0) {
                 index[side] = m.index;
-                continue;
-            }
-            std::string nearest;
-            for (std::size_t c = 0; c < m.candidates.size() && c < 3; ++c) {
-                nearest += (c ? ", " : "; nearest: ") + names[m.candidates[c]];
-            }
-            slate.errors.push_back(
-                {row.line, col[side] + 1,
-                 QuoteForMessage(field(side)) + " is not a team of the ratings file" + nearest});
-            good = false;
-        }
-        std::string spread_text = field(2);
-        if (!spread_text.empty()) {
-            std::string problem;
-            const auto spread = ParseDecimal(spread_text, problem);
-            if (!spread) {
-                slate.errors.push_back({row.line, col[2] + 1, problem});
-                good = false;
-            } else if (std::fabs(*spread) >= 100) {
-                slate.errors.push_back(
-                    {row.line, col[2] + 1,
-                     QuoteForMessage(spread_text) + " is not a spread; it is below 100"});
-                good = false;
+            } else if (m.ambiguous) {
+                std::string which;
+                for (const int c : m.candidates) which += (which.empty() ? "" : ", ") + names[c];
+                fail(side, QuoteForMessage(name) + " begins more than one team: " + which);
             } else {
-                g.spread = *spread;
+                not_rated.push_back(side);
+            }
+        }
+        if (index[0] >= 0 && index[0] == index[1]) {
+            fail(kAway, QuoteForMessage(field(row, kAway)) + " cannot play itself");
+        }
+        if (const std::string& text = field(row, kSpread); !text.empty()) {
+            std::string problem;
+            g.spread = ParseSpread(text, problem);
+            if (!g.spread) fail(kSpread, problem);
+        }
+        if (scored) {
+            const std::string& h = field(row, kHomePoints);
+            const std::string& a = field(row, kAwayPoints);
+            if (!h.empty() || !a.empty()) {
+                g.home_points = ParsePoints(h);
+                g.away_points = ParsePoints(a);
+                for (const auto& [c, points, text] :
+                     {std::tuple{kHomePoints, g.home_points, h}, {kAwayPoints, g.away_points, a}}) {
+                    if (!points) {
+                        fail(c, QuoteForMessage(text) +
+                                    " is not a score: a whole number from 0, or both scores "
+                                    "empty for a game not yet played");
+                    }
+                }
             }
         }
         if (!good) continue;
+        if (!not_rated.empty()) {
+            ++slate.skipped;
+            for (const Column side : not_rated) {
+                const std::string& name = field(row, side);
+                const auto [at, fresh] =
+                    unknown_at.try_emplace(AsciiLower(name), slate.unknown.size());
+                if (fresh) {
+                    UnknownTeam& team = slate.unknown.emplace_back();
+                    team.name = name;
+                    team.first_line = row.line;
+                    for (const int c : SimilarNames(names, name, false)) {
+                        team.similar.push_back(names[c]);
+                    }
+                }
+                ++slate.unknown[at->second].games;
+            }
+            continue;
+        }
         g.home = names[index[0]];
         g.away = names[index[1]];
         // No line: the screen with both spread fields empty, a pick 'em; shown, never bet.
-        g.decision = Decide(ScreenInputs(records[index[0]], records[index[1]],
-                                         g.spread ? SpreadFields(spread_text) : SpreadTexts{}));
+        g.decision =
+            Decide(ScreenInputs(records[index[0]], records[index[1]],
+                                g.spread ? SpreadFields(field(row, kSpread)) : SpreadTexts{}));
         if (!g.spread) {
             g.decision.bet = BetPick::None;
             g.decision.rule = 0;
@@ -117,63 +207,12 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
         g.edge = g.spread ? g.decision.home_margin + *g.spread : 0;
         slate.games.push_back(std::move(g));
     }
-    std::stable_sort(slate.games.begin(), slate.games.end(),
-                     [](const SlateGame& a, const SlateGame& b) {
-                         if (a.spread.has_value() != b.spread.has_value())
-                             return a.spread.has_value();
-                         return std::fabs(a.edge) > std::fabs(b.edge);
-                     });
+    std::stable_sort(slate.games.begin(), slate.games.end(), Before);
+    std::stable_sort(slate.unknown.begin(), slate.unknown.end(),
+                     [](const UnknownTeam& a, const UnknownTeam& b) { return a.games > b.games; });
+    std::stable_sort(slate.errors.begin(), slate.errors.end(),
+                     [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
     return slate;
-}
-
-std::string SlateSheet(const Slate& slate, const std::string& title) {
-    std::size_t bets = 0;
-    for (const SlateGame& g : slate.games) bets += g.decision.bet != BetPick::None;
-    std::string out = title + ": " + std::to_string(slate.games.size()) + " games, " +
-                      std::to_string(bets) + (bets == 1 ? " bet" : " bets") + "\n";
-    out +=
-        "Each game on two lines, home team first. Spread, margin and edge are each\n"
-        "team's own: the edge is its predicted margin against its spread.\n\n";
-    out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
-    for (const SlateGame& g : slate.games) {
-        for (int side = 0; side < 2; ++side) {
-            const bool home = side == 0;
-            const double sign = home ? 1 : -1;
-            std::string line = Pad((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
-            line += Pad(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
-            line += Pad(Signed(sign * g.decision.home_margin), 8, true);
-            const bool winner = (g.decision.winner == Side::Home) == home;
-            line += "  " + Pad(winner ? "winner" : "", 6, false);
-            const bool bet = g.decision.bet == (home ? BetPick::Home : BetPick::Visitor);
-            line += "  " + Pad(bet ? "BET" : "", 6, false);
-            line += Pad(bet ? std::to_string(g.decision.rule) : "", 4, true);
-            line += Pad(g.spread ? Signed(sign * g.edge) : "", 8, true);
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += line + "\n";
-        }
-    }
-    return out;
-}
-
-std::string SlateCsv(const Slate& slate) {
-    std::string out = "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge\n";
-    for (const SlateGame& g : slate.games) {
-        const std::string fields[] = {
-            std::to_string(g.line),
-            CsvField(g.away + " at " + g.home),
-            CsvField(g.home),
-            CsvField(g.away),
-            g.spread ? Points(*g.spread) : "",
-            Points(g.decision.home_margin),
-            CsvField(g.decision.winner == Side::Home ? g.home : g.away),
-            CsvField(PickText(g.decision.bet, g)),
-            g.decision.rule ? std::to_string(g.decision.rule) : "",
-        };
-        for (const std::string& f : fields) out.append(f).append(",");
-        if (g.spread) out += Points(g.edge);
-        out += "\n";
-    }
-    return out;
 }
 
 }  // namespace gt

@@ -41,8 +41,6 @@ class Clock {
     virtual int MillisecondsTo(std::int64_t when) = 0;
 
     std::uint64_t Ticks() { return TicksAt(Now()); }
-    // Milliseconds from now until tick `tick` is reached (0 if it has been).
-    int MillisecondsUntil(std::uint64_t tick) { return MillisecondsTo(StartOfTick(tick)); }
 
     // The ticks reached at `ns`, and the first nanosecond of tick `tick` (the largest time there
     // is for ticks beyond it).

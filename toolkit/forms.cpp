@@ -1,18 +1,13 @@
 #include "toolkit/forms.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <new>
 
-#include "toolkit/input.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/render.hpp"
+#include "toolkit/routing.hpp"
 
 namespace gt {
 namespace {
-
-// Unwinds every handler above the one whose untrapped error is now on the screen.
-struct ErrorUnwind {};
 
 int ControlIndex(const LoadedScreen& s, std::string_view control, int index) {
     for (std::size_t i = 0; i < s.controls.size(); ++i) {
@@ -23,10 +18,6 @@ int ControlIndex(const LoadedScreen& s, std::string_view control, int index) {
 }
 
 }  // namespace
-
-std::string ErrorReport::Text() const {
-    return message + " in " + "module " + module + " at address " + location;
-}
 
 Forms::Forms(std::vector<const ScreenDef*> catalogue, Backend& backend, Printer& printer)
     : catalogue_(std::move(catalogue)), backend_(backend), printer_(printer) {}
@@ -63,6 +54,7 @@ LoadedScreen& Forms::Loaded(std::string_view screen) {
 Control& Forms::Ctl(LoadedScreen& s, std::string_view control, int index) {
     const int i = ControlIndex(s, control, index);
     if (i < 0) Raise(ErrorCode::IllegalFunctionCall);
+    timers_.Touched(ControlId{s.serial, static_cast<std::size_t>(i)});
     return s.controls[i];
 }
 
@@ -103,11 +95,16 @@ std::string Forms::FocusedControl(std::string_view screen) const {
     return name;
 }
 
+bool Forms::HasTimers() const {
+    return TimerSchedule::AnyRunning(loaded_);
+}
+
 // ---- Screens --------------------------------------------------------------------------------
 
 void Forms::Load(const ScreenDef& def) {
     auto screen = std::make_unique<LoadedScreen>();
     screen->def = &def;
+    screen->serial = ++loads_;
     screen->controls.reserve(def.controls.size());
     for (const ControlDef& cd : def.controls) {
         Control c;
@@ -116,11 +113,8 @@ void Forms::Load(const ScreenDef& def) {
         c.fore = cd.fore;
         c.enabled = cd.enabled;
         c.visible = cd.visible;
-        if (cd.kind == ControlKind::Timer && cd.intervalMs > 0) {
-            // round(ms x 18.2 / 1000), halves up, in whole numbers: 18.2 / 1000 is 91 / 5000.
-            const long long ticks = (cd.intervalMs * 91LL + 2500) / 5000;
-            c.intervalTicks = static_cast<int>(std::max(1LL, ticks));
-        }
+        if (cd.kind == ControlKind::Timer)
+            c.intervalTicks = TimerSchedule::IntervalTicks(cd.intervalMs);
         screen->controls.push_back(std::move(c));
     }
     // Labels are drawn last, so that a caption on another control's border shows.
@@ -136,20 +130,24 @@ void Forms::Load(const ScreenDef& def) {
     }
     LoadedScreen& s = *screen;
     loaded_[std::string(def.name)] = std::move(screen);
+    CountChange();
     RunHandler(s, On::Load, {}, kNoIndex);
 }
 
 void Forms::ShowScreen(std::string_view screen) {
     LoadedScreen& s = Loaded(screen);
     // One screen is visible at a time: showing one hides whatever else was showing.
+    const bool shown = visible_ == &s;
     visible_ = &s;
+    const int focus = s.focus;
     if (s.focus < 0) {
         const std::vector<int> order = TabOrder(s);
         if (!order.empty()) s.focus = order.front();
     }
+    if (!shown || s.focus != focus || menu_) CountChange();
     menu_.reset();
     dirty_ = true;
-    PaintNow();
+    PresentMoment();
 }
 
 void Forms::HideScreen(std::string_view screen) {
@@ -158,6 +156,7 @@ void Forms::HideScreen(std::string_view screen) {
         // A menu stands on the screen it belongs to, so it closes with it.
         visible_ = nullptr;
         menu_.reset();
+        CountChange();
     }
     dirty_ = true;
 }
@@ -170,6 +169,7 @@ void Forms::UnloadScreen(std::string_view screen) {
         menu_.reset();
     }
     loaded_.erase(it);
+    CountChange();
     dirty_ = true;
 }
 
@@ -187,23 +187,27 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
         c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
     if (same && &s == visible_ && !dirty_) {
         // Nothing to draw anew, but the write is still a moment on the screen of its own (unless
-        // the control is hidden, see Painted).
-        if (c.visible) PaintNow();
+        // the control is hidden, see Redraw).
+        if (c.visible) PresentMoment();
         return;
     }
-    c.text.assign(text.data(), text.size());
-    c.caret = 0;
-    c.scroll = 0;
-    if (c.def->multiLine) c.top = 0;
-    Painted(s, c);
+    if (!same) {
+        CountChange(s, c);
+        c.text.assign(text.data(), text.size());
+        c.caret = 0;
+        c.scroll = 0;
+        if (c.def->multiLine) c.top = 0;
+    }
+    Redraw(s, c);
 }
 
 void Forms::ListAppend(std::string_view screen, std::string_view list, std::string_view text) {
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, list, kNoIndex);
     if (c.def->kind != ControlKind::ListBox) Raise(ErrorCode::IllegalFunctionCall);
+    CountChange(s, c);
     c.items.emplace_back(text);
-    Painted(s, c);
+    Redraw(s, c);
 }
 
 int Forms::ListSelection(std::string_view screen, std::string_view list) {
@@ -220,8 +224,9 @@ void Forms::FocusControl(std::string_view screen, std::string_view control, int 
     LoadedScreen& s = Loaded(screen);
     const int i = ControlIndex(s, control, index);
     if (i < 0 || !TakesFocus(s.controls[i])) Raise(ErrorCode::IllegalFunctionCall);
+    if (s.focus != i) CountChange();
     s.focus = i;
-    Painted(s);
+    Redraw(s);
 }
 
 void Forms::SetForeColour(std::string_view screen, std::string_view control, int colour,
@@ -229,8 +234,11 @@ void Forms::SetForeColour(std::string_view screen, std::string_view control, int
     if (colour < 0 || colour > 15) Raise(ErrorCode::IllegalFunctionCall);
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, control, index);
-    c.fore = static_cast<std::uint8_t>(colour);
-    Painted(s, c);
+    if (c.fore != colour) {
+        CountChange(s, c);
+        c.fore = static_cast<std::uint8_t>(colour);
+    }
+    Redraw(s, c);
 }
 
 void Forms::MessageBox(std::string_view text, std::string_view title, std::function<void()> then) {
@@ -246,22 +254,9 @@ void Forms::MessageBox(std::string_view text, std::string_view title, std::funct
     box.then = std::move(then);
     box_ = std::move(box);
     menu_.reset();
+    CountChange();
     dirty_ = true;
-    PaintNow();
-}
-
-void Forms::CloseBox() {
-    if (!box_) return;
-    std::function<void()> then = std::move(box_->then);
-    box_.reset();
-    dirty_ = true;
-    if (then) {
-        if (visible_ != nullptr) {
-            Guard(*visible_->def, "MessageBox", then);
-        } else {
-            then();
-        }
-    }
+    PresentMoment();
 }
 
 void Forms::PrintLine(std::string_view text) {
@@ -282,18 +277,30 @@ void Forms::EndProgram() {
     throw ProgramEnd{};
 }
 
-// ---- Painting -------------------------------------------------------------------------------
+// ---- Changes and painting -------------------------------------------------------------------
 
-void Forms::Painted(const LoadedScreen& screen) {
+void Forms::CountChange() {
+    ++changes_;
+    timers_.ForgetQuiet();
+}
+
+void Forms::CountChange(const LoadedScreen& screen, const Control& control) {
+    ++changes_;
+    timers_.ControlChanging(
+        ControlId{screen.serial, static_cast<std::size_t>(&control - screen.controls.data())},
+        control);
+}
+
+void Forms::Redraw(const LoadedScreen& screen) {
     // Each change to the visible screen is a moment of its own: the frame scheduler shows the
     // handler's passing states (a field blanked and written again) in order, each for a frame.
     // A hidden screen shows nothing, so its changes are no frames at all.
     if (&screen != visible_) return;
     dirty_ = true;
-    PaintNow();
+    PresentMoment();
 }
 
-void Forms::Painted(const LoadedScreen& screen, const Control& control) {
+void Forms::Redraw(const LoadedScreen& screen, const Control& control) {
     if (&screen != visible_) return;
     // A hidden control draws nothing: its change leaves every cell as it is and is no moment on
     // the screen. (A frame for it would hold the screen for a terminal frame: four hidden
@@ -303,186 +310,22 @@ void Forms::Painted(const LoadedScreen& screen, const Control& control) {
         damage_ =
             damage_.Union(CellsOf(ScreenRect(*screen.def, *control.def)).Intersect(CellArea{}));
     }
-    PaintNow();
+    PresentMoment();
 }
 
-void Forms::PaintNow() {
+void Forms::PresentMoment() {
     if (ended_) return;
     if (dirty_ || error_) {
         Render();
-        ++repaints_;
+        ++moments_;
     } else if (!damage_.Empty()) {
         RenderViewArea(View(), damage_, grid_);
-        ++repaints_;
+        ++moments_;
     }
     scheduler_.Submit(grid_);
     grid_.MarkPresented();
     dirty_ = false;
     damage_ = CellArea::None();
-}
-
-// ---- Handlers and errors --------------------------------------------------------------------
-
-void Forms::RunHandler(LoadedScreen& screen, On event, std::string_view control, int index) {
-    const ScreenDef& def = *screen.def;
-    for (const HandlerDef& h : def.handlers) {
-        if (h.event == event && h.control == control && h.fn != nullptr) {
-            const HandlerFn fn = h.fn;
-            Guard(def, h.name, [this, fn, index] { fn(*this, index); });
-            return;
-        }
-    }
-}
-
-void Forms::Guard(const ScreenDef& screen, std::string_view location,
-                  const std::function<void()>& fn) {
-    // The innermost handler that meets an untrapped error is the one the report names; the
-    // handlers around it are unwound without a report of their own.
-    auto report = [&](ErrorCode code) {
-        if (!error_) {
-            error_ = ErrorReport{std::string(ErrorMessage(code)), std::string(screen.module),
-                                 std::string(location)};
-        }
-        throw ErrorUnwind{};
-    };
-    try {
-        fn();
-    } catch (const RuntimeError& e) {
-        report(e.code());
-    } catch (const std::bad_alloc&) {
-        report(ErrorCode::OutOfMemory);
-    }
-}
-
-// Runs one event's work: a program end or an untrapped error stops it here, not in the loop.
-template <typename Fn>
-void Forms::Contain(Fn&& fn) {
-    try {
-        fn();
-    } catch (const ProgramEnd&) {
-        ended_ = true;
-        exitStatus_ = 0;
-    } catch (const ErrorUnwind&) {
-        menu_.reset();
-        box_.reset();
-        dirty_ = true;
-    }
-}
-
-void Forms::Start(std::string_view firstScreen) {
-    Contain([&] { ShowScreen(firstScreen); });
-    if (!ended_ && dirty_) PaintNow();
-}
-
-void Forms::Dispatch(const Event& event) {
-    if (ended_) return;
-    // Whatever an event does, a timer's next tick may see it: no tick may run late past it.
-    ++activity_;
-    quietTimers_.clear();
-    if (error_) {
-        // The report waits for one key, then the program ends.
-        if (std::holds_alternative<KeyEvent>(event) || std::holds_alternative<QuitEvent>(event)) {
-            if (closeFiles_) closeFiles_();
-            ended_ = true;
-            exitStatus_ = 1;
-        } else if (std::holds_alternative<ResizeEvent>(event)) {
-            PaintNow();
-        }
-        return;
-    }
-    const bool hadScreen = visible_ != nullptr;
-    Contain([&] {
-        if (const auto* key = std::get_if<KeyEvent>(&event)) {
-            Input(*this).OnKey(*key);
-        } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
-            Input(*this).OnMouse(*mouse);
-        } else if (std::holds_alternative<QuitEvent>(event)) {
-            EndProgram();
-        } else if (std::holds_alternative<ResizeEvent>(event)) {
-            dirty_ = true;
-        }
-    });
-    EndWhenNothingShows(hadScreen);
-    if (!ended_ && dirty_) PaintNow();
-}
-
-void Forms::EndWhenNothingShows(bool hadScreen) {
-    // With no screen left on show there is nothing the user can do: the program ends.
-    if (!ended_ && !error_ && hadScreen && visible_ == nullptr) {
-        if (closeFiles_) closeFiles_();
-        ended_ = true;
-        exitStatus_ = 0;
-    }
-}
-
-std::uint64_t Forms::ModelFingerprint() const {
-    // What a handler that writes only controls can change, and the focus and open menus and
-    // boxes it could reach through them (FNV-1a).
-    std::uint64_t h = 1469598103934665603u;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
-    for (const auto& [name, s] : loaded_) {
-        mix(reinterpret_cast<std::uintptr_t>(s.get()));
-        mix(static_cast<std::uint64_t>(s.get() == visible_) | static_cast<std::uint64_t>(s->focus)
-                                                                  << 1);
-        for (const Control& c : s->controls) {
-            for (unsigned char ch : c.text) mix(ch);
-            mix(c.text.size());
-            mix(c.fore | static_cast<std::uint64_t>(c.enabled) << 8 |
-                static_cast<std::uint64_t>(c.visible) << 9);
-            mix(c.items.size());
-            mix(static_cast<std::uint64_t>(c.selected) ^ static_cast<std::uint64_t>(c.top) << 32);
-            mix(c.caret ^ static_cast<std::uint64_t>(c.scroll) << 32);
-        }
-    }
-    mix(static_cast<std::uint64_t>(menu_.has_value()) | static_cast<std::uint64_t>(box_.has_value())
-                                                            << 1);
-    return h;
-}
-
-void Forms::Tick() {
-    if (ended_ || error_) return;
-    const bool hadScreen = visible_ != nullptr;
-    Contain([&] {
-        for (const ScreenDef* def : catalogue_) {
-            LoadedScreen* s = FindLoaded(def->name);
-            if (s == nullptr) continue;
-            ++s->ticks;
-            for (std::size_t i = 0; i < s->def->controls.size(); ++i) {
-                s = FindLoaded(def->name);  // a timer's handler may have unloaded its screen
-                if (s == nullptr) break;
-                const Control& c = s->controls[i];
-                if (c.def->kind != ControlKind::Timer || !c.enabled || c.intervalTicks <= 0)
-                    continue;
-                if (s->ticks % static_cast<std::uint64_t>(c.intervalTicks) == 0) {
-                    const ControlDef& timer = *c.def;
-                    const auto key = std::make_pair(static_cast<const LoadedScreen*>(s), i);
-                    // A quiet tick with nothing since stays quiet by the timer's own promise;
-                    // any other is watched for a change.
-                    auto quiet = quietTimers_.find(key);
-                    const bool stillQuiet =
-                        quiet != quietTimers_.end() && quiet->second == activity_;
-                    const bool watched = timer.readsOnlyControls && !stillQuiet;
-                    const std::uint64_t before = watched ? ModelFingerprint() : 0;
-                    const int beepsBefore = beeps_;
-                    const std::uint64_t repaintsBefore = repaints_;
-                    RunHandler(*s, On::Timer, timer.name, timer.index);
-                    // A tick that left every control as it was changed nothing another
-                    // handler could see; if it showed no passing state either (a blank written
-                    // and the text written back), its own next tick will do nothing.
-                    const bool unchanged = stillQuiet || (watched && beeps_ == beepsBefore &&
-                                                          ModelFingerprint() == before);
-                    if (unchanged && (stillQuiet || repaints_ == repaintsBefore)) {
-                        quietTimers_[key] = activity_;
-                    } else {
-                        if (!unchanged) ++activity_;
-                        quietTimers_.erase(key);
-                    }
-                }
-            }
-        }
-    });
-    EndWhenNothingShows(hadScreen);
-    if (!ended_ && dirty_) PaintNow();
 }
 
 }  // namespace gt

@@ -1,11 +1,10 @@
-// The forms toolkit: screens declared as tables of controls, their menus and handlers, and the
-// operations that handlers call. One Forms object runs the whole program.
+// The runtime of the forms toolkit: screens loaded from their tables, the operations that
+// handlers call, the dispatch of input and clock ticks to handlers, and the event loop. One Forms
+// object runs the whole program.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,147 +15,13 @@
 #include "toolkit/events.hpp"
 #include "toolkit/frame_scheduler.hpp"
 #include "toolkit/grid.hpp"
-#include "toolkit/menus.hpp"
+#include "toolkit/model.hpp"
 #include "toolkit/printer.hpp"
+#include "toolkit/timer_schedule.hpp"
 
 namespace gt {
 
-class Forms;
-
-// ---- Declarations -------------------------------------------------------------------------
-
-struct Rect {
-    int row = 0;
-    int col = 0;
-    int height = 1;
-    int width = 1;
-};
-
-enum class ControlKind { Label, TextField, ListBox, Button, Timer };
-enum class Align { Left, Centre };
-enum class Border { None, Single };
-
-inline constexpr int kNoIndex = -1;  // a control that is not an element of a control array
-
-struct ControlDef {
-    std::string_view name;
-    int index = kNoIndex;  // element of a control array, or kNoIndex
-    ControlKind kind = ControlKind::Label;
-    Rect rect;
-    std::uint8_t fore = kBlack;
-    std::uint8_t back = kLightGrey;
-    Align align = Align::Left;
-    Border border = Border::None;
-    bool tabStop = false;
-    int tabIndex = 0;
-    bool enabled = true;
-    bool visible = true;
-    std::string_view text;  // caption, label text or initial field text; "&" marks access keys
-    int intervalMs = 0;     // timers
-    // Timers: the handler reads nothing but controls and does nothing but write them, so a tick
-    // that finds them as its last tick left them changes nothing and may run late.
-    bool readsOnlyControls = false;
-    bool multiLine = false;  // text fields
-    bool vScroll = false;    // text fields: a vertical scroll bar in the right inner column
-};
-
-// A menu title or item; an entry with items opens a submenu and carries out no command.
-struct MenuDef {
-    std::string_view name;
-    std::string_view caption;
-    std::vector<MenuDef> items;
-};
-
-// The command of "Close" on a sizable frame's control menu. A screen that handles it (On::Menu)
-// decides what closing means; otherwise closing unloads the screen.
-inline constexpr std::string_view kControlClose = "ControlClose";
-
-enum class FrameStyle {
-    Solid,    // fixed size, frame cells drawn as blanks in the frame colour
-    Sizable,  // single-line frame with control-menu, minimise and maximise boxes
-};
-
-enum class On { Load, Click, Menu, Timer };
-
-// Handlers are plain procedures; `index` is the control-array index for array clicks, else
-// kNoIndex.
-using HandlerFn = void (*)(Forms& forms, int index);
-
-struct HandlerDef {
-    On event = On::Click;
-    std::string_view control;  // control, menu item or timer name; empty for Load
-    std::string_view name;     // where a run-time error is reported, e.g. "cmdArray_Click"
-    HandlerFn fn = nullptr;
-};
-
-struct ScreenDef {
-    std::string_view name;
-    std::string_view module;
-    std::string_view title;
-    Rect window;  // outer rectangle on the 80 x 25 screen
-    FrameStyle frame = FrameStyle::Solid;
-    std::vector<MenuDef> menu;  // menu bar titles; empty: no menu bar
-    std::vector<ControlDef> controls;
-    std::vector<HandlerDef> handlers;
-    bool maximised = false;  // Sizable frames: opened filling the screen
-};
-
-// ---- Loaded state ---------------------------------------------------------------------------
-
-struct Control {
-    const ControlDef* def = nullptr;
-    std::string text;
-    std::uint8_t fore = kBlack;
-    bool enabled = true;
-    bool visible = true;
-    // Lists
-    std::vector<std::string> items;
-    int selected = -1;
-    int top = 0;  // first item on show; for multi-line fields the first visual line on show
-    // Text fields
-    std::size_t caret = 0;
-    int scroll = 0;  // single-line fields: first column on show
-    // Timers
-    int intervalTicks = 0;
-};
-
-enum class ScreenState { NotLoaded, Hidden, Visible };
-
-// A control in drawing order, with the screen cells it covers.
-struct DrawItem {
-    int control = 0;
-    CellArea cells;
-};
-
-struct LoadedScreen {
-    const ScreenDef* def = nullptr;
-    std::vector<Control> controls;
-    std::vector<DrawItem> drawOrder;  // every control but the timers: labels last
-    int focus = -1;                   // index into controls, -1: nothing has the focus
-    std::uint64_t ticks = 0;          // clock ticks since loading
-};
-
-struct MessageBoxState {
-    std::string title;
-    std::vector<std::string> lines;
-    std::function<void()> then;
-};
-
-struct ErrorReport {
-    std::string message;   // e.g. "Overflow"
-    std::string module;    // e.g. "TEAMS"
-    std::string location;  // the handler's name
-    // "Overflow in module TEAMS at address cmdArray_Click"
-    std::string Text() const;
-};
-
-// What is on show, read-only: what the renderer draws.
-struct ScreenView {
-    const LoadedScreen* screen = nullptr;  // the visible screen; nothing when none is
-    const MenuState* menu = nullptr;       // an open menu on it
-    const MessageBoxState* box = nullptr;  // a message box above it
-    const ErrorReport* error = nullptr;    // the run-time error report, alone on the screen
-};
+class Route;
 
 // ---- The toolkit ----------------------------------------------------------------------------
 
@@ -217,39 +82,53 @@ class Forms {
     const std::optional<ErrorReport>& Error() const { return error_; }
     bool MenuOpen() const { return menu_.has_value(); }
     int BeepCount() const { return beeps_; }
+    // Every operation that changed the model counts one: a text, caret or scroll position, list
+    // items or the selection, a colour, the focus, a screen loaded, shown, hidden or unloaded, a
+    // menu, a box, the error report. One that left it as it was counts none.
+    std::uint64_t Changes() const { return changes_; }
     // What is on show, and that rendered into the grid (what the next frame shows).
     ScreenView View() const;
     const Grid& Render();
 
   private:
-    friend class Input;  // keyboard and mouse routing (input.cpp)
-
     LoadedScreen& Loaded(std::string_view screen);  // loads it if needed
     LoadedScreen* FindLoaded(std::string_view screen);
     const LoadedScreen* FindLoaded(std::string_view screen) const;
     const ScreenDef& Def(std::string_view screen) const;
+    // A control by name, for a handler: the timer tick being watched notes that it was used.
     Control& Ctl(LoadedScreen& s, std::string_view control, int index);
     void Load(const ScreenDef& def);
     void RunHandler(LoadedScreen& screen, On event, std::string_view control, int index);
+    // Runs `fn` as the handler `location` of `screen`: an untrapped run-time error in it is
+    // reported as that handler's.
+    void ReportErrors(const ScreenDef& screen, std::string_view location,
+                      const std::function<void()>& fn);
+    // Runs one event's work: a program end or an untrapped error stops it here, not in the loop.
     template <typename Fn>
-    void Contain(Fn&& fn);
-    void Guard(const ScreenDef& screen, std::string_view location, const std::function<void()>& fn);
+    void RunEventWork(Fn&& fn);
     void EndWhenNothingShows(bool hadScreen);
-    // A change to a screen: on the visible screen a frame of its own at once. One confined to a
-    // control redraws only the cells of that control.
-    void Painted(const LoadedScreen& screen);
-    void Painted(const LoadedScreen& screen, const Control& control);
-    void PaintNow();
-    // The event loop's parts: the input at hand, handled before its frame is presented; the
-    // ticks due by `now`; the first tick that cannot run late.
-    void HandleInput();
-    void CatchUp(std::uint64_t& done, std::uint64_t now, std::uint64_t onTime);
-    std::uint64_t NextTimerTick(std::uint64_t done) const;
-    std::uint64_t ModelFingerprint() const;
+    // What a key or a click asked for, carried out in order.
+    void CarryOut(Route route);
+    void CarryOutMenuItem(const MenuDef& item);
     void CloseBox();
 
+    // One more change to the model. A control is counted before it changes, as it was; its
+    // change concerns only the timers that read or wrote it. Any other change may concern every
+    // timer.
+    void CountChange();
+    void CountChange(const LoadedScreen& screen, const Control& control);
+    // A change to a screen: on the visible screen a moment of its own, presented at once. One
+    // confined to a control redraws only the cells of that control.
+    void Redraw(const LoadedScreen& screen);
+    void Redraw(const LoadedScreen& screen, const Control& control);
+    void PresentMoment();
+    Effects Done() const { return Effects{changes_, moments_, beeps_}; }
+    // The event loop's part: the input at hand, handled before its frame is presented.
+    void HandleInput();
+
     std::vector<const ScreenDef*> catalogue_;
-    std::map<std::string, std::unique_ptr<LoadedScreen>, std::less<>> loaded_;
+    LoadedScreens loaded_;
+    std::uint64_t loads_ = 0;          // screens loaded so far: the next load's serial
     LoadedScreen* visible_ = nullptr;  // the one screen on show, if any
     Backend& backend_;
     Printer& printer_;
@@ -260,17 +139,14 @@ class Forms {
     bool ended_ = false;
     int exitStatus_ = 0;
     int beeps_ = 0;
+    std::uint64_t changes_ = 0;           // changes to the model so far
+    std::uint64_t moments_ = 0;           // moments that drew something on the visible screen
     bool dirty_ = true;                   // the whole grid must be drawn anew
     CellArea damage_ = CellArea::None();  // else: only this part
     Grid grid_;
     FrameScheduler scheduler_{backend_};
+    TimerSchedule timers_;
     std::vector<Event> batch_;  // the input read at one wake-up
-    // Ticks that may run late: a timer whose handler reads only controls, whose last tick
-    // changed nothing, and after which nothing else happened (events, and handlers that changed
-    // something, counted in activity_), will change nothing at its next tick either.
-    std::uint64_t activity_ = 0;
-    std::uint64_t repaints_ = 0;  // moments that drew something on the visible screen
-    std::map<std::pair<const LoadedScreen*, std::size_t>, std::uint64_t> quietTimers_;
 };
 
 // Thrown by EndProgram to unwind the running handler; caught only by the dispatcher.

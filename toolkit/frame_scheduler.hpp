@@ -24,7 +24,6 @@ class FrameScheduler {
     // From now on frames are paced on `clock` (the event loop runs); before that, each frame is
     // presented as it is made, so that a test driving the toolkit by hand sees every one.
     void Pace(Clock& clock, const Grid& onShow);
-    bool Paced() const { return clock_ != nullptr; }
 
     // A moment of the model: `grid` is what the screen shows now. A moment that changes
     // nothing holds the frame before it on show one frame longer, as a handler writing the
@@ -43,7 +42,6 @@ class FrameScheduler {
     // the clock), or nothing when none is queued.
     std::optional<std::int64_t> PresentDue();
     std::optional<std::int64_t> NextDue() const;
-    std::size_t Queued() const { return queue_.size(); }
 
     // The program ends: nothing queued is shown any more.
     void Drop() { queue_.clear(); }

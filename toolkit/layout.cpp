@@ -124,11 +124,6 @@ Rect InnerRect(const Rect& outer, bool boxed) {
                 std::max(0, outer.width - 2)};
 }
 
-bool ListHasScrollBar(const Control& list) {
-    const Rect inner = InnerRect(list.def->rect, IsBoxed(*list.def));
-    return static_cast<int>(list.items.size()) > inner.height;
-}
-
 int TextAreaWidth(const Control& field) {
     const Rect inner = InnerRect(field.def->rect, IsBoxed(*field.def));
     return std::max(1, inner.width - (field.def->vScroll ? 1 : 0));
@@ -151,7 +146,9 @@ Rect ControlMenuRect(const ScreenDef& def) {
 
 bool HasScrollBar(const Control& control) {
     const ControlDef& d = *control.def;
-    if (d.kind == ControlKind::ListBox) return ListHasScrollBar(control);
+    if (d.kind == ControlKind::ListBox) {
+        return static_cast<int>(control.items.size()) > InnerRect(d.rect, true).height;
+    }
     return d.kind == ControlKind::TextField && d.multiLine && d.vScroll;
 }
 

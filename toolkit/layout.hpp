@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/text_wrap.hpp"
-#include "toolkit/forms.hpp"
+#include "toolkit/grid.hpp"
+#include "toolkit/model.hpp"
 
 namespace gt {
 
@@ -51,8 +52,6 @@ inline bool IsBoxed(const ControlDef& d) {
 }
 // Inner area of a boxed control (the whole rectangle when it has no box).
 Rect InnerRect(const Rect& outer, bool boxed);
-// Lists and multi-line fields: whether the right inner column holds a scroll bar.
-bool ListHasScrollBar(const Control& list);
 int TextAreaWidth(const Control& field);  // wrap width of a text field
 
 // The control-menu box and the minimise / maximise boxes on a sizable frame's top row.

@@ -1,6 +1,5 @@
 #include "toolkit/menus.hpp"
 
-#include "toolkit/forms.hpp"
 #include "toolkit/layout.hpp"
 
 namespace gt {

@@ -6,24 +6,9 @@
 #include <vector>
 
 #include "toolkit/events.hpp"
+#include "toolkit/model.hpp"
 
 namespace gt {
-
-struct MenuDef;
-struct Rect;
-struct ScreenDef;
-
-// An open menu: the path of open entries, one index per level (level 0 is the bar).
-struct MenuState {
-    std::vector<int> path;
-    bool dropped = false;  // false: the bar is active (F10) but nothing dropped down
-
-    // The control menu stands where the bar's title index would be negative.
-    bool IsControlMenu() const { return !path.empty() && path[0] < 0; }
-    static MenuState BarActive() { return MenuState{{0}, false}; }
-    static MenuState Title(int title) { return MenuState{{title, 0}, true}; }
-    static MenuState ControlMenu() { return MenuState{{-1, 0}, true}; }
-};
 
 // What a key or a click on an open menu leaves to do.
 struct MenuOutcome {

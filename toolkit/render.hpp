@@ -1,8 +1,8 @@
 // Drawing what is on show into the 80 x 25 cell grid. The renderer only reads the model.
 #pragma once
 
-#include "toolkit/forms.hpp"
 #include "toolkit/grid.hpp"
+#include "toolkit/model.hpp"
 
 namespace gt {
 

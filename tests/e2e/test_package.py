@@ -1,6 +1,8 @@
 """The Debian package: built by CPack from the build tree, unpacked into a temporary root, and
 used from there alone: the ratings tool on the installed ratings, the manual pages, and gridtip in
-tmux on a fresh HOME, which must show real teams and seed that HOME's data directory.
+tmux on a fresh HOME, which must show real teams and seed that HOME's data directory. Every
+example of the manual pages is run as written, on a fresh HOME, with the unpacked package in the
+place of the installed one.
 
 Run as: python3 test_package.py path/to/gridtip (GRIDTIP_BUILD_DIR names the build tree).
 Missing tools fail the test: ./test installs them.
@@ -30,6 +32,49 @@ def cache_value(name):
             if key.split(":")[0] == name:
                 return value
     raise AssertionError("%s is not in the build's CMakeCache.txt" % name)
+
+
+def examples(rendered):
+    """The examples of a rendered page's EXAMPLES section, in order, as (command, output): each
+    line that begins with "$ ", joined with the lines it continues on (after a trailing
+    backslash or pipe), and the lines the page shows under it as its output."""
+    section = re.search(r"\nEXAMPLES\n(.*?)\n(?=\S)", rendered, re.S)
+    if not section:
+        raise AssertionError("the page has no EXAMPLES section")
+    found, command, output, indent = [], None, None, 0
+    continued = False
+    for line in section.group(1).splitlines():
+        text = line.strip()
+        depth = len(line) - len(line.lstrip())
+        if continued:
+            command += " " + text
+        elif text.startswith("$ "):
+            command, output, indent = text[2:], [], depth
+            found.append((command, output))
+        elif command is not None and text and depth >= indent:
+            output.append(text)
+            continue
+        else:
+            command = None
+            continue
+        continued = command.endswith("\\") or command.endswith("|")
+        if command.endswith("\\"):
+            command = command[:-1].rstrip()
+        found[-1] = (command, output)
+    if continued:
+        raise AssertionError("an example is continued past its end: " + command)
+    return found
+
+
+# Files an example takes as the user's own: the data service's exports of 2025, as a user saves
+# them before converting them.
+USERS_FILES = {"games_2025.csv": ("tests", "fixtures", "cfbd", "games_2025.csv"),
+               "lines_2025.csv": ("tests", "fixtures", "cfbd", "lines_2025.csv")}
+SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
+
+
+# An example that starts the program in the terminal; every other one runs to its end.
+INTERACTIVE = re.compile(r"(^|&&|;)\s*gridtip(?=\s|$)(?!.*(--help|--version|\s-h\b))")
 
 
 def run(*args, **kw):
@@ -82,6 +127,8 @@ class Package(unittest.TestCase):
             self.assertIn(lib, fields["Depends"])
 
     def test_files_in_the_usual_places(self):
+        seasons = sorted(os.listdir(self.installed("share", "gridtip", "seasons")))
+        self.assertEqual(seasons, ["season_%d.csv" % y for y in range(2015, 2026)])
         for path in ("bin/gridtip", "bin/gridtip-ratings", "share/gridtip/GTPSCF93.DAT",
                      "share/man/man1/gridtip.1.gz", "share/man/man1/gridtip-ratings.1.gz",
                      "share/doc/gridtip/copyright", "share/doc/gridtip/changelog.gz",
@@ -134,6 +181,52 @@ class Package(unittest.TestCase):
                 for section in ("SYNOPSIS", "EXIT STATUS", heading):
                     self.assertIn("\n" + section + "\n", text)
 
+    def test_the_description_names_every_command(self):
+        description = run("dpkg-deb", "-f", self.deb, "Description").stdout
+        top = run(self.installed("bin", "gridtip-ratings"), "--help").stdout
+        commands = re.findall(r"(?m)^  ([a-z][a-z-]*)  ", top.split("\nCommands:\n")[1])
+        self.assertGreaterEqual(len(commands), 7, top)
+        for command in commands:
+            # Named as a command: "a season's results" does not name season.
+            self.assertRegex(description, r"\b%s\b(?!')" % re.escape(command))
+
+    def test_every_example_of_the_manual_works_as_written_on_a_fresh_home(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="200")
+        usr = self.installed()
+        for name in ("gridtip-ratings", "gridtip"):
+            page = run("man", "-P", "cat", "-l",
+                       self.installed("share", "man", "man1", name + ".1.gz"), env=env)
+            self.assertEqual(page.returncode, 0, page.stderr)
+            commands = examples(re.sub(".\b", "", page.stdout))
+            self.assertGreaterEqual(len(commands), 3, name)
+            home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
+            for name_there, parts in USERS_FILES.items():
+                shutil.copyfile(os.path.join(SOURCE_DIR, *parts), os.path.join(home, name_there))
+            # The package where it would be installed: its /usr is the unpacked one.
+            shell_env = {"HOME": home, "XDG_DATA_HOME": "", "LC_ALL": "C.UTF-8",
+                         "PATH": self.installed("bin") + os.pathsep + os.environ["PATH"]}
+            for command, output in commands:
+                line = re.sub(r"(?<![\w.~/])/usr/", usr + "/", command)
+                with self.subTest(page=name, example=command):
+                    if INTERACTIVE.search(command):
+                        self.assertEqual(output, [])
+                        self.run_in_terminal(line, shell_env)
+                        continue
+                    done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300)
+                    said = done.stdout + done.stderr
+                    self.assertEqual(done.returncode, 0, said[-4000:])
+                    # What the page shows it print, it prints.
+                    printed = [text.strip() for text in said.splitlines()]
+                    for text in output:
+                        self.assertIn(text, printed)
+
+    def run_in_terminal(self, line, env):
+        """Starts an example of gridtip in tmux, sees its first screen and ends it with Ctrl+C."""
+        with Session(program="bash", args=["-c", 'cd "$HOME" && ' + line], env=env) as s:
+            s.wait_until(lambda t: "Instructions" in t or "Teams" in t, "a first screen")
+            s.send_keys("C-c")
+            self.assertEqual(s.wait_exit(), 0, s.capture())
+
     def test_lintian_finds_no_errors(self):
         got = run("lintian", "--fail-on", "error", self.deb)
         self.assertEqual(got.returncode, 0, got.stdout + got.stderr)
@@ -168,6 +261,18 @@ class Package(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.dirname(seeded))), ["GTPSCF93.DAT"])
         self.assertFalse(os.path.exists(os.path.join(cwd, "GTPSCF93.DAT")),
                          "nothing is made in the directory it was started from")
+
+
+class ReadingTheExamples(unittest.TestCase):
+    def test_commands_with_their_continuations(self):
+        page = ("NAME\n     x\n\nEXAMPLES\n     Do this:\n\n           $ a b \\\n"
+                "                 c\n           $ d |\n                 e\n           said\n"
+                "\n     not $ f\n     Then:\n\n           $ g\n\nSEE ALSO\n     y\n")
+        self.assertEqual(examples(page), [("a b c", []), ("d | e", ["said"]), ("g", [])])
+        for command, interactive in (("gridtip", True), ("cd ~/p && gridtip --here", True),
+                                     ("gridtip --help", False), ("gridtip-ratings check", False),
+                                     ("rm ~/.local/share/gridtip/GTPSCF93.DAT", False)):
+            self.assertEqual(bool(INTERACTIVE.search(command)), interactive, command)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ Run as: python3 test_ratings_season.py path/to/gridtip (the tool lies beside it)
 import csv
 import io
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -75,21 +76,36 @@ class SeasonCommands(unittest.TestCase):
             sub = run(command, "--help")
             self.assertEqual(sub.returncode, 0, command)
             self.assertIn(b"Usage: gridtip-ratings " + command.encode(), sub.stdout)
-        for option in (b"--through DATE", b"--before DATE", b"--ridge L", b"--carry R",
-                       b"--cap C", b"-o FILE.DAT", b"--order FILE.DAT", b"--home-fav PTS",
-                       b"--vis-fav PTS", b"--week N", b"--csv", b"--from-week N",
-                       b"--bets FILE.csv", b"--svg FILE.svg", b"--train FIRST-LAST"):
-            self.assertIn(option, result.stdout)
+        # The options are each command's, in its own help.
+        for command, options in (("fit", (b"--through DATE", b"--before DATE", b"--ridge L",
+                                          b"--carry R", b"--cap C", b"-o, --output FILE.DAT",
+                                          b"--order FILE.DAT")),
+                                 ("predict", (b"--ratings FILE", b"--spread S", b"--home-fav PTS",
+                                              b"--vis-fav PTS")),
+                                 ("slate", (b"--ratings FILE", b"--week N", b"--from DATE",
+                                            b"--to DATE", b"--bets-only", b"--strict", b"--csv")),
+                                 ("backtest", (b"--from-week N", b"--csv", b"--bets FILE.csv",
+                                               b"--svg FILE.svg")),
+                                 ("tune", (b"--train FIRST-LAST",))):
+            sub = run(command, "--help").stdout
+            for option in options:
+                self.assertRegex(sub, rb"\n  " + re.escape(option) + rb"[ \n]", command)
+                self.assertNotIn(option, result.stdout)
 
     def test_usage_errors_exit_2(self):
         for args in (["fit", SEASON, "-o", "o", "--ridge", "x"],
                      ["fit", SEASON, "-o", "o", "--through", "2025-13-01"],
                      ["fit", SEASON, "-o", "o", "--through", "2025-09-01", "--before", "2025-09-02"],
                      ["tune", SEASON], ["tune", SEASON, "--train", "2020-2016"], ["grade", SEASON],
-                     ["predict", BUNDLED, "Army"],
-                     ["predict", BUNDLED, "Army", "Navy", "--home-fav", "3", "--vis-fav", "3"],
-                     ["predict", BUNDLED, "Army", "Navy", "--home-fav", "abc"],
-                     ["slate", BUNDLED, SEASON, "--week", "zero"], ["backtest"],
+                     ["predict", "Army"], ["predict", BUNDLED, "Army", "Navy"],
+                     ["predict", "Army", "Navy", "--home-fav", "3", "--vis-fav", "3"],
+                     ["predict", "Army", "Navy", "--spread", "-3", "--home-fav", "3"],
+                     ["predict", "Army", "Navy", "--home-fav", "abc"],
+                     ["predict", "Army", "Navy", "--home-fav", "-3"],
+                     ["predict", "Army", "Navy", "--spread", "3 points"],
+                     ["slate", SEASON, "--week", "zero"], ["slate", SEASON, "--week", "post"],
+                     ["slate", SEASON, "--from", "2025-12-01", "--to", "2025-11-01"],
+                     ["slate", BUNDLED, SEASON], ["backtest"],
                      ["backtest", SEASON, "--from-week"], ["backtest", SEASON, "--bogus"]):
             with self.subTest(args=args):
                 result = run(*args)
@@ -158,49 +174,139 @@ class SeasonCommands(unittest.TestCase):
         self.assertIn(b"No such file or directory", result.stderr)
 
     def test_predict_shows_the_screen_and_the_reasons(self):
-        result = run("predict", BUNDLED, "alabama", "AUBURN", "--home-fav", "7.5")
+        result = run("predict", "alabama", "AUBURN", "--ratings", BUNDLED, "--spread", "-7.5")
         self.assertEqual(result.returncode, 0, result.stderr)
         out = result.stdout
+        self.assertIn(b"Spread   -7.5: Alabama favoured by 7.5\n", out)
         self.assertIn(b"  Winner  Alabama\n  Bet     Alabama\n", out)
         self.assertIn(b"Home edge      home offense 37 - visitor defense 37 = 0.0", out)
         self.assertIn(b"Rule 1 (home favourite covers) gives the bet", out)
-        self.assertIn(b"  Alabama favoured by s\n    0.0 < s < 8.0       Alabama\n"
+        self.assertIn(b"  Alabama favoured by s (spread -s)\n    0.0 < s < 8.0       Alabama\n"
                       b"    s >= 8.0            no bet\n", out)
         self.assert_fits_80_columns(out)
-        # No spread, visitor favoured, no rule.
-        result = run("predict", BUNDLED, "Auburn", "Alabama", "--vis-fav", "3")
+        # The screen's way of typing the same spread says the same.
+        screen = run("predict", "alabama", "AUBURN", "--ratings", BUNDLED, "--home-fav", "7.5")
+        self.assertEqual(screen.stdout, out)
+        # The visitor favoured, no rule; +3 is --vis-fav 3.
+        result = run("predict", "Auburn", "Alabama", "--ratings", BUNDLED, "--spread", "+3")
         self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"Spread   +3.0: Alabama favoured by 3.0\n", result.stdout)
         self.assertIn(b"Bet     NO BET!", result.stdout)
         self.assertIn(b"No rule holds:", result.stdout)
+        self.assertEqual(run("predict", "Auburn", "Alabama", "--ratings", BUNDLED, "--vis-fav",
+                             "3").stdout, result.stdout)
+        for pick_em in (["--spread", "PK"], ["--spread", "pk"], ["--spread", "0"], []):
+            with self.subTest(pick_em=pick_em):
+                result = run("predict", "Auburn", "Alabama", "--ratings", BUNDLED, *pick_em)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(b"Spread   PK: a pick 'em, neither team favoured\n", result.stdout)
         # Unknown and ambiguous names list candidates and exit 1.
-        result = run("predict", BUNDLED, "Alabamaa", "Miami")
+        result = run("predict", "Alabamaa", "Miami", "--ratings", BUNDLED)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
         self.assertIn(b"no team Alabamaa (home); the nearest are:\n  Alabama\n", result.stderr)
         self.assertIn(b"more than one team begins with Miami (visitor); which one?\n"
                       b"  Miami (FL)\n  Miami (OH)\n", result.stderr)
+        result = run("predict", "Norfolk State", "Army", "--ratings", BUNDLED)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"no team Norfolk State (home), and none has a name like it\n",
+                      result.stderr)
+
+    def test_predict_never_contradicts_itself(self):
+        # The same team on both sides is refused; a negative --home-fav points to --spread.
+        result = run("predict", "Army", "army", "--ratings", BUNDLED)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertIn(b"Army is both the home team and the visitor", result.stderr)
+        result = run("predict", "Army", "Navy", "--ratings", BUNDLED, "--home-fav", "-3")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"use --spread", result.stderr)
+        # Whatever the spread, no reason denies what another asserts, and no zero is negative.
+        for spread in ("-30", "-7.5", "-0.5", "PK", "+0.5", "+7.5", "+30", "-99.5"):
+            for home, visitor in (("Army", "Navy"), ("Alabama", "Auburn"), ("Navy", "Army")):
+                with self.subTest(spread=spread, home=home):
+                    out = run("predict", home, visitor, "--ratings", BUNDLED, "--spread",
+                              spread).stdout.decode()
+                    self.assertNotIn("-0.0", out)
+                    favoured = "the home team is favoured" in out
+                    self.assertFalse(favoured and "the home team is not favoured" in out, out)
+                    self.assertFalse("the visitor is favoured" in out and
+                                     "the visitor is not favoured" in out, out)
 
     def test_slate_of_a_week_and_of_a_games_file(self):
-        result = run("slate", BUNDLED, SEASON, "--week", "14")
-        # Week 14 has games against teams the file does not hold: each reported, the rest picked.
-        self.assertEqual(result.returncode, 1)
+        result = run("slate", SEASON, "--week", "14", "--ratings", BUNDLED)
+        # Week 14 has games against teams the file does not hold: skipped, listed once by team.
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(b"season_2025.csv, regular-season week 14:", result.stdout)
-        self.assertIn(b"is not a team of the ratings file", result.stderr)
-        self.assertRegex(result.stderr, rb"season_2025\.csv: line \d+, field \d \((home|away)\)")
+        self.assertRegex(result.stdout, rb"season_2025\.csv, regular-season week 14: \d+ games, "
+                                        rb"\d+ bets; 4 games skipped\n")
+        self.assertRegex(result.stderr, rb"^gridtip-ratings: [^\n]*season_2025\.csv: 4 games "
+                                        rb"skipped, with teams not among the 195 of [^\n]*\n")
+        self.assertIn(b"\n  Grambling                 1 game, on line ", result.stderr)
+        self.assertEqual(result.stderr.count(b"skipped"), 1)
         self.assert_fits_80_columns(result.stdout)
-        games = self.write("games.csv", b"kickoff,home,away,spread\n"
-                                        b"noon,Alabama,Auburn,-7.5\nlate,Auburn,Alabama,3\n")
-        result = run("slate", BUNDLED, games, "--csv")
+        strict = run("slate", SEASON, "--week", "14", "--ratings", BUNDLED, "--strict")
+        self.assertEqual((strict.returncode, strict.stdout), (1, result.stdout))
+        # Bets first, by rule: the Rule column never goes down, and no bet follows a no bet.
+        rules = [int(m) for m in re.findall(rb"  BET +(\d)", result.stdout)]
+        self.assertEqual(rules, sorted(rules))
+        self.assertIn(b"\nRule  Flag           When\n  1   Home Favorite  home favourite covers\n",
+                      result.stdout)
+        bets = run("slate", SEASON, "--week", "14", "--ratings", BUNDLED, "--bets-only")
+        self.assertEqual(bets.stdout.count(b"  BET "), len(rules))
+        self.assertEqual(bets.stdout.count(b"winner"), len(rules))
+        games = self.write("games.csv", b"kickoff,home,visitor,spread\n"
+                                        b"noon,Alabama,Auburn,-7.5\nlate,Auburn,Alabama,3\n"
+                                        b"night,ohio s,Michigan,PK\n")
+        result = run("slate", games, "--ratings", BUNDLED, "--csv")
         self.assertEqual(result.returncode, 0, result.stderr)
         rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
-        # Sorted by the size of the edge: Auburn at home is 8 worse than Alabama, favoured by 3.
-        self.assertEqual([(r["game"], r["edge"]) for r in rows],
-                         [("Alabama at Auburn", "-5.0"), ("Auburn at Alabama", "0.5")])
-        self.assertEqual((rows[1]["bet"], rows[1]["rule"], rows[1]["line"]), ("Alabama", "1", "2"))
-        # What predict says of the same game.
-        predict = run("predict", BUNDLED, "Auburn", "Alabama", "--vis-fav", "3")
-        self.assertIn(b"Bet     NO BET!", predict.stdout)
-        self.assertEqual(rows[0]["bet"], "NO BET")
+        # The bet first, then the others by the size of the edge.
+        self.assertEqual([(r["game"], r["edge"], r["bet"], r["rule"]) for r in rows],
+                         [("Auburn at Alabama", "0.5", "Alabama", "1"),
+                          ("Michigan at Ohio State", "15.0", "NO BET", ""),
+                          ("Alabama at Auburn", "-5.0", "NO BET", "")])
+        # What predict says of the same games.
+        for row in rows:
+            home, away = row["home"], row["away"]
+            spread = {"Alabama": "-7.5", "Auburn": "+3", "Ohio State": "PK"}[home]
+            predict = run("predict", home, away, "--ratings", BUNDLED, "--spread", spread)
+            shown = row["bet"] if row["bet"] != "NO BET" else "NO BET!"
+            self.assertIn(b"  Bet     " + shown.encode() + b"\n", predict.stdout)
+
+    def test_slate_of_the_postseason_and_of_dates_with_results(self):
+        result = run("slate", SEASON, "--week", "post1", "--ratings", BUNDLED, "--csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+        self.assertGreater(len(rows), 3)
+        for row in rows:
+            self.assertTrue(row["home_points"] and row["away_points"], row)
+            self.assertEqual(row["bet_result"] != "", row["bet"] != "NO BET", row)
+            self.assertIn(row["bet_result"], ("", "won", "lost", "push"))
+        # One day of it, both ends included: every game of that day and no other.
+        with open(SEASON, "rb") as f:
+            lines = f.read().decode().split("\n")
+        first = min(int(r["line"]) for r in rows)
+        day = lines[first - 1].split(",")[0]
+        on_day = {str(n) for n, text in enumerate(lines, 1) if text.startswith(day + ",")}
+        dated = run("slate", SEASON, "--ratings", BUNDLED, "--csv", "--from", day, "--to", day)
+        self.assertEqual(dated.returncode, 0, dated.stderr)
+        dated_lines = {r["line"] for r in csv.DictReader(io.StringIO(dated.stdout.decode()))}
+        self.assertLessEqual(dated_lines, on_day)
+        self.assertLessEqual({r["line"] for r in rows} & on_day, dated_lines)
+        self.assertIn(str(first), dated_lines)
+        sheet = run("slate", SEASON, "--week", "post1", "--ratings", BUNDLED)
+        self.assertIn(b"season_2025.csv, postseason week 1: ", sheet.stdout)
+        played = re.search(rb"\nPlayed: (\d+) of the bets, (\d+-\d+-\d+) \(won-lost-pushed",
+                           sheet.stdout)
+        self.assertTrue(played, sheet.stdout)
+        results = [r["bet_result"] for r in rows if r["bet_result"]]
+        record = "%d-%d-%d" % tuple(results.count(x) for x in ("won", "lost", "push"))
+        self.assertEqual((played.group(1), played.group(2)), (b"%d" % len(results), record.encode()))
+        # The CSV is a file of picks: grade finds the same record.
+        picks = self.write("picks.csv", result.stdout)
+        graded = run("grade", picks, SEASON)
+        self.assertEqual(graded.returncode, 0, graded.stderr)
+        self.assertRegex(graded.stdout, rb"\nTotal +%d %s " % (len(results), record.encode()))
 
     def test_backtest_of_the_first_weeks(self):
         weeks = self.first_weeks(1 + 676)  # the header and weeks 1 to 6
@@ -228,8 +334,9 @@ class SeasonCommands(unittest.TestCase):
 
     def test_season_files_are_read_within_bounds(self):
         header = b"date,week\n"
+        last = b"x,y\n"
         cases = [  # (file, what the message says)
-            (header + b"\n" * (MAX_SEASON - len(header)),
+            (header + b"\n" * (MAX_SEASON - len(header) - len(last)) + last,
              b"too many faults: the rest of the file is not read"),
             (header + b"," * (MAX_SEASON - len(header) - 1) + b"\n",
              b"line 2, field 3: the header has 2 fields, this row %d" % (MAX_SEASON - len(header))),
@@ -239,7 +346,7 @@ class SeasonCommands(unittest.TestCase):
         for data, message in cases:
             path = self.write("season.csv", data)
             for args in (["backtest", path], ["fit", path, "-o", self.path("out.DAT")],
-                         ["slate", ratings, path]):
+                         ["slate", path, "--ratings", ratings]):
                 with self.subTest(args=args[0], message=message):
                     # Each line, field or fault kept costs tens of bytes: bounded, the worst file
                     # of the longest length fits in a small address space.
@@ -261,11 +368,12 @@ class SeasonCommands(unittest.TestCase):
                 (["fit", SEASON, "-o", out, "--ridge", "0x10"], b'--ridge: "0x10"' + not_a_number),
                 (["fit", SEASON, "-o", out, "--ridge", "-1"],
                  b'--ridge: "-1" is out of range; it is from 0.000001 to 1000000'),
-                (["slate", BUNDLED, SEASON, "--week", "0x10"],
-                 b'--week: "0x10" is not a whole number (decimal digits and an optional sign)'),
+                (["slate", SEASON, "--week", "0x10"],
+                 b'--week: "0x10" is not a week: a regular-season week from 1 to 99, or post1, '
+                 b"post2 ... for the postseason's weeks of 7 days"),
                 (["backtest", SEASON, "--from-week", "100"],
                  b'--from-week: "100" is out of range; it is from 1 to 99'),
-                (["predict", BUNDLED, "Army", "Navy", "--vis-fav", "150"],
+                (["predict", "Army", "Navy", "--vis-fav", "150"],
                  b'--vis-fav: "150" is out of range; a spread is below 100 points')):
             with self.subTest(args=args[3:]):
                 result = run(*args)
@@ -273,14 +381,14 @@ class SeasonCommands(unittest.TestCase):
                 self.assertIn(b"gridtip-ratings: " + message + b"\nTry 'gridtip-ratings --help'",
                               result.stderr)
                 self.assertFalse(os.path.exists(out))
-        result = run("slate", BUNDLED, SEASON, "--week", "010", "--csv")
-        self.assertEqual(result.stdout, run("slate", BUNDLED, SEASON, "--week", "10",
-                                            "--csv").stdout)
+        result = run("slate", SEASON, "--week", "010", "--csv", "--ratings", BUNDLED)
+        self.assertEqual(result.stdout, run("slate", SEASON, "--week", "10", "--csv",
+                                            "--ratings", BUNDLED).stdout)
 
     def test_season_commands_read_the_standard_input(self):
         weeks = read(self.first_weeks(1 + 676))
         for args in (["fit", "-", "-o", self.path("OUT.DAT")], ["backtest", "-", "--from-week", "5"],
-                     ["slate", BUNDLED, "-", "--week", "6", "--csv"]):
+                     ["slate", "-", "--ratings", BUNDLED, "--week", "6", "--csv"]):
             with self.subTest(args=args[0]):
                 piped = subprocess.run([TOOL, *args], input=weeks, capture_output=True,
                                        timeout=120)
@@ -294,14 +402,18 @@ class SeasonCommands(unittest.TestCase):
     def test_file_names_are_escaped_in_every_message(self):
         esc, shown = "\x1b]0;owned\x07", b"\\x1B]0;owned\\x07"
         season = self.write(esc + ".csv", read(self.first_weeks(1 + 200)))
-        games = self.write(esc + "games.csv", b"home,away,spread\nAlabama,Nowhere U,-3\n")
+        games = self.write(esc + "games.csv", b"home,away,spread\nAlabama,Nowhere U,-3\n"
+                                              b"Alabama,Auburn,x\n")
         where = self.dir.encode() + b"/" + shown
         for args, message in (
                 (["fit", season, "-o", self.path(esc + ".DAT")], b"records to " + where + b".DAT\n"),
                 (["fit", season, "-o", self.path("o.DAT"), "--before", "2025-08-01"],
                  b"gridtip-ratings: " + where + b".csv: no game before 2025-08-01"),
-                (["slate", BUNDLED, games], where + b"games.csv: line 2, field 2 (away)"),
-                (["slate", BUNDLED, games], b"1 fault in " + where + b"games.csv; the other")):
+                (["slate", games, "--ratings", BUNDLED],
+                 where + b"games.csv: 1 game skipped, with a team not among the 195 of"),
+                (["slate", games, "--ratings", BUNDLED], where + b"games.csv: line 3, field 3"),
+                (["slate", games, "--ratings", BUNDLED],
+                 b"1 fault in " + where + b"games.csv; the other")):
             with self.subTest(args=args[0], message=message):
                 result = run(*args)
                 both = result.stdout + result.stderr

@@ -72,7 +72,7 @@ class RatingsTool(unittest.TestCase):
 
     def test_usage_errors_exit_2(self):
         for args in ([], ["frobnicate"], ["export"], ["export", "a", "b", "c"], ["import", "a"],
-                     ["check"], ["check", "a", "b"], ["--bogus"], ["check", "-x"]):
+                     ["check", "a", "b"], ["--bogus"], ["check", "-x"]):
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
@@ -83,8 +83,12 @@ class RatingsTool(unittest.TestCase):
         for flag in ("--help", "-h"):
             result = run(flag)
             self.assertEqual(result.returncode, 0)
-            self.assertIn(b"gridtip-ratings import [--allow-empty] IN.csv FILE.DAT", result.stdout)
-            self.assertIn(b"trailing NULs", result.stdout)
+            self.assertIn(b"\n  import     a ratings file from CSV\n", result.stdout)
+            result = run("import", flag)
+            self.assertEqual(result.returncode, 0)
+            self.assertIn(b"Usage: gridtip-ratings import [--allow-empty] IN.csv FILE.DAT\n",
+                          result.stdout)
+            self.assertIn(b"trailing NULs", run("export", flag).stdout)
 
     def test_import_export_round_trip_and_dash_names(self):
         csv = HEADER + b'"Se\xc3\xb1or ""Q"", Jr.",30,20,1,0,0,1\n'
@@ -95,6 +99,11 @@ class RatingsTool(unittest.TestCase):
         result = run("export", self.path("T.DAT"), self.path("out.csv"))
         self.assertEqual((result.returncode, result.stdout), (0, b""))
         self.assertEqual(self.read("out.csv"), csv)
+        # The empty lines a spreadsheet or an editor leaves at the end are no rows.
+        self.write("blank.csv", csv + b"\r\n\n")
+        result = run("import", self.path("blank.csv"), self.path("U.DAT"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("U.DAT"), self.read("T.DAT"))
         # A file whose name begins with '-' after "--".
         result = run("import", "--", "in.csv", "-odd.DAT", cwd=self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -139,7 +148,7 @@ class RatingsTool(unittest.TestCase):
         target = self.write("T.DAT", record + (2).to_bytes(2, "little") + bytes(6))
         result = run("check", target)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"1 records, 36 bytes", result.stdout)
+        self.assertIn(b"1 record, 36 bytes", result.stdout)
         self.assertIn(b"record 1 \"Army\": HF is 2", result.stdout)
 
     def test_what_is_not_a_regular_file_is_refused_at_once(self):
@@ -191,9 +200,10 @@ class RatingsTool(unittest.TestCase):
 
     @unittest.skipIf(SANITIZED, "the sanitizers reserve terabytes of address space at start")
     def test_memory_stays_bounded_and_running_out_is_a_message(self):
-        # A CSV of the longest size made of empty lines: each is a fault, but the rows kept
-        # are bounded, so a quarter of a GiB of address space is plenty.
-        csv = self.write("lines.csv", HEADER + b"\n" * (MAX_CSV - len(HEADER)))
+        # A CSV of the longest size made of empty lines before a last row: each is a fault, but
+        # the rows kept are bounded, so a quarter of a GiB of address space is plenty.
+        row = b"Army,1,2,0,0,0,0\n"
+        csv = self.write("lines.csv", HEADER + b"\n" * (MAX_CSV - len(HEADER) - len(row)) + row)
         result = run("import", csv, self.path("T.DAT"), memory_mib=256)
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(b"lines.csv: line 2: empty line", result.stderr)

@@ -1,6 +1,7 @@
-// The season reader and the slate's games reader on any bytes: they never crash; a text is either
-// refused with faults that name real lines, or every game it gives is well formed; a season that
-// is read can be fitted, with finite ratings, and backtested, alone and carried into another.
+// The season reader and the slate's games reader (each way of choosing games) on any bytes: they
+// never crash; a text is either refused with faults that name real lines, or every game it gives is
+// well formed; a season that is read can be fitted, with finite ratings, and backtested, alone and
+// carried into another.
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -65,10 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetTeamName(teams[0], "A");
         SetTeamName(teams[1], "B");
         SetTeamName(teams[2], "Miami (FL)");
-        const Slate slate = BuildSlate(teams, input, 1);
-        CheckFaults(input, slate.errors);
-        for (const SlateGame& g : slate.games) {
-            Check(!g.spread || std::isfinite(g.edge), "an edge is a finite number");
+        for (const SlateChoice& choice :
+             {SlateChoice{}, SlateChoice{.week = WeekChoice{false, 1}},
+              SlateChoice{.week = WeekChoice{true, 1}}, SlateChoice{.from = 20300, .to = 20400}}) {
+            const Slate slate = BuildSlate(teams, input, choice);
+            CheckFaults(input, slate.errors);
+            for (const SlateGame& g : slate.games) {
+                Check(!g.spread || std::isfinite(g.edge), "an edge is a finite number");
+                Check(g.home != g.away, "a game is between two teams");
+            }
+            std::size_t unknown_games = 0;
+            for (const UnknownTeam& t : slate.unknown) {
+                Check(t.games >= 1 && t.first_line >= 2, "an unknown team has a game of its own");
+                unknown_games += t.games;
+            }
+            Check(slate.skipped <= unknown_games && unknown_games <= 2 * slate.skipped,
+                  "each skipped game has one or two unknown teams");
+            (void)SlateSheet(slate, "fuzz", false);
+            (void)SlateCsv(slate, true);
         }
     }
     return 0;

@@ -11,10 +11,15 @@
 namespace gt {
 namespace {
 
+// Milliseconds from now until tick `tick` is reached (0 if it has been).
+int MillisecondsUntil(Clock& clock, std::uint64_t tick) {
+    return clock.MillisecondsTo(Clock::StartOfTick(tick));
+}
+
 TEST(SteadyClockTest, StartsAtTickZeroAndPastTicksAreDueNow) {
     SteadyClock clock;
     EXPECT_LE(clock.Ticks(), 1u);
-    EXPECT_EQ(clock.MillisecondsUntil(0), 0);
+    EXPECT_EQ(MillisecondsUntil(clock, 0), 0);
 }
 
 TEST(SteadyClockTest, DistantTicksAreAtTheRateOfTheSystemClock) {
@@ -26,7 +31,7 @@ TEST(SteadyClockTest, DistantTicksAreAtTheRateOfTheSystemClock) {
         int dueMs;
     };
     for (Case c : {Case{1, 55}, Case{18, 989}, Case{1000, 54926}, Case{1000000, 54925417}}) {
-        int ms = clock.MillisecondsUntil(c.tick);
+        int ms = MillisecondsUntil(clock, c.tick);
         EXPECT_LE(ms, c.dueMs) << c.tick;
         EXPECT_GE(ms, c.dueMs - 200) << c.tick;
     }
@@ -34,15 +39,15 @@ TEST(SteadyClockTest, DistantTicksAreAtTheRateOfTheSystemClock) {
 
 TEST(SteadyClockTest, FarTicksDoNotOverflow) {
     SteadyClock clock;
-    EXPECT_EQ(clock.MillisecondsUntil(std::uint64_t{1} << 62), INT_MAX);
-    EXPECT_EQ(clock.MillisecondsUntil(UINT64_MAX), INT_MAX);
+    EXPECT_EQ(MillisecondsUntil(clock, std::uint64_t{1} << 62), INT_MAX);
+    EXPECT_EQ(MillisecondsUntil(clock, UINT64_MAX), INT_MAX);
 }
 
 TEST(SteadyClockTest, AWaitOfTheGivenLengthReachesTheTick) {
     SteadyClock clock;
     for (int i = 0; i < 3; ++i) {
         std::uint64_t next = clock.Ticks() + 1;
-        int ms = clock.MillisecondsUntil(next);
+        int ms = MillisecondsUntil(clock, next);
         EXPECT_GT(ms, 0);
         EXPECT_LE(ms, 55);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -351,6 +351,41 @@ TEST(LateTicks, TicksThatChangeNothingRunLateWithEveryCallAndFrameAsIfOnTime) {
     EXPECT_LE(static_cast<std::uint64_t>(late.waits), ticks / 9 * 2 + 10);
 }
 
+// Matchups picked, then hidden behind StepForm for ten seconds: its timers keep ticking, the bet
+// blanked and written back each ninth tick, but nothing is drawn.
+Trace HiddenMatchups(bool readsOnlyControls) {
+    Loop loop(kM, CatalogueWith(LoggedMatchups(readsOnlyControls)), 40);
+    loop.PickMatchup();
+    for (const Event& e : std::vector<Event>{AltKey('m'), CharKey('i'), CharKey('s')}) {
+        loop.forms.Dispatch(e);
+    }
+    EXPECT_EQ(loop.forms.VisibleScreen(), "StepForm");
+    g_calls.clear();
+    const std::size_t start = loop.backend.shown.size();
+    loop.QuitAt(10 * 1000 * kMs);
+    EXPECT_EQ(loop.forms.Run(loop.clock), 0);
+    Trace t;
+    t.calls = g_calls;
+    for (const auto& [when, grid] : loop.FramesFrom(start)) {
+        t.frames.emplace_back(when, grid.ToText());
+    }
+    t.waits = loop.backend.waits;
+    return t;
+}
+
+TEST(LateTicks, TheTimersOfAHiddenScreenWhoseTicksChangeNothingInTheEndRunLate) {
+    const Trace onTime = HiddenMatchups(false);
+    const Trace late = HiddenMatchups(true);
+    EXPECT_TRUE(late.calls == onTime.calls)
+        << late.calls.size() << " calls late, " << onTime.calls.size() << " on time";
+    EXPECT_TRUE(late.frames.empty());
+    EXPECT_TRUE(onTime.frames.empty());
+    // The bet's blank and its rewrite are two changes, but the tick leaves it as it found it:
+    // once each timer has ticked and been found quiet, nothing wakes the loop.
+    EXPECT_GE(onTime.waits, 182);
+    EXPECT_LE(late.waits, 5);
+}
+
 TEST(LateTicks, AKeyAfterALongIdleRunsEveryMissedTickBeforeItsOwnHandler) {
     // An hour with no flash to wake for: the ratings back a home team that is not selected, so
     // the bet stays empty (BetTimer finds nothing to blank) and neither timer changes anything.

@@ -108,7 +108,8 @@ TEST(ScreenInputs, GoThroughTheScreensTextsAndSpreadFields) {
         const char* home_fav;
         const char* vis_fav;
     } spreads[] = {{"-14", "14", ""}, {"3.5", "", "3.5"}, {"+7", "", "7"},
-                   {"0", "", ""},     {"-0", "", ""},     {"-7.25", "7.25", ""}};
+                   {"0", "", ""},     {"-0", "", ""},     {"PK", "", ""},
+                   {"pk", "", ""},    {"Pk", "", ""},     {"-7.25", "7.25", ""}};
     for (const auto& c : spreads) {
         const SpreadTexts t = SpreadFields(c.spread);
         EXPECT_EQ(t.homeFav, c.home_fav) << c.spread;
@@ -135,6 +136,16 @@ TEST(ScreenInputs, GoThroughTheScreensTextsAndSpreadFields) {
     EXPECT_EQ(in.visFav, 0);
     // A text the conversion rejects counts as no spread, as on the screen.
     EXPECT_EQ(ScreenInputs(home, visitor, {"1E400", ""}).homeFav, 0);
+}
+
+TEST(Reasons, NeverShowANegativeZero) {
+    // The same team on both sides: margins of zero either way.
+    EXPECT_EQ(Points(-0.0), "0.0");
+    EXPECT_EQ(Points(0.0), "0.0");
+    EXPECT_EQ(Points(-0.5), "-0.5");
+    EXPECT_EQ(Points(7.25), "7.25");
+    const MatchupDecision d = Decide(WithMargin(0, 1, 1, 1, 1));
+    EXPECT_EQ(Points(-d.home_margin), "0.0");
 }
 
 TEST(Reasons, NameTheRuleThatHoldsAndAFailingConditionOfEveryOther) {
@@ -169,27 +180,6 @@ TEST(Reasons, NameTheRuleThatHoldsAndAFailingConditionOfEveryOther) {
         }
     }
     EXPECT_GT(with_bet, 1000);
-}
-
-TEST(TeamNames, MatchIgnoringCaseExactlyOrByAUniqueBeginning) {
-    const std::vector<std::string> names = {"Miami (FL)", "Miami (OH)", "Texas", "Texas A&M",
-                                            "Ohio State", "",           "Ohio"};
-    EXPECT_EQ(FindTeam(names, "texas", true).index, 2);  // exact wins over a longer name
-    EXPECT_EQ(FindTeam(names, "TEXAS A", true).index, 3);
-    EXPECT_EQ(FindTeam(names, "ohio s", true).index, 4);
-    EXPECT_EQ(FindTeam(names, "ohio", true).index, 6);
-    const NameMatch ambiguous = FindTeam(names, "miami", true);
-    EXPECT_EQ(ambiguous.index, -1);
-    EXPECT_TRUE(ambiguous.ambiguous);
-    EXPECT_EQ(ambiguous.candidates, (std::vector<int>{0, 1}));
-    const NameMatch unknown = FindTeam(names, "Texsa", true);
-    EXPECT_EQ(unknown.index, -1);
-    EXPECT_FALSE(unknown.ambiguous);
-    ASSERT_FALSE(unknown.candidates.empty());
-    EXPECT_EQ(unknown.candidates[0], 2);
-    // Files name teams in full: no prefixes.
-    EXPECT_EQ(FindTeam(names, "Texas A", false).index, -1);
-    EXPECT_EQ(FindTeam(names, "", true).index, -1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "tests/support/random_input.hpp"
 #include "tests/unit/harness.hpp"
 
 namespace gt::test {
@@ -64,34 +65,6 @@ std::vector<TeamRow> Teams(int n) {
                                static_cast<std::int16_t>(i % 4)});
     }
     return rows;
-}
-
-// An input event, or nothing for clock ticks.
-std::optional<Event> RandomEvent(std::mt19937& rng) {
-    static constexpr Key kKeys[] = {Key::Tab,    Key::BackTab,   Key::Up,    Key::Down,
-                                    Key::PageUp, Key::PageDown,  Key::Home,  Key::End,
-                                    Key::Enter,  Key::Escape,    Key::F10,   Key::Left,
-                                    Key::Right,  Key::Backspace, Key::Delete};
-    static constexpr char kChars[] = "0123456789.-+ abcdefghijklmnopqrstuvwxyzT";
-    static constexpr char kAccess[] = "mihsabpugqlcxtnfd";
-    switch (rng() % 8) {
-        case 0:
-        case 1:
-            return KeyOf(kKeys[rng() % std::size(kKeys)]);
-        case 2:
-            return CharKey(static_cast<unsigned char>(kChars[rng() % (sizeof kChars - 1)]));
-        case 3:
-            return AltKey(static_cast<unsigned char>(kAccess[rng() % (sizeof kAccess - 1)]));
-        case 4:
-            return MouseEvent{MouseButton::Left, static_cast<int>(rng() % kScreenRows),
-                              static_cast<int>(rng() % kScreenCols)};
-        case 5:
-            return MouseEvent{rng() % 2 ? MouseButton::WheelUp : MouseButton::WheelDown,
-                              static_cast<int>(rng() % kScreenRows),
-                              static_cast<int>(rng() % kScreenCols)};
-        default:
-            return std::nullopt;
-    }
 }
 
 // Random keys, clicks and ticks from every first screen (started again whenever the program

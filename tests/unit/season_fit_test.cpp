@@ -88,7 +88,7 @@ TEST(Season, EveryFaultIsReportedWithItsLineAndField) {
          "line 2, field 9 (home_points): \"-1\" is not a whole"},
         {"2025-09-01,1,regular,0,A,fbs,B,fbs,1,2.5,", "line 2, field 10 (away_points): \"2.5\""},
         {"2025-09-01,1,regular,0,A,fbs,B,fbs,1,2,7 ",
-         "line 2, field 11 (spread): \"7 \" is not a number"},
+         "line 2, field 11 (spread): \"7 \" is not a spread (points with an optional sign"},
         {"2025-09-01,1,regular,0,A,fbs,B,fbs,1,2,1e1", "line 2, field 11 (spread): \"1e1\""},
         {"2025-09-01,1,regular,0,A,fbs,B,fbs,1,2,-120",
          "line 2, field 11 (spread): \"-120\" is not a spread"},
@@ -108,9 +108,10 @@ TEST(Season, EveryFaultIsReportedWithItsLineAndField) {
         EXPECT_NE(DescribeCsvError(read.errors[0], read.header).find(c.message), std::string::npos)
             << DescribeCsvError(read.errors[0], read.header);
     }
-    // A team in two divisions, a missing column, an empty line.
+    // A team in two divisions, a missing column, an empty line between rows.
     SeasonRead read = SeasonFromCsv(kSeasonHeader + "2025-09-01,1,regular,0,A,fbs,B,fbs,1,2,\n" +
-                                    "2025-09-08,2,regular,0,B,fcs,C,fbs,1,2,\n\n");
+                                    "2025-09-08,2,regular,0,B,fcs,C,fbs,1,2,\n\n" +
+                                    "2025-09-15,3,regular,0,A,fbs,C,fbs,1,2,\n");
     ASSERT_EQ(read.errors.size(), 2u);
     EXPECT_EQ(DescribeCsvError(read.errors[0], read.header),
               "line 3, field 6 (home_division): \"B\" is in another division on line 2");

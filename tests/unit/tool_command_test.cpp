@@ -1,6 +1,7 @@
 // What every command of gridtip-ratings shares through the runner: no output is one of the
 // inputs, "-" for the standard streams, file names escaped in every message, numeric options
 // checked the same way, and a standard output that fails is a failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -197,7 +198,7 @@ TEST(EscapedNames, EveryMessageShowsAFileNameEscaped) {
     Spit(dir / (esc + ".csv"), kSeason);
     Spit(dir / (esc + "bad.csv"), kSeason + "2025-09-20,3,regular,0,Army,fbs,Navy,fbs,x,1,\n");
     Spit(dir / (esc + ".DAT"), Ratings());
-    Spit(dir / (esc + "games.csv"), "home,away,spread\nArmy,Nowhere,-3\n");
+    Spit(dir / (esc + "games.csv"), "home,away,spread\nArmy,Nowhere,-3\nArmy,Navy,x\n");
     struct Case {
         ToolCommand command;
         std::string message;  // in the standard output or error
@@ -214,7 +215,10 @@ TEST(EscapedNames, EveryMessageShowsAFileNameEscaped) {
         {BacktestCommand({.seasons = {Csv(dir / (esc + "bad.csv"))}}),
          dir / (shown + "bad.csv") + ": line 4, field 9 (home_points)"},
         {SlateCommand({.dat = File(dir / (esc + ".DAT")), .games = Csv(dir / (esc + "games.csv"))}),
-         dir / (shown + "games.csv") + ": line 2, field 2 (away): \"Nowhere\" is not a team"},
+         "gridtip-ratings: " + dir / (shown + "games.csv") +
+             ": 1 game skipped, with a team not among the 195 of " + dir / (shown + ".DAT")},
+        {SlateCommand({.dat = File(dir / (esc + ".DAT")), .games = Csv(dir / (esc + "games.csv"))}),
+         dir / (shown + "games.csv") + ": line 3, field 3 (spread): \"x\" is not a spread"},
         {SlateCommand({.dat = File(dir / (esc + ".DAT")), .games = Csv(dir / (esc + "games.csv"))}),
          "1 fault in " + dir / (shown + "games.csv") + "; the other games"},
         {PredictCommand({.dat = File(dir / (esc + ".DAT")), .home = "Army", .visitor = "Nowhere"}),
@@ -252,6 +256,65 @@ TEST(Runner, AStandardOutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(RunToolCommand(command, context), 1) << command.name;
         EXPECT_EQ(err.str(), "gridtip-ratings: cannot write to the standard output\n");
     }
+}
+
+TEST(UserRatings, ACommandNamingNoRatingsFileWorksOnTheUsersOwnFoundOnceAndOnlyWhenNeeded) {
+    ToolDir dir;
+    Spit(dir / "mine.DAT", Ratings());
+    Spit(dir / "games.csv", "home,away,spread\nArmy,Navy,-3\n");
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    int found = 0;
+    context.user_ratings = [&] {
+        ++found;
+        return ToolPath::File(dir / "mine.DAT");
+    };
+    EXPECT_EQ(RunToolCommand(CheckCommand({}), context), 1) << err.str();  // two records
+    EXPECT_NE(out.str().find(dir / "mine.DAT" + ": 2 records, 72 bytes"), std::string::npos);
+    EXPECT_EQ(RunToolCommand(PredictCommand({.home = "army", .visitor = "navy"}), context), 0)
+        << err.str();
+    EXPECT_NE(out.str().find("Home     Army"), std::string::npos);
+    EXPECT_EQ(RunToolCommand(SlateCommand({.games = Csv(dir / "games.csv"), .csv = true}), context),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Navy at Army"), std::string::npos) << out.str();
+    EXPECT_EQ(found, 1);
+    // A command that names its file, or needs none, never looks for the user's.
+    ToolContext named{in, out, err};
+    named.user_ratings = [&]() -> ToolPath { throw FileError("looked for"); };
+    EXPECT_EQ(RunToolCommand(CheckCommand({.dat = File(dir / "mine.DAT")}), named), 1);
+    EXPECT_EQ(
+        RunToolCommand(ImportCommand({.csv = Csv(dir / "t.csv"), .dat = File(dir / "x")}), named),
+        1);
+    EXPECT_EQ(err.str().find("looked for"), std::string::npos) << err.str();
+    // When there is none, the reason is the command's failure.
+    err.str("");
+    EXPECT_EQ(RunToolCommand(CheckCommand({}), named), 1);
+    EXPECT_EQ(err.str(), "gridtip-ratings: looked for\n");
+}
+
+TEST(UserRatings, TheUsersFileIsNeverWrittenThroughTheStandardOutput) {
+    ToolDir dir;
+    Spit(dir / "mine.DAT", Ratings());
+    // The standard output appended to the user's ratings file, as `>> GTPSCF93.DAT` would.
+    const int fd = ::open((dir / "mine.DAT").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(fd, STDOUT_FILENO);
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    context.user_ratings = [&] { return ToolPath::File(dir / "mine.DAT"); };
+    const int status = RunToolCommand(CheckCommand({}), context);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(fd);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.str().find("(standard output) is the same file as the input " + dir / "mine.DAT"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(Slurp(dir / "mine.DAT"), Ratings());
 }
 
 TEST(NumberOptions, AValueIsADecimalNumberInRangeOrRefusedInOurOwnWords) {

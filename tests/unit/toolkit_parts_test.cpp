@@ -1,12 +1,12 @@
-// The parts Forms is made of, each on its own: text editing from a table, the menu's keys, hit
-// testing against what is drawn, scroll-bar thumbs, and a screen that hides itself under its
-// own open menu.
+// The parts Forms is made of, each on its own: text editing from a table, the menu's keys, the
+// mouse's targets against what is drawn, scroll-bar thumbs, and a screen that hides itself under
+// its own open menu.
 #include <gtest/gtest.h>
 
 #include "tests/unit/harness.hpp"
-#include "toolkit/hit_test.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/menus.hpp"
+#include "toolkit/mouse_target.hpp"
 #include "toolkit/text_edit.hpp"
 
 namespace gt::test {
@@ -260,38 +260,38 @@ TEST(Menus, AScreenHiddenByItsTimerUnderItsOpenMenuClosesTheMenuAndEndsTheProgra
     EXPECT_FALSE(r.forms.Error().has_value());
 }
 
-TEST(HitTest, TheTitleBarBoxesAreWhereTheyAreDrawn) {
+TEST(MouseTarget, TheTitleBarBoxesAreWhereTheyAreDrawn) {
     PartsRig r;
     const Grid& g = r.forms.Render();
     const int row = WindowRect(PartsScreen()).row;
     std::u32string controlBox, sizeBoxes;
     for (int col = 0; col < kScreenCols; ++col) {
-        const HitKind kind = HitTest(r.Screen(), row, col).kind;
-        if (kind == HitKind::ControlMenuBox) controlBox += g.at(row, col).glyph;
-        if (kind == HitKind::SizeBoxes) sizeBoxes += g.at(row, col).glyph;
+        const TargetKind kind = TargetAt(r.Screen(), row, col).kind;
+        if (kind == TargetKind::ControlMenuBox) controlBox += g.at(row, col).glyph;
+        if (kind == TargetKind::SizeBoxes) sizeBoxes += g.at(row, col).glyph;
     }
     EXPECT_EQ(controlBox, U"[≡]");
     EXPECT_EQ(sizeBoxes, U"[▼][▲]");
 }
 
-TEST(HitTest, ScrollBarPartsAreWhereTheirGlyphsAreDrawn) {
+TEST(MouseTarget, ScrollBarPartsAreWhereTheirGlyphsAreDrawn) {
     PartsRig r;
     const Grid& g = r.forms.Render();
     for (const std::string_view name : {"Short", "Tall", "Notes"}) {
         const Rect bar = ScrollBarRect(r.Inner(name));
         for (int row = bar.row; row < bar.row + bar.height; ++row) {
             const char32_t glyph = g.at(row, bar.col).glyph;
-            const ScrollPart part = HitTest(r.Screen(), row, bar.col).bar;
+            const ScrollPart part = TargetAt(r.Screen(), row, bar.col).bar;
             EXPECT_EQ(part == ScrollPart::LineUp, glyph == U'▲') << name << " row " << row;
             EXPECT_EQ(part == ScrollPart::LineDown, glyph == U'▼') << name << " row " << row;
             EXPECT_NE(part, ScrollPart::None) << name << " row " << row;
         }
         // The column left of the bar is the control's text, not its bar.
-        EXPECT_EQ(HitTest(r.Screen(), bar.row, bar.col - 1).bar, ScrollPart::None) << name;
+        EXPECT_EQ(TargetAt(r.Screen(), bar.row, bar.col - 1).bar, ScrollPart::None) << name;
     }
 }
 
-TEST(HitTest, AClickOnAListRowSelectsTheItemDrawnThere) {
+TEST(MouseTarget, AClickOnAListRowSelectsTheItemDrawnThere) {
     PartsRig r;
     r.forms.Dispatch(MouseEvent{MouseButton::WheelDown, r.Inner("Tall").row, r.Inner("Tall").col});
     const Rect in = r.Inner("Tall");

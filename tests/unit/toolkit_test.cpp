@@ -106,7 +106,7 @@ TEST(Timers, IntervalsAreRoundedToClockTicksAndFireInLayoutOrder) {
 TEST(Timers, TheRealClockRunsAtTheSystemRate) {
     SteadyClock clock;
     const std::uint64_t start = clock.Ticks();
-    const int wait = clock.MillisecondsUntil(start + 1);
+    const int wait = clock.MillisecondsTo(Clock::StartOfTick(start + 1));
     EXPECT_GE(wait, 0);
     EXPECT_LE(wait, 56);  // one tick is 65536 / 1193182 s, about 54.9 ms
 }

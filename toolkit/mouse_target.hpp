@@ -4,15 +4,15 @@
 
 #include <cstddef>
 
-#include "toolkit/forms.hpp"
 #include "toolkit/layout.hpp"
+#include "toolkit/model.hpp"
 
 namespace gt {
 
-enum class HitKind { Nothing, MenuTitle, ControlMenuBox, SizeBoxes, Control };
+enum class TargetKind { Nothing, MenuTitle, ControlMenuBox, SizeBoxes, Control };
 
-struct Hit {
-    HitKind kind = HitKind::Nothing;
+struct MouseTarget {
+    TargetKind kind = TargetKind::Nothing;
     int index = -1;                     // the menu title, or the control
     ScrollPart bar = ScrollPart::None;  // a control's scroll bar
     int item = -1;                      // a list's item under the pointer, -1: none
@@ -20,7 +20,8 @@ struct Hit {
 };
 
 // The screen's own parts (menu bar, title-bar boxes) first, then the topmost control that is
-// drawn there; labels take no clicks. A disabled control is still hit: it hides what lies below.
-Hit HitTest(const LoadedScreen& screen, int row, int col);
+// drawn there; labels take no clicks. A disabled control is still a target: it hides what lies
+// below.
+MouseTarget TargetAt(const LoadedScreen& screen, int row, int col);
 
 }  // namespace gt

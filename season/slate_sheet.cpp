@@ -1,0 +1,134 @@
+// The pick sheet for people and as CSV, and the block of skipped games.
+#include "base/message_text.hpp"
+#include "season/season.hpp"
+#include "season/slate.hpp"
+
+namespace gt {
+namespace {
+
+std::string Pad(const std::string& text, std::size_t width, bool right) {
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string PickText(BetPick pick, const SlateGame& g) {
+    return pick == BetPick::Home ? g.home : pick == BetPick::Visitor ? g.away : "NO BET";
+}
+
+std::string ResultText(int result) {
+    return result > 0 ? "won" : result < 0 ? "lost" : "push";
+}
+
+// Each rule backs the team whose flag it needs, as the Teams screen names the flags.
+constexpr std::string_view kRuleFlags[kBetRuleCount] = {
+    "Home Favorite", "Road Favorite", "Road Dog", "Home Dog", "Road Dog", "Home Dog"};
+
+std::string RuleKey() {
+    std::string out =
+        "\nRules, tried in order; the first that holds gives the bet, on the team whose\n"
+        "flag it needs (the flags as the Teams screen names them).\n"
+        "Rule  Flag           When\n";
+    for (int rule = 1; rule <= kBetRuleCount; ++rule) {
+        out += Pad("  " + std::to_string(rule), 6, false) +
+               Pad(std::string(kRuleFlags[rule - 1]), 15, false) +
+               std::string(RuleSituation(rule)) + "\n";
+    }
+    return out;
+}
+
+bool Shown(const SlateGame& g, bool bets_only) {
+    return !bets_only || g.decision.bet != BetPick::None;
+}
+
+}  // namespace
+
+std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only) {
+    std::size_t bets = 0, won = 0, lost = 0, pushed = 0;
+    for (const SlateGame& g : slate.games) {
+        bets += g.decision.bet != BetPick::None;
+        if (const auto result = g.BetResult()) (*result > 0 ? won : *result < 0 ? lost : pushed)++;
+    }
+    std::string out =
+        title + ": " + Counted(slate.games.size(), "game") + ", " + Counted(bets, "bet");
+    if (slate.skipped > 0) out += "; " + Counted(slate.skipped, "game") + " skipped";
+    out += "\n";
+    if (won + lost + pushed > 0) {
+        out += "Played: " + std::to_string(won + lost + pushed) + " of the bets, " +
+               std::to_string(won) + "-" + std::to_string(lost) + "-" + std::to_string(pushed) +
+               " (won-lost-pushed against the spread)\n";
+    }
+    out +=
+        "Each game on two lines, home team first. Spread, margin and edge are each\n"
+        "team's own: the edge is its predicted margin against its spread.\n\n";
+    out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
+    for (const SlateGame& g : slate.games) {
+        if (!Shown(g, bets_only)) continue;
+        for (int side = 0; side < 2; ++side) {
+            const bool home = side == 0;
+            const double sign = home ? 1 : -1;
+            std::string line = Pad((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
+            line += Pad(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
+            line += Pad(Signed(sign * g.decision.home_margin), 8, true);
+            const bool winner = (g.decision.winner == Side::Home) == home;
+            line += "  " + Pad(winner ? "winner" : "", 6, false);
+            const bool bet = g.decision.bet == (home ? BetPick::Home : BetPick::Visitor);
+            line += "  " + Pad(bet ? "BET" : "", 6, false);
+            line += Pad(bet ? std::to_string(g.decision.rule) : "", 4, true);
+            line += Pad(g.spread ? Signed(sign * g.edge) : "", 8, true);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+    }
+    return out + RuleKey();
+}
+
+std::string SlateCsv(const Slate& slate, bool bets_only) {
+    std::string out =
+        "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge,home_points,"
+        "away_points,bet_result\n";
+    for (const SlateGame& g : slate.games) {
+        if (!Shown(g, bets_only)) continue;
+        const auto result = g.BetResult();
+        const std::string fields[] = {
+            std::to_string(g.line),
+            CsvField(g.away + " at " + g.home),
+            CsvField(g.home),
+            CsvField(g.away),
+            g.spread ? Points(*g.spread) : "",
+            Points(g.decision.home_margin),
+            CsvField(g.decision.winner == Side::Home ? g.home : g.away),
+            CsvField(PickText(g.decision.bet, g)),
+            g.decision.rule ? std::to_string(g.decision.rule) : "",
+            g.spread ? Points(g.edge) : "",
+            g.Played() ? std::to_string(*g.home_points) : "",
+            g.Played() ? std::to_string(*g.away_points) : "",
+            result ? ResultText(*result) : "",
+        };
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            out += (i ? "," : "") + fields[i];
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string UnknownTeamsReport(const Slate& slate, const std::string& ratings) {
+    if (slate.skipped == 0) return "";
+    std::string out = Counted(slate.skipped, "game") + " skipped, with " +
+                      (slate.unknown.size() == 1 ? "a team" : "teams") + " not among the 195 of " +
+                      ratings + ":\n";
+    for (const UnknownTeam& team : slate.unknown) {
+        std::string line = "  " + Pad(EscapeForMessage(team.name, 24), 26, false) +
+                           Counted(team.games, "game") +
+                           (team.games == 1 ? ", on line " : ", the first on line ") +
+                           std::to_string(team.first_line);
+        if (!team.similar.empty()) {
+            line += "; nearest name: " + EscapeForMessage(team.similar.front());
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace gt

@@ -1,0 +1,29 @@
+// Weeks of a season as the tool numbers them everywhere: the regular season's as the file has
+// them, and the postseason, a month under one number in the files, cut into weeks of 7 days
+// from its first game.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gt {
+
+inline constexpr int kPostseasonWeekDays = 7;
+
+struct WeekChoice {
+    bool postseason = false;
+    int number = 0;  // from 1
+
+    std::string Label() const;  // "week 4", "post 2"
+    bool operator==(const WeekChoice&) const = default;
+};
+
+// The postseason week of a game played on day, the postseason's first game being on first_day.
+int PostseasonWeek(int day, int first_day);
+
+// "9" for regular week 9, "post1" (any letter case) for the first postseason week; 1 to 99. A
+// reason otherwise.
+std::optional<WeekChoice> ParseWeekChoice(std::string_view text, std::string& problem);
+
+}  // namespace gt

@@ -1,0 +1,139 @@
+#include "toolkit/timer_schedule.hpp"
+
+#include <algorithm>
+
+namespace gt {
+
+int TimerSchedule::IntervalTicks(int ms) {
+    if (ms <= 0) return 0;
+    // round(ms x 18.2 / 1000), halves up, in whole numbers: 18.2 / 1000 is 91 / 5000.
+    const long long ticks = (ms * 91LL + 2500) / 5000;
+    return static_cast<int>(std::max(1LL, ticks));
+}
+
+bool TimerSchedule::Runs(const Control& c) {
+    return c.def->kind == ControlKind::Timer && c.enabled && c.intervalTicks > 0;
+}
+
+bool TimerSchedule::Due(const LoadedScreen& screen, const Control& c) {
+    return Runs(c) && screen.ticks % static_cast<std::uint64_t>(c.intervalTicks) == 0;
+}
+
+bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
+    for (const auto& [name, s] : screens) {
+        if (std::any_of(s->controls.begin(), s->controls.end(), Runs)) return true;
+    }
+    return false;
+}
+
+std::uint64_t TimerSchedule::NextOnTime(const LoadedScreens& screens) const {
+    std::uint64_t next = kNoTick;
+    for (const auto& [name, s] : screens) {
+        for (std::size_t i = 0; i < s->controls.size(); ++i) {
+            const Control& c = s->controls[i];
+            if (!Runs(c) || IsQuiet({s->serial, i})) continue;
+            const auto n = static_cast<std::uint64_t>(c.intervalTicks);
+            next = std::min(next, done_ + (n - s->ticks % n));
+        }
+    }
+    return next;
+}
+
+std::uint64_t TimerSchedule::CatchUp(std::uint64_t now, std::uint64_t onTime) {
+    const std::uint64_t upTo = std::min(now, onTime);
+    const std::uint64_t late = upTo > done_ ? upTo - done_ : 0;
+    const std::uint64_t from = std::max(done_, upTo);
+    const std::uint64_t behind = std::min<std::uint64_t>(now > from ? now - from : 0, 18);
+    done_ = std::max(done_, now);
+    return late + behind;
+}
+
+TimerSchedule::Watch TimerSchedule::BeginTick(ControlId timer, const ControlDef& def,
+                                              const Effects& now) {
+    Watch watch{timer, now, IsQuiet(timer), false};
+    // A quiet tick with nothing since stays quiet by the timer's own promise; any other tick of
+    // a timer that made the promise is watched for a change.
+    watch.watched = def.readsOnlyControls && !watch.wasQuiet;
+    inTick_ = true;
+    watching_ = watch.watched;
+    touched_.clear();
+    changing_.clear();
+    changedMore_ = false;
+    return watch;
+}
+
+void TimerSchedule::Touched(ControlId control) {
+    if (watching_ && std::find(touched_.begin(), touched_.end(), control) == touched_.end()) {
+        touched_.push_back(control);
+    }
+}
+
+void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
+    if (!inTick_) {
+        Changed(control);
+        return;
+    }
+    const bool known = std::any_of(changing_.begin(), changing_.end(),
+                                   [&](const auto& c) { return c.first == control; });
+    if (!known) changing_.emplace_back(control, was);
+}
+
+void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
+    inTick_ = false;
+    watching_ = false;
+    // A tick that counted no change changed nothing. One that did is judged by what it left:
+    // each control it changed and left changed ends the quiet of the timers that use it.
+    bool left = changedMore_;
+    if (now.changes != watch.before.changes) {
+        for (const auto& [id, was] : changing_) {
+            const LoadedScreen* screen = nullptr;
+            for (const auto& [name, s] : screens) {
+                if (s->serial == id.screen) screen = s.get();
+            }
+            if (screen == nullptr || !(screen->controls[id.control] == was)) {
+                Changed(id);
+                left = true;
+            }
+        }
+    }
+    changing_.clear();
+    const bool nothing =
+        !left && now.moments == watch.before.moments && now.beeps == watch.before.beeps;
+    auto mine = std::find_if(quiet_.begin(), quiet_.end(),
+                             [&](const Quiet& q) { return q.timer == watch.timer; });
+    if (!nothing) {
+        // The tick did something after all: its next one is watched again.
+        if (mine != quiet_.end()) quiet_.erase(mine);
+        return;
+    }
+    if (!watch.watched || mine != quiet_.end()) return;
+    quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
+    touched_.clear();
+}
+
+void TimerSchedule::Changed(ControlId control) {
+    std::erase_if(quiet_, [&](const Quiet& q) {
+        return std::find(q.touched.begin(), q.touched.end(), control) != q.touched.end();
+    });
+}
+
+void TimerSchedule::ForgetQuiet() {
+    quiet_.clear();
+    watching_ = false;
+    touched_.clear();
+    changedMore_ = inTick_;
+}
+
+void TimerSchedule::Abandon() {
+    ForgetQuiet();
+    inTick_ = false;
+    changing_.clear();
+    changedMore_ = false;
+}
+
+bool TimerSchedule::IsQuiet(ControlId timer) const {
+    return std::any_of(quiet_.begin(), quiet_.end(),
+                       [&](const Quiet& q) { return q.timer == timer; });
+}
+
+}  // namespace gt
