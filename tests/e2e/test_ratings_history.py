@@ -9,36 +9,22 @@ import csv
 import io
 import os
 import random
-import resource
 import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 import zlib
 
-GRIDTIP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-BUILD_DIR = os.environ.get("GRIDTIP_BUILD_DIR") or os.path.dirname(GRIDTIP)
-SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
-TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
-SEASONS = os.path.join(SOURCE_DIR, "data", "seasons")
-SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
+from toollib import BUILD_DIR, SANITIZED, SEASONS, SOURCE_DIR, TOOL, ToolTest, run
+
 HEADER = ("date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
           "away_points,spread\n")
 
 
 def season(year):
     return os.path.join(SEASONS, "season_%d.csv" % year)
-
-
-def run(*args, env=None, timeout=300, memory_mib=None):
-    def limit():
-        size = memory_mib << 20
-        resource.setrlimit(resource.RLIMIT_AS, (size, size))
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=timeout, env=env,
-                          preexec_fn=limit if memory_mib else None)
 
 
 def png_pixels(path):
@@ -83,17 +69,7 @@ def png_pixels(path):
     return rows
 
 
-class History(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="gridtip-history-e2e-")
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
+class History(ToolTest):
     def write(self, name, text):
         with open(self.path(name), "w") as f:
             f.write(text)

@@ -8,16 +8,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
-GRIDTIP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
-TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
+from toollib import SEASON, SOURCE_DIR, TOOL, ToolTest, read, run
+
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "cfbd")
 GAMES = os.path.join(FIXTURES, "games_2025.csv")
 LINES = os.path.join(FIXTURES, "lines_2025.csv")
-SEASON = os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv")
 MAN_PAGE = os.path.join(SOURCE_DIR, "man", "gridtip-ratings.1")
 MAX_CSV = 8 << 20  # the longest export the tool reads
 REPORT = b"Kept 1625 games (1597 with a line); skipped 2206 outside Division I\n"
@@ -27,31 +24,7 @@ GAMES_HEADER = (b"game_id,season,week,season_type,start_date,neutral_site,confer
 LINES_HEADER = b"game_id,season,week,home_team,away_team,provider,spread\n"
 
 
-def run(*args, stdin=None):
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=120, input=stdin)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-class SeasonFromExports(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="gridtip-import-e2e-")
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
+class SeasonFromExports(ToolTest):
     def test_the_2025_exports_give_the_bundled_season(self):
         out = self.path("season.csv")
         result = run("season", GAMES, LINES, "-o", out)

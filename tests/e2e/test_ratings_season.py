@@ -7,57 +7,21 @@ import csv
 import io
 import os
 import re
-import resource
 import subprocess
 import sys
-import tempfile
 import unittest
 
-GRIDTIP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-BUILD_DIR = os.environ.get("GRIDTIP_BUILD_DIR") or os.path.dirname(GRIDTIP)
-SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
-TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
-SEASON = os.path.join(SOURCE_DIR, "data", "seasons", "season_2025.csv")
+from toollib import BUILD_DIR, BUNDLED, SANITIZED, SEASON, SOURCE_DIR, TOOL, ToolTest, read, run
+
 TEAMS_CSV = os.path.join(SOURCE_DIR, "data", "teams.csv")
-BUNDLED = os.path.join(BUILD_DIR, "GTPSCF93.DAT")
 COMMANDS = ("export", "import", "check", "fit", "predict", "slate", "backtest", "tune", "grade",
             "season")
 
 
-SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
 MAX_SEASON = 8 << 20  # the longest season or games file the tool reads
 
 
-def run(*args, cwd=None, memory_mib=None):
-    """Runs the tool; memory_mib limits its address space."""
-    def limit():
-        size = memory_mib << 20
-        resource.setrlimit(resource.RLIMIT_AS, (size, size))
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=120, cwd=cwd,
-                          preexec_fn=limit if memory_mib else None)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-class SeasonCommands(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="gridtip-season-e2e-")
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
+class SeasonCommands(ToolTest):
     def assert_fits_80_columns(self, text):
         for line in text.decode().split("\n"):
             self.assertLessEqual(len(line), 80, line)

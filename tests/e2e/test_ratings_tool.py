@@ -4,49 +4,20 @@ Run as: python3 test_ratings_tool.py path/to/gridtip (the tool lies beside it).
 """
 
 import os
-import resource
 import subprocess
 import sys
-import tempfile
 import unittest
 
-GRIDTIP = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
-BUILD_DIR = os.environ.get("GRIDTIP_BUILD_DIR") or os.path.dirname(GRIDTIP)
-SOURCE_DIR = os.environ.get("GRIDTIP_SOURCE_DIR", "")
-TOOL = os.path.join(os.path.dirname(GRIDTIP), "gridtip-ratings")
+from toollib import BUILD_DIR, SANITIZED, SOURCE_DIR, TOOL, ToolTest, run
+
 HEADER = b"name,offense,defense,hf,hd,rd,rf\n"
 
 
-SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
 MAX_DAT = 32767 * 36 + 35
 MAX_CSV = 256 * 32768
 
 
-def run(*args, cwd=None, timeout=60, memory_mib=None):
-    """Runs the tool; memory_mib limits its address space."""
-    def limit():
-        size = memory_mib << 20
-        resource.setrlimit(resource.RLIMIT_AS, (size, size))
-    return subprocess.run([TOOL, *args], capture_output=True, timeout=timeout, cwd=cwd,
-                          preexec_fn=limit if memory_mib else None)
-
-
-class RatingsTool(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="gridtip-ratings-e2e-")
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
+class RatingsTool(ToolTest):
     def read(self, name):
         with open(self.path(name), "rb") as f:
             return f.read()
