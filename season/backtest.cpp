@@ -71,6 +71,10 @@ std::optional<double> BetRecord::AtsShare() const {
     return static_cast<double>(wins) / decided;
 }
 
+std::string BetRecord::Text() const {
+    return std::to_string(wins) + "-" + std::to_string(losses) + "-" + std::to_string(pushes);
+}
+
 std::optional<std::pair<double, double>> BetRecord::Wilson95() const {
     const int decided = wins + losses;
     if (decided == 0) return std::nullopt;

@@ -49,6 +49,7 @@ struct BetRecord {
     double Units() const { return wins * kWinAt110 - losses; }
     std::optional<double> AtsShare() const;  // wins / (wins + losses)
     std::optional<std::pair<double, double>> Wilson95() const;
+    std::string Text() const;  // "W-L-P"
 };
 
 struct Tally {

@@ -14,16 +14,6 @@ constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
     "home favourite covers",   "visiting favourite covers",  "visitor wins, not favoured",
     "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
-std::string Record(const BetRecord& r) {
-    return std::to_string(r.wins) + "-" + std::to_string(r.losses) + "-" + std::to_string(r.pushes);
-}
-
-std::string Pad(const std::string& text, std::size_t width, bool right) {
-    if (text.size() >= width) return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
-}
-
 std::string Percent(std::optional<double> share) {
     return share ? Fixed(100 * *share) : "-";
 }
@@ -41,12 +31,6 @@ std::string Gap(const Tally& t) {
     if (t.games == 0) return "-";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%+.2f", (t.model_error - t.spread_error) / t.games);
-    return buf;
-}
-
-std::string Number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 
@@ -71,7 +55,7 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
         "Week    First  Games Bets W-L-P      ATS%  95% Wilson  Units  MAE Line  Won%\n";
     for (const WeekResult& w : season.weeks) {
         std::string line =
-            Pad(w.week.Label(), 7, false) + " " + DateText(w.week.first_day).substr(5);
+            Padded(w.week.Label(), 7, false) + " " + DateText(w.week.first_day).substr(5);
         if (!w.graded) {
             out += line +
                    (w.early ? "  not graded (before week " + std::to_string(from_week) + ")"
@@ -81,12 +65,12 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
         }
         const Tally& t = w.tally;
         for (const std::string& cell :
-             {Pad(std::to_string(t.games), 6, true), Pad(std::to_string(t.bets.Bets()), 4, true),
-              Pad(Record(t.bets), 9, false), Pad(Percent(t.AtsShare()), 5, true),
-              Pad(Interval(t.bets), 11, true), Pad(Signed(t.Units()), 6, true),
-              Pad(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
-              Pad(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
-              Pad(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
+             {Padded(std::to_string(t.games), 6, true), Padded(std::to_string(t.bets.Bets()), 4, true),
+              Padded(t.bets.Text(), 9, false), Padded(Percent(t.AtsShare()), 5, true),
+              Padded(Interval(t.bets), 11, true), Padded(Signed(t.Units()), 6, true),
+              Padded(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
+              Padded(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
+              Padded(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
             line.append(" ").append(cell);
         }
         out += line + "\n";
@@ -198,9 +182,9 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         "flags refitted on the season's earlier games";
     if (r.seasons.size() > 1) intro += ", starting from the ratings carried from the season before";
     intro += ". The six rules are applied at the closing spread. ";
-    intro += p.ridge ? "Ridge " + Number(*p.ridge) : std::string("Ridge chosen each week by CV");
-    if (r.seasons.size() > 1) intro += ", carry-over " + Number(p.carry);
-    intro += p.cap ? ", margins capped at " + Number(*p.cap) : std::string(", no margin cap");
+    intro += p.ridge ? "Ridge " + Shortest(*p.ridge) : std::string("Ridge chosen each week by CV");
+    if (r.seasons.size() > 1) intro += ", carry-over " + Shortest(p.carry);
+    intro += p.cap ? ", margins capped at " + Shortest(*p.cap) : std::string(", no margin cap");
     out += Wrap(intro + ".");
     if (r.seasons.size() > 1) {
         out += std::to_string(r.seasons.front().year) +
@@ -229,11 +213,11 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     for (const SeasonResult& s : r.seasons) {
         if (!s.scored) continue;
         const Tally& t = s.season;
-        out += Pad(std::to_string(s.year), 6, false) + Pad(std::to_string(t.games), 6, true) +
-               Pad(Mae(t.model_error, t.games), 7, true) +
-               Pad(Mae(t.margin_error, t.games), 7, true) +
-               Pad(Mae(t.spread_error, t.games), 7, true) + Pad(Gap(t), 7, true) +
-               Pad(Signed(t.Units()), 8, true) + "  " + UnitsChart(s, low, high, unicode) + "\n";
+        out += Padded(std::to_string(s.year), 6, false) + Padded(std::to_string(t.games), 6, true) +
+               Padded(Mae(t.model_error, t.games), 7, true) +
+               Padded(Mae(t.margin_error, t.games), 7, true) +
+               Padded(Mae(t.spread_error, t.games), 7, true) + Padded(Gap(t), 7, true) +
+               Padded(Signed(t.Units()), 8, true) + "  " + UnitsChart(s, low, high, unicode) + "\n";
     }
     out += "\n";
 
@@ -241,10 +225,10 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     out += "Season Bets on           Bets W-L-P         ATS%  95% Wilson   Units\n";
     const auto bet_line = [&](const std::string& season, const std::string& name,
                               const BetRecord& b) {
-        out += Pad(season, 7, false) + Pad(name, 15, false) +
-               Pad(std::to_string(b.Bets()), 6, true) + " " + Pad(Record(b), 13, false) +
-               Pad(Percent(b.AtsShare()), 5, true) + Pad(Interval(b), 12, true) +
-               Pad(Signed(b.Units()), 8, true) + "\n";
+        out += Padded(season, 7, false) + Padded(name, 15, false) +
+               Padded(std::to_string(b.Bets()), 6, true) + " " + Padded(b.Text(), 13, false) +
+               Padded(Percent(b.AtsShare()), 5, true) + Padded(Interval(b), 12, true) +
+               Padded(Signed(b.Units()), 8, true) + "\n";
     };
     for (const SeasonResult& s : r.seasons) {
         if (!s.scored) continue;
@@ -260,8 +244,8 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     // Totals, walk-forward beside in-sample, and the held-out seasons apart.
     const bool held = r.held_seasons > 0 && r.held_seasons < scored;
     const auto row = [&](const std::string& label, const std::vector<std::string>& cells) {
-        std::string line = Pad(label, 22, false);
-        for (const std::string& c : cells) line += Pad(c, 14, true);
+        std::string line = Padded(label, 22, false);
+        for (const std::string& c : cells) line += Padded(c, 14, true);
         out += line + "\n";
     };
     std::vector<const Tally*> cols = {&r.total, &r.total_in_sample};
@@ -291,7 +275,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     row("Winners picked %",
         cells([](const Tally& t) { return t.games ? Fixed(100.0 * t.winners / t.games) : "-"; }));
     const auto bets_rows = [&](const std::string& name, auto get) {
-        row(name, cells([&](const Tally& t) { return Record(get(t)); }));
+        row(name, cells([&](const Tally& t) { return get(t).Text(); }));
         row("  ATS %", cells([&](const Tally& t) { return Percent(get(t).AtsShare()); }));
         row("  95% Wilson", cells([&](const Tally& t) { return Interval(get(t)); }));
         row("  units at -110", cells([&](const Tally& t) { return Signed(get(t).Units()); }));
@@ -299,7 +283,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     bets_rows("The six rules W-L-P", [](const Tally& t) { return t.bets; });
     for (int rule = 0; rule < kBetRuleCount; ++rule) {
         row("  rule " + std::to_string(rule + 1),
-            cells([&](const Tally& t) { return Record(t.by_rule[rule]); }));
+            cells([&](const Tally& t) { return t.by_rule[rule].Text(); }));
     }
     for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
         bets_rows("Edge > " + std::to_string(kEdgeThresholds[e]) + " W-L-P",
@@ -309,7 +293,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
            "%; a bet of 1 unit wins 0.91. The rules:\n";
     for (int rule = 0; rule < kBetRuleCount; rule += 2) {
         out += "  " +
-               Pad(std::to_string(rule + 1) + " " + std::string(kShortRuleNames[rule]), 36, false) +
+               Padded(std::to_string(rule + 1) + " " + std::string(kShortRuleNames[rule]), 36, false) +
                std::to_string(rule + 2) + " " + std::string(kShortRuleNames[rule + 1]) + "\n";
     }
     if (r.early.games > 0) {
@@ -319,12 +303,12 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         out += "  " + Counted(static_cast<std::size_t>(e.games), "game") + ", MAE of the model " +
                Mae(e.model_error, e.games) + " and of the line " + Mae(e.spread_error, e.games) +
                ", gap " + Gap(e) + "\n";
-        out += "  the six rules " + Record(e.bets) + " (" + Percent(e.AtsShare()) + "%, " +
-               Signed(e.Units()) + " units), edge > 0 " + Record(e.edge[0]) + " (" +
+        out += "  the six rules " + e.bets.Text() + " (" + Percent(e.AtsShare()) + "%, " +
+               Signed(e.Units()) + " units), edge > 0 " + e.edge[0].Text() + " (" +
                Percent(e.edge[0].AtsShare()) + "%)\n";
         out += "  in-sample (looks ahead): MAE " +
                Mae(r.early_in_sample.model_error, r.early_in_sample.games) + ", the six rules " +
-               Record(r.early_in_sample.bets) + "\n";
+               r.early_in_sample.bets.Text() + "\n";
     }
     out += "\n";
     std::vector<std::pair<std::string, BetRecord>> records = {{"the six rules", r.total.bets}};
@@ -398,14 +382,14 @@ std::string BacktestCsv(const BacktestResult& r) {
         for (const WeekResult& w : s.weeks) {
             if (!w.graded) continue;
             line(year, w.week.Label(), DateText(w.week.first_day), DateText(w.week.last_day),
-                 std::to_string(w.trained_on), Number(w.lambda), w.tally);
+                 std::to_string(w.trained_on), Shortest(w.lambda), w.tally);
         }
         if (s.early.games > 0) {
             line(year, early, "", "", "", "", s.early);
             line(year, early + " in-sample (looks ahead)", "", "", "", "", s.early_in_sample);
         }
         line(year, "season", "", "", "", "", s.season);
-        line(year, "in-sample (looks ahead)", "", "", "", Number(s.in_sample_lambda), s.in_sample);
+        line(year, "in-sample (looks ahead)", "", "", "", Shortest(s.in_sample_lambda), s.in_sample);
     }
     line("all", "season", "", "", "", "", r.total);
     line("all", "in-sample (looks ahead)", "", "", "", "", r.total_in_sample);

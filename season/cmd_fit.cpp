@@ -16,12 +16,6 @@
 namespace gt {
 namespace {
 
-std::string Ridge(double lambda) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", lambda);
-    return buf;
-}
-
 int Fit(const FitCommandOptions& options, ToolContext& context) {
     std::ostringstream quiet;
     std::ostream& out = options.quiet ? quiet : context.out;
@@ -100,19 +94,19 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
         if (used > 1) {
             out << "Starting from the ratings carried over from " << seasons->front().year;
             if (used > 2) out << "-" << (*seasons)[used - 2].year;
-            out << ", carry-over " << Ridge(params.carry) << "\n";
+            out << ", carry-over " << Shortest(params.carry) << "\n";
         }
     }
-    if (params.cap) out << "Margins capped at " << Ridge(*params.cap) << " points for fitting\n";
+    if (params.cap) out << "Margins capped at " << Shortest(*params.cap) << " points for fitting\n";
     if (fit->ridge_chosen) {
-        out << "Ridge " << Ridge(fit->cv.lambda)
+        out << "Ridge " << Shortest(fit->cv.lambda)
             << ", chosen by 5-fold cross-validation; held-out margin MAE by ridge:\n ";
         for (std::size_t c = 0; c < kRidgeChoices.size(); ++c) {
-            out << " " << Ridge(kRidgeChoices[c]) << ": " << Fixed(fit->cv.mae[c])
+            out << " " << Shortest(kRidgeChoices[c]) << ": " << Fixed(fit->cv.mae[c])
                 << (c + 1 < kRidgeChoices.size() ? "," : "\n");
         }
     } else {
-        out << "Ridge " << Ridge(fit->cv.lambda)
+        out << "Ridge " << Shortest(fit->cv.lambda)
             << (options.model.ridge ? ", as given" : ", the default for several seasons") << "\n";
     }
     out << "Mean points " << Fixed(CentredMu(*fit, written.centring), 2) << ", home edge "

@@ -39,29 +39,7 @@ std::optional<std::pair<bool, int>> ParseWeek(std::string_view text) {
     return std::pair{post, n};
 }
 
-std::string Record(const BetRecord& r) {
-    return std::to_string(r.wins) + "-" + std::to_string(r.losses) + "-" + std::to_string(r.pushes);
-}
-
-std::string Pad(const std::string& text, std::size_t width, bool right) {
-    if (text.size() >= width) return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
-}
-
 }  // namespace
-
-std::optional<double> ParseSportsbookSpread(std::string_view text, std::string& problem) {
-    if (EqualIgnoringCase(text, "pk")) return 0.0;
-    std::string why;
-    const auto value = ParseDecimal(text, why);
-    if (!value || std::fabs(*value) >= 100) {
-        problem = QuoteForMessage(text) +
-                  " is not a spread (the home team's line, -3.5 when it gives points, or PK)";
-        return std::nullopt;
-    }
-    return value;
-}
 
 PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>& seasons) {
     PicksGraded out;
@@ -137,7 +115,7 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
         }
         std::string problem;
         p.spread_text = row.fields[*spread];
-        if (const auto s = ParseSportsbookSpread(p.spread_text, problem)) {
+        if (const auto s = ParseSpread(p.spread_text, problem)) {
             p.spread = *s;
         } else {
             fail(*spread, problem);
@@ -239,10 +217,10 @@ std::string GradeReport(const PicksGraded& graded) {
     const auto line = [&](const std::string& label, const BetRecord& r) {
         const auto share = r.AtsShare();
         const auto w = r.Wilson95();
-        out += Pad(label, 16, false) + Pad(std::to_string(r.Bets()), 5, true) + " " +
-               Pad(Record(r), 13, false) + Pad(share ? Fixed(100 * *share) : "-", 5, true) +
-               Pad(w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-", 12, true) +
-               Pad(Signed(r.Units()), 8, true) + "\n";
+        out += Padded(label, 16, false) + Padded(std::to_string(r.Bets()), 5, true) + " " +
+               Padded(r.Text(), 13, false) + Padded(share ? Fixed(100 * *share) : "-", 5, true) +
+               Padded(w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-", 12, true) +
+               Padded(Signed(r.Units()), 8, true) + "\n";
     };
     for (const auto& [key, w] : weeks) line(w.first, w.second);
     line("Total", total);

@@ -34,9 +34,6 @@ struct PicksGraded {
     std::size_t no_bet = 0;  // rows whose side is no bet
 };
 
-// A spread as a sportsbook writes it: a decimal number, negative when the home team gives
-// points, or PK for a pick 'em; nothing (and a reason) otherwise.
-std::optional<double> ParseSportsbookSpread(std::string_view text, std::string& problem);
 
 PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>& seasons);
 

@@ -170,6 +170,18 @@ std::string Fixed(double value, int decimals) {
     return WithoutNegativeZero(buf);
 }
 
+std::string Shortest(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+}
+
+std::string Padded(const std::string& text, std::size_t width, bool right) {
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
 std::string Signed(double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%+.1f", value);

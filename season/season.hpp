@@ -40,6 +40,10 @@ std::string DateText(int day);
 // Neither shows a negative zero.
 std::string Fixed(double value, int decimals = 1);
 std::string Signed(double value);
+// A setting in its shortest form ("3", "0.75"), as the user would type it.
+std::string Shortest(double value);
+// The text padded with blanks to width, on the left when right-aligned.
+std::string Padded(const std::string& text, std::size_t width, bool right);
 
 // ---- The season ----
 

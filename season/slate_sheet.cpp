@@ -6,12 +6,6 @@
 namespace gt {
 namespace {
 
-std::string Pad(const std::string& text, std::size_t width, bool right) {
-    if (text.size() >= width) return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
-}
-
 std::string PickText(BetPick pick, const SlateGame& g) {
     return pick == BetPick::Home ? g.home : pick == BetPick::Visitor ? g.away : "NO BET";
 }
@@ -30,8 +24,8 @@ std::string RuleKey() {
         "flag it needs (the flags as the Teams screen names them).\n"
         "Rule  Flag           When\n";
     for (int rule = 1; rule <= kBetRuleCount; ++rule) {
-        out += Pad("  " + std::to_string(rule), 6, false) +
-               Pad(std::string(kRuleFlags[rule - 1]), 15, false) +
+        out += Padded("  " + std::to_string(rule), 6, false) +
+               Padded(std::string(kRuleFlags[rule - 1]), 15, false) +
                std::string(RuleSituation(rule)) + "\n";
     }
     return out;
@@ -67,15 +61,15 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
         for (int side = 0; side < 2; ++side) {
             const bool home = side == 0;
             const double sign = home ? 1 : -1;
-            std::string line = Pad((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
-            line += Pad(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
-            line += Pad(Signed(sign * g.decision.home_margin), 8, true);
+            std::string line = Padded((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
+            line += Padded(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
+            line += Padded(Signed(sign * g.decision.home_margin), 8, true);
             const bool winner = (g.decision.winner == Side::Home) == home;
-            line += "  " + Pad(winner ? "winner" : "", 6, false);
+            line += "  " + Padded(winner ? "winner" : "", 6, false);
             const bool bet = g.decision.bet == (home ? BetPick::Home : BetPick::Visitor);
-            line += "  " + Pad(bet ? "BET" : "", 6, false);
-            line += Pad(bet ? std::to_string(g.decision.rule) : "", 4, true);
-            line += Pad(g.spread ? Signed(sign * g.edge) : "", 8, true);
+            line += "  " + Padded(bet ? "BET" : "", 6, false);
+            line += Padded(bet ? std::to_string(g.decision.rule) : "", 4, true);
+            line += Padded(g.spread ? Signed(sign * g.edge) : "", 8, true);
             while (!line.empty() && line.back() == ' ') line.pop_back();
             out += line + "\n";
         }
@@ -119,7 +113,7 @@ std::string UnknownTeamsReport(const Slate& slate, const std::string& ratings) {
                       (slate.unknown.size() == 1 ? "a team" : "teams") + " not among the 195 of " +
                       ratings + ":\n";
     for (const UnknownTeam& team : slate.unknown) {
-        std::string line = "  " + Pad(EscapeForMessage(team.name, 24), 26, false) +
+        std::string line = "  " + Padded(EscapeForMessage(team.name, 24), 26, false) +
                            Counted(team.games, "game") +
                            (team.games == 1 ? ", on line " : ", the first on line ") +
                            std::to_string(team.first_line);

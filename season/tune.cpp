@@ -8,12 +8,6 @@
 namespace gt {
 namespace {
 
-std::string Number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 double Mae(const Tally& t) {
     return t.games ? t.model_error / t.games : 0;
 }
@@ -22,7 +16,7 @@ double LineMae(const Tally& t) {
 }
 
 std::string Cap(const std::optional<double>& cap) {
-    return cap ? Number(*cap) : "none";
+    return cap ? Shortest(*cap) : "none";
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ std::string TuneReport(const TuneResult& r, int from_week) {
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const TuneRow& row = r.rows[i];
         std::snprintf(buf, sizeof buf, "%6s %6s %6s %7d %6.2f %6.2f %+6.2f%s\n",
-                      Number(*row.params.ridge).c_str(), Number(row.params.carry).c_str(),
+                      Shortest(*row.params.ridge).c_str(), Shortest(row.params.carry).c_str(),
                       Cap(row.params.cap).c_str(), row.train.games, Mae(row.train),
                       LineMae(row.train), Mae(row.train) - LineMae(row.train),
                       i == r.best ? "  best" : "");
@@ -80,7 +74,7 @@ std::string TuneReport(const TuneResult& r, int from_week) {
     }
     const TuneRow& best = r.rows[r.best];
     out += "\nBest on " + std::to_string(r.first) + "-" + std::to_string(r.last) + ": ridge " +
-           Number(*best.params.ridge) + ", carry-over " + Number(best.params.carry) +
+           Shortest(*best.params.ridge) + ", carry-over " + Shortest(best.params.carry) +
            ", margin cap " + Cap(best.params.cap) + "\n";
     std::snprintf(buf, sizeof buf, "  training: %d games, model %.2f, line %.2f, gap %+.2f\n",
                   best.train.games, Mae(best.train), LineMae(best.train),
@@ -107,8 +101,8 @@ std::string TuneCsv(const TuneResult& r) {
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const TuneRow& row = r.rows[i];
         std::snprintf(buf, sizeof buf, "%s,%s,%s,%d,%.3f,%.3f,%d,%.3f,%.3f,%d\n",
-                      Number(*row.params.ridge).c_str(), Number(row.params.carry).c_str(),
-                      row.params.cap ? Number(*row.params.cap).c_str() : "", row.train.games,
+                      Shortest(*row.params.ridge).c_str(), Shortest(row.params.carry).c_str(),
+                      row.params.cap ? Shortest(*row.params.cap).c_str() : "", row.train.games,
                       Mae(row.train), LineMae(row.train), row.held.games, Mae(row.held),
                       LineMae(row.held), i == r.best ? 1 : 0);
         out += buf;
