@@ -65,9 +65,10 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
         }
         const Tally& t = w.tally;
         for (const std::string& cell :
-             {Padded(std::to_string(t.games), 6, true), Padded(std::to_string(t.bets.Bets()), 4, true),
-              Padded(t.bets.Text(), 9, false), Padded(Percent(t.AtsShare()), 5, true),
-              Padded(Interval(t.bets), 11, true), Padded(Signed(t.Units()), 6, true),
+             {Padded(std::to_string(t.games), 6, true),
+              Padded(std::to_string(t.bets.Bets()), 4, true), Padded(t.bets.Text(), 9, false),
+              Padded(Percent(t.AtsShare()), 5, true), Padded(Interval(t.bets), 11, true),
+              Padded(Signed(t.Units()), 6, true),
               Padded(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
               Padded(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
               Padded(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
@@ -292,9 +293,10 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     out += "Break-even at -110 is " + Fixed(100 * kBreakEven) +
            "%; a bet of 1 unit wins 0.91. The rules:\n";
     for (int rule = 0; rule < kBetRuleCount; rule += 2) {
-        out += "  " +
-               Padded(std::to_string(rule + 1) + " " + std::string(kShortRuleNames[rule]), 36, false) +
-               std::to_string(rule + 2) + " " + std::string(kShortRuleNames[rule + 1]) + "\n";
+        out +=
+            "  " +
+            Padded(std::to_string(rule + 1) + " " + std::string(kShortRuleNames[rule]), 36, false) +
+            std::to_string(rule + 2) + " " + std::string(kShortRuleNames[rule + 1]) + "\n";
     }
     if (r.early.games > 0) {
         const Tally& e = r.early;
@@ -389,7 +391,8 @@ std::string BacktestCsv(const BacktestResult& r) {
             line(year, early + " in-sample (looks ahead)", "", "", "", "", s.early_in_sample);
         }
         line(year, "season", "", "", "", "", s.season);
-        line(year, "in-sample (looks ahead)", "", "", "", Shortest(s.in_sample_lambda), s.in_sample);
+        line(year, "in-sample (looks ahead)", "", "", "", Shortest(s.in_sample_lambda),
+             s.in_sample);
     }
     line("all", "season", "", "", "", "", r.total);
     line("all", "in-sample (looks ahead)", "", "", "", "", r.total_in_sample);

@@ -34,7 +34,6 @@ struct PicksGraded {
     std::size_t no_bet = 0;  // rows whose side is no bet
 };
 
-
 PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>& seasons);
 
 std::string GradeReport(const PicksGraded& graded);  // 80 columns
