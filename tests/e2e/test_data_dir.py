@@ -26,16 +26,6 @@ def name_of(data, record):
     return data[36 * record:36 * record + 24].decode("cp437").rstrip()
 
 
-def to_matchups(s):
-    s.wait_for("Instructions")
-    s.send_keys("Enter")
-    s.wait_for("Introduction")
-    s.send_keys("M-m")
-    s.wait_for("Pick This Week's Matchups")
-    s.send_keys("p")
-    s.wait_for("Home Team")
-
-
 class DataDirectory(unittest.TestCase):
     def setUp(self):
         tmp = tempfile.TemporaryDirectory(prefix="gridtip-datadir-e2e-")
@@ -58,7 +48,7 @@ class DataDirectory(unittest.TestCase):
         xdg = os.path.join(self.tmp, "xdg")
         ratings = os.path.join(xdg, "gridtip", "GTPSCF93.DAT")
         s = self.session({"XDG_DATA_HOME": xdg})
-        to_matchups(s)
+        s.open_matchups()
         s.wait_for(name_of(data, 0))
         s.send_keys("C-c")
         self.assertEqual(s.wait_exit(), 0)
@@ -72,7 +62,7 @@ class DataDirectory(unittest.TestCase):
         with open(ratings, "r+b") as f:
             f.write(mine)
         s = self.session({"XDG_DATA_HOME": xdg})
-        to_matchups(s)
+        s.open_matchups()
         s.wait_for("My Own Team")
         s.send_keys("C-c")
         self.assertEqual(s.wait_exit(), 0)

@@ -44,13 +44,7 @@ class MatchupsTest(unittest.TestCase):
         write_teams(tmp.name)
         s = Session(workdir=tmp.name)
         self.addCleanup(s.close)
-        s.wait_for("Instructions")
-        s.send_keys("Enter")  # OK
-        s.wait_for("Introduction")
-        s.send_keys("M-m")
-        s.wait_for("Pick This Week's Matchups")
-        s.send_keys("p")
-        s.wait_for("Home Team")
+        s.open_matchups()
         return s
 
     def wait_field(self, s, row, text, what):

@@ -20,13 +20,7 @@ class ReportsSentApartTest(unittest.TestCase):
         write_teams(tmp.name)
         s = Session(workdir=tmp.name)
         self.addCleanup(s.close)
-        s.wait_for("Instructions")
-        s.send_keys("Enter")
-        s.wait_for("Introduction")
-        s.send_keys("M-m")
-        s.wait_for("Pick This Week's Matchups")
-        s.send_keys("p")
-        s.wait_for("Home Team")
+        s.open_matchups()
         return s
 
     def test_a_resize_after_a_click_sent_as_press_then_release(self):

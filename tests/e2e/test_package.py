@@ -243,13 +243,7 @@ class Package(unittest.TestCase):
         # An empty XDG_DATA_HOME is ignored: the data directory is under HOME.
         with Session(program=self.installed("bin", "gridtip"), workdir=cwd,
                      env={"HOME": home, "XDG_DATA_HOME": ""}) as s:
-            s.wait_for("Instructions")
-            s.send_keys("Enter")
-            s.wait_for("Introduction")
-            s.send_keys("M-m")
-            s.wait_for("Pick This Week's Matchups")
-            s.send_keys("p")
-            s.wait_for("Home Team")
+            s.open_matchups()
             s.wait_for(first)
             s.wait_for(second)
             s.send_keys("C-c")

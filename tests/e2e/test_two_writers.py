@@ -85,13 +85,7 @@ class TwoWritersTest(unittest.TestCase):
 
         # A reader beside both writers sees the first one's team.
         reader = self.session()
-        reader.wait_for("Instructions")
-        reader.send_keys("Enter")
-        reader.wait_for("Introduction")
-        reader.send_keys("M-m")
-        reader.wait_for("Pick This Week's Matchups")
-        reader.send_keys("p")
-        reader.wait_for("Home Team")
+        reader.open_matchups()
         reader.send_text("F")  # the home list jumps to the first team beginning with F
         reader.wait_for("First Team")
         reader.send_keys("C-c")

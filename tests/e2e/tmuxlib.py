@@ -292,6 +292,16 @@ class Session:
     def wait_gone(self, text, timeout=10.0):
         return self.wait_until(lambda t: text not in t, "%r to go" % text, timeout)
 
+    def open_matchups(self):
+        """From the first screen to Matchups, as a user goes: OK, then Menu, then its P item."""
+        self.wait_for("Instructions")
+        self.send_keys("Enter")
+        self.wait_for("Introduction")
+        self.send_keys("M-m")
+        self.wait_for("Pick This Week's Matchups")
+        self.send_keys("p")
+        self.wait_for("Home Team")
+
     # ---- the process
 
     def pid(self, timeout=10.0):

@@ -13,6 +13,7 @@
 #include "ratings/ratings_csv.hpp"
 #include "season/fit.hpp"
 #include "season/season.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace gt {
 namespace {
@@ -22,10 +23,7 @@ const std::string kSeasonHeader =
     "away_points,spread\n";
 
 std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test::ReadFileBytes(path);
 }
 
 Game Played(const std::string& home, int home_points, const std::string& away, int away_points,

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 
 #include "season/commands.hpp"
 #include "season/runner.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace gt::test {
 
@@ -48,15 +48,11 @@ class ToolDir {
 };
 
 inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadFileBytes(path);
 }
 
 inline void Spit(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(path, bytes);
 }
 
 struct Ran {
