@@ -8,15 +8,6 @@
 #include "ratings/ratings_csv.hpp"
 
 namespace gt {
-namespace {
-
-constexpr int kPostseasonWeekDays = 7;
-
-}  // namespace
-
-std::string BacktestWeek::Label() const {
-    return (postseason ? "post " : "week ") + std::to_string(number);
-}
 
 std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
     std::optional<int> post_start;
@@ -26,7 +17,7 @@ std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
     std::map<std::pair<bool, int>, BacktestWeek> weeks;
     for (std::size_t k = 0; k < season.size(); ++k) {
         const Game& g = season[k];
-        const int number = g.postseason ? (g.day - *post_start) / kPostseasonWeekDays + 1 : g.week;
+        const int number = g.postseason ? PostseasonWeek(g.day, *post_start) : g.week;
         auto [it, fresh] = weeks.try_emplace({g.postseason, number});
         BacktestWeek& w = it->second;
         if (fresh) {

@@ -14,6 +14,7 @@
 #include "season/matchup.hpp"
 #include "season/season.hpp"
 #include "season/seasons.hpp"
+#include "season/weeks.hpp"
 
 namespace gt {
 
@@ -26,7 +27,8 @@ struct BacktestWeek {
     int last_day = 0;
     std::vector<std::size_t> games;  // indices into the season, in file order
 
-    std::string Label() const;  // "week 4", "post 2"
+    WeekChoice Week() const { return {postseason, number}; }
+    std::string Label() const { return Week().Label(); }  // "week 4", "post 2"
 };
 std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season);
 
