@@ -12,6 +12,7 @@
 #include "ratings/csv.hpp"
 #include "season/backtest.hpp"
 #include "season/seasons.hpp"
+#include "season/weeks.hpp"
 
 namespace gt {
 
@@ -23,7 +24,8 @@ struct GradedPick {
     bool open = false;  // its game is not in the results yet
     int result = 0;     // 1 won, -1 lost, 0 push
     int season = 0;     // of the game graded
-    std::string week;   // "week 4", "post 1"
+    WeekChoice which_week;
+    std::string week;  // which_week's label: "week 4", "post 1"
     int day = 0;
 };
 

@@ -15,22 +15,6 @@ namespace {
 
 constexpr double kMaxSpread = 100;
 
-std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
-    bool digits = !text.empty() && text.size() <= 6;
-    for (const char c : text) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-        problem = QuoteForMessage(text) + " is not a whole number";
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) value = value * 10 + (c - '0');
-    if (value < lowest) {
-        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
     if (EqualIgnoringCase(text, "fbs")) return Division::Fbs;
     if (EqualIgnoringCase(text, "fcs")) return Division::Fcs;
@@ -90,6 +74,22 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem) 
         return std::nullopt;
     }
     return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
+    bool digits = !text.empty() && text.size() <= 6;
+    for (const char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        problem = QuoteForMessage(text) + " is not a whole number";
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    if (value < lowest) {
+        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool IsPickEm(std::string_view text) {

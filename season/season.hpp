@@ -30,6 +30,10 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 std::optional<double> ParseSpread(std::string_view text, std::string& problem);
 bool IsPickEm(std::string_view text);
 
+// A count as plain decimal digits, at most six of them, from lowest; no sign, no blanks. Empty
+// optional (and a reason) otherwise.
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem);
+
 // ---- Dates ----
 
 // Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
