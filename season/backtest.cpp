@@ -66,6 +66,23 @@ std::string BetRecord::Text() const {
     return std::to_string(wins) + "-" + std::to_string(losses) + "-" + std::to_string(pushes);
 }
 
+std::string ResultText(int result) {
+    return result > 0 ? "won" : result < 0 ? "lost" : "push";
+}
+
+double ResultUnits(int result) {
+    return result > 0 ? kWinAt110 : result < 0 ? -1.0 : 0.0;
+}
+
+std::string PercentText(std::optional<double> share) {
+    return share ? Fixed(100 * *share) : "-";
+}
+
+std::string IntervalText(const BetRecord& record) {
+    const auto w = record.Wilson95();
+    return w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-";
+}
+
 std::optional<std::pair<double, double>> BetRecord::Wilson95() const {
     const int decided = wins + losses;
     if (decided == 0) return std::nullopt;

@@ -54,6 +54,14 @@ struct BetRecord {
     std::string Text() const;  // "W-L-P"
 };
 
+// A bet's result (1 won, -1 lost, 0 push) as the CSVs write it, and the units it makes at -110.
+std::string ResultText(int result);
+double ResultUnits(int result);
+// For reports: a share in percent with one decimal, and a record's 95% Wilson interval as
+// "low-high" in percent; "-" when there is none.
+std::string PercentText(std::optional<double> share);
+std::string IntervalText(const BetRecord& record);
+
 struct Tally {
     int games = 0;   // graded: a line, and both teams rated
     BetRecord bets;  // the six rules

@@ -14,15 +14,6 @@ constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
     "home favourite covers",   "visiting favourite covers",  "visitor wins, not favoured",
     "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
-std::string Percent(std::optional<double> share) {
-    return share ? Fixed(100 * *share) : "-";
-}
-
-std::string Interval(const BetRecord& r) {
-    const auto w = r.Wilson95();
-    return w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-";
-}
-
 // Margin errors carry two decimals: the gaps worth telling apart are tenths of a point.
 std::string Mae(double sum, int n) {
     return n > 0 ? Fixed(sum / n, 2) : "-";
@@ -67,7 +58,7 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
         for (const std::string& cell :
              {Padded(std::to_string(t.games), 6, true),
               Padded(std::to_string(t.bets.Bets()), 4, true), Padded(t.bets.Text(), 9, false),
-              Padded(Percent(t.AtsShare()), 5, true), Padded(Interval(t.bets), 11, true),
+              Padded(PercentText(t.AtsShare()), 5, true), Padded(IntervalText(t.bets), 11, true),
               Padded(Signed(t.Units()), 6, true),
               Padded(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
               Padded(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
@@ -228,7 +219,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
                               const BetRecord& b) {
         out += Padded(season, 7, false) + Padded(name, 15, false) +
                Padded(std::to_string(b.Bets()), 6, true) + " " + Padded(b.Text(), 13, false) +
-               Padded(Percent(b.AtsShare()), 5, true) + Padded(Interval(b), 12, true) +
+               Padded(PercentText(b.AtsShare()), 5, true) + Padded(IntervalText(b), 12, true) +
                Padded(Signed(b.Units()), 8, true) + "\n";
     };
     for (const SeasonResult& s : r.seasons) {
@@ -277,8 +268,8 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         cells([](const Tally& t) { return t.games ? Fixed(100.0 * t.winners / t.games) : "-"; }));
     const auto bets_rows = [&](const std::string& name, auto get) {
         row(name, cells([&](const Tally& t) { return get(t).Text(); }));
-        row("  ATS %", cells([&](const Tally& t) { return Percent(get(t).AtsShare()); }));
-        row("  95% Wilson", cells([&](const Tally& t) { return Interval(get(t)); }));
+        row("  ATS %", cells([&](const Tally& t) { return PercentText(get(t).AtsShare()); }));
+        row("  95% Wilson", cells([&](const Tally& t) { return IntervalText(get(t)); }));
         row("  units at -110", cells([&](const Tally& t) { return Signed(get(t).Units()); }));
     };
     bets_rows("The six rules W-L-P", [](const Tally& t) { return t.bets; });
@@ -305,9 +296,9 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         out += "  " + Counted(static_cast<std::size_t>(e.games), "game") + ", MAE of the model " +
                Mae(e.model_error, e.games) + " and of the line " + Mae(e.spread_error, e.games) +
                ", gap " + Gap(e) + "\n";
-        out += "  the six rules " + e.bets.Text() + " (" + Percent(e.AtsShare()) + "%, " +
+        out += "  the six rules " + e.bets.Text() + " (" + PercentText(e.AtsShare()) + "%, " +
                Signed(e.Units()) + " units), edge > 0 " + e.edge[0].Text() + " (" +
-               Percent(e.edge[0].AtsShare()) + "%)\n";
+               PercentText(e.edge[0].AtsShare()) + "%)\n";
         out += "  in-sample (looks ahead): MAE " +
                Mae(r.early_in_sample.model_error, r.early_in_sample.games) + ", the six rules " +
                r.early_in_sample.bets.Text() + "\n";
@@ -419,15 +410,7 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                            CsvField(game.away) + "," + game.spread_text + "," +
                            Fixed(g.model_margin, 2) + "," + name + "," +
                            CsvField(pick == BetPick::Home ? game.home : game.away) + "," +
-                           (result > 0   ? "won"
-                            : result < 0 ? "lost"
-                                         : "push") +
-                           "," +
-                           Fixed(result > 0   ? kWinAt110
-                                 : result < 0 ? -1.0
-                                              : 0.0,
-                                 4) +
-                           "\n";
+                           ResultText(result) + "," + Fixed(ResultUnits(result), 4) + "\n";
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {

@@ -223,12 +223,9 @@ std::string GradeReport(const PicksGraded& graded) {
     std::string out = "Picks graded against the results at the spread each was taken at\n\n";
     out += "Week            Picks W-L-P         ATS%  95% Wilson   Units\n";
     const auto line = [&](const std::string& label, const BetRecord& r) {
-        const auto share = r.AtsShare();
-        const auto w = r.Wilson95();
         out += Padded(label, 16, false) + Padded(std::to_string(r.Bets()), 5, true) + " " +
-               Padded(r.Text(), 13, false) + Padded(share ? Fixed(100 * *share) : "-", 5, true) +
-               Padded(w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-", 12, true) +
-               Padded(Signed(r.Units()), 8, true) + "\n";
+               Padded(r.Text(), 13, false) + Padded(PercentText(r.AtsShare()), 5, true) +
+               Padded(IntervalText(r), 12, true) + Padded(Signed(r.Units()), 8, true) + "\n";
     };
     for (const auto& [key, w] : weeks) line(w.first, w.second);
     line("Total", total);
@@ -254,18 +251,8 @@ std::string GradeCsv(const PicksGraded& graded) {
         out += std::to_string(p.line) + "," + (p.open ? "" : std::to_string(p.season)) + "," +
                CsvField(p.week) + "," + (p.open ? "" : DateText(p.day)) + "," + CsvField(p.home) +
                "," + CsvField(p.away) + "," + CsvField(p.spread_text) + "," + CsvField(p.side) +
-               "," +
-               (p.open         ? "open"
-                : p.result > 0 ? "won"
-                : p.result < 0 ? "lost"
-                               : "push") +
-               "," +
-               (p.open ? ""
-                       : Fixed(p.result > 0   ? kWinAt110
-                               : p.result < 0 ? -1.0
-                                              : 0.0,
-                               4)) +
-               "\n";
+               "," + (p.open ? "open" : ResultText(p.result)) + "," +
+               (p.open ? "" : Fixed(ResultUnits(p.result), 4)) + "\n";
     }
     return out;
 }

@@ -134,6 +134,22 @@ TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
     EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
 }
 
+// Every report and CSV writes a result, its units, a share and an interval through these.
+TEST(Backtest, AResultAndARecordAsTheReportsWriteThem) {
+    EXPECT_EQ(ResultText(1), "won");
+    EXPECT_EQ(ResultText(-1), "lost");
+    EXPECT_EQ(ResultText(0), "push");
+    EXPECT_EQ(ResultUnits(1), kWinAt110);
+    EXPECT_EQ(ResultUnits(-1), -1.0);
+    EXPECT_EQ(ResultUnits(0), 0.0);
+    const BetRecord r{5, 5, 2};
+    EXPECT_EQ(PercentText(r.AtsShare()), "50.0");
+    EXPECT_EQ(IntervalText(r), "23.7-76.3");
+    const BetRecord pushes{0, 0, 3};
+    EXPECT_EQ(PercentText(pushes.AtsShare()), "-");
+    EXPECT_EQ(IntervalText(pushes), "-");
+}
+
 TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
     const BacktestResult r = RunBacktest(BundledSeasonBefore("2025-10-08"), 5);  // weeks 5, 6
     EXPECT_GT(r.total.games, 150);
