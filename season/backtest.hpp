@@ -73,9 +73,19 @@ struct Tally {
     int winners = 0;
 
     void Add(const Tally& other);
+    // Mean absolute errors over the games, and the model's less the line's; none without games.
+    std::optional<double> ModelMae() const { return PerGame(model_error); }
+    std::optional<double> ScreenMae() const { return PerGame(margin_error); }
+    std::optional<double> LineMae() const { return PerGame(spread_error); }
+    std::optional<double> Gap() const { return PerGame(model_error - spread_error); }
     double Units() const { return bets.Units(); }
     std::optional<double> AtsShare() const { return bets.AtsShare(); }
     std::optional<std::pair<double, double>> Wilson95() const { return bets.Wilson95(); }
+
+  private:
+    std::optional<double> PerGame(double sum) const {
+        return games > 0 ? std::optional(sum / games) : std::nullopt;
+    }
 };
 
 struct GradedGame {

@@ -15,14 +15,19 @@ constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
     "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
 // Margin errors carry two decimals: the gaps worth telling apart are tenths of a point.
-std::string Mae(double sum, int n) {
-    return n > 0 ? Fixed(sum / n, 2) : "-";
+std::string Mae(std::optional<double> mae) {
+    return mae ? Fixed(*mae, 2) : "-";
 }
-std::string Gap(const Tally& t) {
-    if (t.games == 0) return "-";
+std::string GapText(const Tally& t) {
+    const auto gap = t.Gap();
+    if (!gap) return "-";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%+.2f", (t.model_error - t.spread_error) / t.games);
+    std::snprintf(buf, sizeof buf, "%+.2f", *gap);
     return buf;
+}
+// In the CSV, a figure of no games is an empty field.
+std::string CsvNumber(std::optional<double> value, int decimals) {
+    return value ? Fixed(*value, decimals) : "";
 }
 
 std::string EdgeName(std::size_t e) {
@@ -60,8 +65,8 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
               Padded(std::to_string(t.bets.Bets()), 4, true), Padded(t.bets.Text(), 9, false),
               Padded(PercentText(t.AtsShare()), 5, true), Padded(IntervalText(t.bets), 11, true),
               Padded(Signed(t.Units()), 6, true),
-              Padded(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
-              Padded(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
+              Padded(t.ScreenMae() ? Fixed(*t.ScreenMae()) : "-", 4, true),
+              Padded(t.LineMae() ? Fixed(*t.LineMae()) : "-", 4, true),
               Padded(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
             line.append(" ").append(cell);
         }
@@ -206,9 +211,8 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         if (!s.scored) continue;
         const Tally& t = s.season;
         out += Padded(std::to_string(s.year), 6, false) + Padded(std::to_string(t.games), 6, true) +
-               Padded(Mae(t.model_error, t.games), 7, true) +
-               Padded(Mae(t.margin_error, t.games), 7, true) +
-               Padded(Mae(t.spread_error, t.games), 7, true) + Padded(Gap(t), 7, true) +
+               Padded(Mae(t.ModelMae()), 7, true) + Padded(Mae(t.ScreenMae()), 7, true) +
+               Padded(Mae(t.LineMae()), 7, true) + Padded(GapText(t), 7, true) +
                Padded(Signed(t.Units()), 8, true) + "  " + UnitsChart(s, low, high, unicode) + "\n";
     }
     out += "\n";
@@ -260,10 +264,10 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     if (held) kinds.insert(kinds.end(), {"walk-forward", "in-sample"});
     row("", kinds);
     row("Games graded", cells([](const Tally& t) { return std::to_string(t.games); }));
-    row("MAE model margin", cells([](const Tally& t) { return Mae(t.model_error, t.games); }));
-    row("MAE screen margin", cells([](const Tally& t) { return Mae(t.margin_error, t.games); }));
-    row("MAE closing line", cells([](const Tally& t) { return Mae(t.spread_error, t.games); }));
-    row("Gap model - line", cells([](const Tally& t) { return Gap(t); }));
+    row("MAE model margin", cells([](const Tally& t) { return Mae(t.ModelMae()); }));
+    row("MAE screen margin", cells([](const Tally& t) { return Mae(t.ScreenMae()); }));
+    row("MAE closing line", cells([](const Tally& t) { return Mae(t.LineMae()); }));
+    row("Gap model - line", cells([](const Tally& t) { return GapText(t); }));
     row("Winners picked %",
         cells([](const Tally& t) { return t.games ? Fixed(100.0 * t.winners / t.games) : "-"; }));
     const auto bets_rows = [&](const std::string& name, auto get) {
@@ -294,14 +298,13 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         out += "\nWeeks before week " + std::to_string(from) +
                ", from the carried ratings alone (not in the figures above):\n";
         out += "  " + Counted(static_cast<std::size_t>(e.games), "game") + ", MAE of the model " +
-               Mae(e.model_error, e.games) + " and of the line " + Mae(e.spread_error, e.games) +
-               ", gap " + Gap(e) + "\n";
+               Mae(e.ModelMae()) + " and of the line " + Mae(e.LineMae()) + ", gap " + GapText(e) +
+               "\n";
         out += "  the six rules " + e.bets.Text() + " (" + PercentText(e.AtsShare()) + "%, " +
                Signed(e.Units()) + " units), edge > 0 " + e.edge[0].Text() + " (" +
                PercentText(e.edge[0].AtsShare()) + "%)\n";
-        out += "  in-sample (looks ahead): MAE " +
-               Mae(r.early_in_sample.model_error, r.early_in_sample.games) + ", the six rules " +
-               r.early_in_sample.bets.Text() + "\n";
+        out += "  in-sample (looks ahead): MAE " + Mae(r.early_in_sample.ModelMae()) +
+               ", the six rules " + r.early_in_sample.bets.Text() + "\n";
     }
     out += "\n";
     std::vector<std::pair<std::string, BetRecord>> records = {{"the six rules", r.total.bets}};
@@ -361,9 +364,9 @@ std::string BacktestCsv(const BacktestResult& r) {
             f.push_back(std::to_string(e.pushes));
             f.push_back(Fixed(e.Units()));
         }
-        f.push_back(t.games ? Fixed(t.model_error / t.games, 2) : "");
-        f.push_back(t.games ? Fixed(t.margin_error / t.games, 2) : "");
-        f.push_back(t.games ? Fixed(t.spread_error / t.games, 2) : "");
+        f.push_back(CsvNumber(t.ModelMae(), 2));
+        f.push_back(CsvNumber(t.ScreenMae(), 2));
+        f.push_back(CsvNumber(t.LineMae(), 2));
         f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
         for (std::size_t i = 0; i < f.size(); ++i) out.append(i ? "," : "").append(f[i]);
         out += "\n";

@@ -117,7 +117,7 @@ void GapPanel(const BacktestResult& r) {
     double hi = 0.5, lo = 0;
     std::vector<double> gaps;
     for (const SeasonResult* s : seasons) {
-        gaps.push_back((s->season.model_error - s->season.spread_error) / s->season.games);
+        gaps.push_back(*s->season.Gap());
         hi = std::max(hi, gaps.back());
         lo = std::min(lo, gaps.back());
     }

@@ -8,11 +8,12 @@
 namespace gt {
 namespace {
 
+// A setting without a game scored shows 0.
 double Mae(const Tally& t) {
-    return t.games ? t.model_error / t.games : 0;
+    return t.ModelMae().value_or(0);
 }
 double LineMae(const Tally& t) {
-    return t.games ? t.spread_error / t.games : 0;
+    return t.LineMae().value_or(0);
 }
 
 std::string Cap(const std::optional<double>& cap) {

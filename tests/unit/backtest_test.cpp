@@ -134,6 +134,22 @@ TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
     EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
 }
 
+TEST(Backtest, MarginErrorsArePerGameAndNoneWithoutGames) {
+    Tally t;
+    EXPECT_FALSE(t.ModelMae());
+    EXPECT_FALSE(t.ScreenMae());
+    EXPECT_FALSE(t.LineMae());
+    EXPECT_FALSE(t.Gap());
+    t.games = 4;
+    t.model_error = 42;
+    t.margin_error = 44;
+    t.spread_error = 40;
+    EXPECT_DOUBLE_EQ(*t.ModelMae(), 10.5);
+    EXPECT_DOUBLE_EQ(*t.ScreenMae(), 11);
+    EXPECT_DOUBLE_EQ(*t.LineMae(), 10);
+    EXPECT_DOUBLE_EQ(*t.Gap(), 0.5);
+}
+
 // Every report and CSV writes a result, its units, a share and an interval through these.
 TEST(Backtest, AResultAndARecordAsTheReportsWriteThem) {
     EXPECT_EQ(ResultText(1), "won");
