@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/message_text.hpp"
+#include "base/text_wrap.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/backtest.hpp"
 
@@ -77,20 +78,11 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
 
 // A paragraph broken into lines of at most 78 columns.
 std::string Wrap(const std::string& text) {
-    std::string wrapped, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > 78) {
-            wrapped += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
+    std::string wrapped;
+    for (const LineSpan& line : WrapText(text, 78)) {
+        wrapped.append(text, line.start, line.length).append("\n");
     }
-    return wrapped + line + "\n";
+    return wrapped;
 }
 
 // Says which records' intervals leave out 50% and the break-even, in plain words.
