@@ -11,7 +11,6 @@
 #include "season/parallel.hpp"
 
 namespace gt {
-namespace {}  // namespace
 
 TeamIndex IndexTeams(std::span<const Game> games) {
     TeamIndex t;
@@ -311,9 +310,7 @@ WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord
             by_name.emplace(AsciiLower(fit.teams.names[i]), static_cast<int>(i));
         }
         for (std::size_t r = 0; r < order->size(); ++r) {
-            std::string name = Cp437ToUtf8(TeamName((*order)[r]));
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            const auto it = by_name.find(AsciiLower(name));
+            const auto it = by_name.find(AsciiLower(CsvTeamName((*order)[r])));
             w.fitted.push_back(it == by_name.end() ? -1 : it->second);
             if (it == by_name.end()) {
                 w.kept.push_back(r);
