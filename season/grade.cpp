@@ -231,7 +231,7 @@ std::string GradeReport(const PicksGraded& graded) {
     line("Total", total);
     out += "Break-even at -110 is " + Fixed(100 * kBreakEven) + "%; a bet of 1 unit wins 0.91.\n";
     if (graded.no_bet > 0) {
-        out += std::to_string(graded.no_bet) + (graded.no_bet == 1 ? " row is" : " rows are") +
+        out += Counted(graded.no_bet, "row") + (graded.no_bet == 1 ? " is" : " are") +
                " no bet and not graded.\n";
     }
     if (!open.empty()) {

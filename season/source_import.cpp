@@ -428,8 +428,8 @@ std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
 
 std::string SourceReport(const SourceConversion& c) {
     const std::size_t kept = c.games.size();
-    std::string line = "Kept " + std::to_string(kept) + (kept == 1 ? " game (" : " games (") +
-                       std::to_string(c.with_line) + " with a line";
+    std::string line =
+        "Kept " + Counted(kept, "game") + " (" + std::to_string(c.with_line) + " with a line";
     if (c.to_play > 0) line += ", " + std::to_string(c.to_play) + " to play";
     line += ")";
     if (c.not_division_one > 0 || c.unplayed > 0) {
