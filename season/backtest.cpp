@@ -104,8 +104,7 @@ std::optional<MatchupDecision> DecideGame(const SeasonFit& fit, const Centring& 
 
 int Grade(const Game& game, BetPick bet) {
     if (bet == BetPick::None || !game.spread) return 0;
-    const double against = game.Margin() + *game.spread;  // > 0: the home team covered
-    const int home = against > 0 ? 1 : against < 0 ? -1 : 0;
+    const int home = CoverResult(game.Margin(), *game.spread);
     return bet == BetPick::Home ? home : -home;
 }
 

@@ -88,14 +88,14 @@ std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& t
         if (!g.spread || *g.spread == 0 || g.neutral) continue;
         const int home = teams.Find(g.home), away = teams.Find(g.away);
         if (home < 0 || away < 0) continue;
-        const double against = g.Margin() + *g.spread;  // > 0: the home team covered
+        const int covered = CoverResult(g.Margin(), *g.spread);
         const bool home_favoured = *g.spread < 0;
         CoverRecord& h = covers[home].by_situation[home_favoured ? kHomeFavourite : kHomeDog];
         CoverRecord& a = covers[away].by_situation[home_favoured ? kRoadDog : kRoadFavourite];
-        if (against > 0) {
+        if (covered > 0) {
             ++h.covers;
             ++a.fails;
-        } else if (against < 0) {
+        } else if (covered < 0) {
             ++h.fails;
             ++a.covers;
         } else {

@@ -177,8 +177,7 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
         }
         if (found) {
             const Game& g = *found->game;
-            const double against = g.Margin() + p.spread;  // > 0: the home team covered
-            const int home_result = against > 0 ? 1 : against < 0 ? -1 : 0;
+            const int home_result = CoverResult(g.Margin(), p.spread);
             p.result = on_home ? home_result : -home_result;
             p.season = found->season;
             p.which_week = found->week;

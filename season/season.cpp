@@ -190,6 +190,11 @@ std::string Signed(double value) {
 
 // ---- The season ----
 
+int CoverResult(int margin, double spread) {
+    const double against = margin + spread;
+    return against > 0 ? 1 : against < 0 ? -1 : 0;
+}
+
 SeasonRead SeasonFromCsv(std::string_view text) {
     SeasonRead result;
     CsvTable table = ReadCsvTable(text);

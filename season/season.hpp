@@ -73,6 +73,10 @@ struct Game {
     int Margin() const { return home_points - away_points; }
 };
 
+// Whether the home team covered a spread from its side, having won by margin: 1 it covered, -1 it
+// fell short, 0 a push.
+int CoverResult(int margin, double spread);
+
 struct SeasonRead {
     std::vector<Game> games;       // meaningful only when errors is empty
     std::vector<CsvError> errors;  // in the order of the text

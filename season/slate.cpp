@@ -6,7 +6,6 @@
 #include <map>
 
 #include "base/message_text.hpp"
-#include "season/backtest.hpp"
 #include "season/season.hpp"
 #include "season/team_names.hpp"
 
@@ -41,11 +40,8 @@ bool Before(const SlateGame& a, const SlateGame& b) {
 
 std::optional<int> SlateGame::BetResult() const {
     if (decision.bet == BetPick::None || !spread || !Played()) return std::nullopt;
-    Game game;
-    game.home_points = *home_points;
-    game.away_points = *away_points;
-    game.spread = spread;
-    return Grade(game, decision.bet);
+    const int home = CoverResult(*home_points - *away_points, *spread);
+    return decision.bet == BetPick::Home ? home : -home;
 }
 
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,

@@ -134,6 +134,17 @@ TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
     EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
 }
 
+// The home team's margin against its own spread: a 7-point favourite that wins by 7 pushes.
+TEST(Backtest, TheHomeTeamCoversWhenItsMarginBeatsItsSpread) {
+    EXPECT_EQ(CoverResult(7, -7), 0);
+    EXPECT_EQ(CoverResult(7, -6.5), 1);
+    EXPECT_EQ(CoverResult(7, -7.5), -1);
+    EXPECT_EQ(CoverResult(-3, 3.5), 1);
+    EXPECT_EQ(CoverResult(-3, 3), 0);
+    EXPECT_EQ(CoverResult(-4, 3), -1);
+    EXPECT_EQ(CoverResult(0, 0), 0);
+}
+
 TEST(Backtest, MarginErrorsArePerGameAndNoneWithoutGames) {
     Tally t;
     EXPECT_FALSE(t.ModelMae());
