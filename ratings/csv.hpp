@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // A field as CSV writes it: quoted when it holds a comma, a quote, CR or LF, or begins or ends
 // with a blank.
 std::string CsvField(std::string_view text);
+
+// A row as CSV writes it: each field as CsvField writes it, separated by commas, ended by LF.
+std::string CsvLine(std::initializer_list<std::string_view> fields);
+std::string CsvLine(const std::vector<std::string>& fields);
 
 // A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
 // whole) and what is wrong.

@@ -330,7 +330,7 @@ std::string BacktestCsv(const BacktestResult& r) {
                           const std::string& trained, const std::string& ridge, const Tally& t) {
         const auto w = t.Wilson95();
         std::vector<std::string> f = {season,
-                                      CsvField(label),
+                                      label,
                                       from,
                                       to,
                                       trained,
@@ -360,8 +360,7 @@ std::string BacktestCsv(const BacktestResult& r) {
         f.push_back(CsvNumber(t.ScreenMae(), 2));
         f.push_back(CsvNumber(t.LineMae(), 2));
         f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
-        for (std::size_t i = 0; i < f.size(); ++i) out.append(i ? "," : "").append(f[i]);
-        out += "\n";
+        out += CsvLine(f);
     };
     const std::string early = "weeks before " + std::to_string(r.options.from_week);
     for (const SeasonResult& s : r.seasons) {
@@ -400,16 +399,15 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    out += DateText(game.day) + "," + std::to_string(season.year) + "," +
-                           CsvField(w.week.Label()) + "," + CsvField(game.home) + "," +
-                           CsvField(game.away) + "," + game.spread_text + "," +
-                           Fixed(g.model_margin, 2) + "," + name + "," +
-                           CsvField(pick == BetPick::Home ? game.home : game.away) + "," +
-                           ResultText(result) + "," + Fixed(ResultUnits(result), 4) + "\n";
+                    out +=
+                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
+                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
+                                 name, pick == BetPick::Home ? game.home : game.away,
+                                 ResultText(result), Fixed(ResultUnits(result), 4)});
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
-                    bet(CsvField(EdgeName(e)), g.edge_bet[e], g.edge_result[e]);
+                    bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
             }
         }

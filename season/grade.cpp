@@ -247,11 +247,10 @@ std::string GradeReport(const PicksGraded& graded) {
 std::string GradeCsv(const PicksGraded& graded) {
     std::string out = "line,season,week,date,home,away,spread,side,result,units\n";
     for (const GradedPick& p : graded.picks) {
-        out += std::to_string(p.line) + "," + (p.open ? "" : std::to_string(p.season)) + "," +
-               CsvField(p.week) + "," + (p.open ? "" : DateText(p.day)) + "," + CsvField(p.home) +
-               "," + CsvField(p.away) + "," + CsvField(p.spread_text) + "," + CsvField(p.side) +
-               "," + (p.open ? "open" : ResultText(p.result)) + "," +
-               (p.open ? "" : Fixed(ResultUnits(p.result), 4)) + "\n";
+        out += CsvLine({std::to_string(p.line), p.open ? "" : std::to_string(p.season), p.week,
+                        p.open ? "" : DateText(p.day), p.home, p.away, p.spread_text, p.side,
+                        p.open ? "open" : ResultText(p.result),
+                        p.open ? "" : Fixed(ResultUnits(p.result), 4)});
     }
     return out;
 }

@@ -81,25 +81,21 @@ std::string SlateCsv(const Slate& slate, bool bets_only) {
     for (const SlateGame& g : slate.games) {
         if (!Shown(g, bets_only)) continue;
         const auto result = g.BetResult();
-        const std::string fields[] = {
+        out += CsvLine({
             std::to_string(g.line),
-            CsvField(g.away + " at " + g.home),
-            CsvField(g.home),
-            CsvField(g.away),
+            g.away + " at " + g.home,
+            g.home,
+            g.away,
             g.spread ? Points(*g.spread) : "",
             Points(g.decision.home_margin),
-            CsvField(g.decision.winner == Side::Home ? g.home : g.away),
-            CsvField(PickText(g.decision.bet, g)),
+            g.decision.winner == Side::Home ? g.home : g.away,
+            PickText(g.decision.bet, g),
             g.decision.rule ? std::to_string(g.decision.rule) : "",
             g.spread ? Points(g.edge) : "",
             g.Played() ? std::to_string(*g.home_points) : "",
             g.Played() ? std::to_string(*g.away_points) : "",
             result ? ResultText(*result) : "",
-        };
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-            out += (i ? "," : "") + fields[i];
-        }
-        out += "\n";
+        });
     }
     return out;
 }

@@ -417,11 +417,9 @@ std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
         return p ? std::to_string(*p) : std::string();
     };
     for (const SourceGame& g : games) {
-        out.append(g.date).append(",").append(g.week).append(",").append(g.season_type);
-        out.append(g.neutral ? ",1," : ",0,").append(CsvField(g.home)).append(",");
-        out.append(division(g.home_division)).append(",").append(CsvField(g.away)).append(",");
-        out.append(division(g.away_division)).append(",").append(points(g.home_points));
-        out.append(",").append(points(g.away_points)).append(",").append(g.spread).append("\n");
+        out += CsvLine({g.date, g.week, g.season_type, g.neutral ? "1" : "0", g.home,
+                        division(g.home_division), g.away, division(g.away_division),
+                        points(g.home_points), points(g.away_points), g.spread});
     }
     return out;
 }

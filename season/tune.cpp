@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ratings/csv.hpp"
 #include "season/parallel.hpp"
 
 namespace gt {
@@ -98,15 +99,13 @@ std::string TuneCsv(const TuneResult& r) {
     std::string out =
         "ridge,carry,cap,train_games,train_mae_model,train_mae_line,held_games,held_mae_model,"
         "held_mae_line,best\n";
-    char buf[256];
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const TuneRow& row = r.rows[i];
-        std::snprintf(buf, sizeof buf, "%s,%s,%s,%d,%.3f,%.3f,%d,%.3f,%.3f,%d\n",
-                      Shortest(*row.params.ridge).c_str(), Shortest(row.params.carry).c_str(),
-                      row.params.cap ? Shortest(*row.params.cap).c_str() : "", row.train.games,
-                      Mae(row.train), LineMae(row.train), row.held.games, Mae(row.held),
-                      LineMae(row.held), i == r.best ? 1 : 0);
-        out += buf;
+        out += CsvLine(
+            {Shortest(*row.params.ridge), Shortest(row.params.carry),
+             row.params.cap ? Shortest(*row.params.cap) : "", std::to_string(row.train.games),
+             Fixed(Mae(row.train), 3), Fixed(LineMae(row.train), 3), std::to_string(row.held.games),
+             Fixed(Mae(row.held), 3), Fixed(LineMae(row.held), 3), i == r.best ? "1" : "0"});
     }
     return out;
 }
