@@ -3,6 +3,7 @@
 // naming a fault and one printer of faults, shared by the ratings CSV and the season files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <iosfwd>
@@ -113,5 +114,25 @@ CsvTable ReadCsvTable(std::string_view text);
 // away_points.
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name);
+
+// The column of each of names in a header, as FindColumn finds it; nothing, and a fault for each
+// name it lacks, when it lacks any.
+template <std::size_t N>
+std::optional<std::array<std::size_t, N>> FindColumns(const std::vector<std::string>& header,
+                                                      const std::string_view (&names)[N],
+                                                      std::vector<CsvError>& errors) {
+    std::array<std::size_t, N> columns{};
+    bool all = true;
+    for (std::size_t c = 0; c < N; ++c) {
+        if (const auto found = FindColumn(header, names[c])) {
+            columns[c] = *found;
+        } else {
+            errors.push_back({1, 0, "the header has no column \"" + std::string(names[c]) + "\""});
+            all = false;
+        }
+    }
+    if (!all) return std::nullopt;
+    return columns;
+}
 
 }  // namespace gt

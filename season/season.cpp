@@ -202,21 +202,13 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     result.header = table.header;
     if (table.header.empty()) return result;
 
-    std::array<std::size_t, std::size(kSeasonColumns)> col{};
     std::vector<CsvError> missing;
-    for (std::size_t c = 0; c < std::size(kSeasonColumns); ++c) {
-        const auto found = FindColumn(table.header, kSeasonColumns[c]);
-        if (!found) {
-            missing.push_back(
-                {1, 0, "the header has no column \"" + std::string(kSeasonColumns[c]) + "\""});
-        } else {
-            col[c] = *found;
-        }
-    }
-    if (!missing.empty()) {
+    const auto columns = FindColumns(table.header, kSeasonColumns, missing);
+    if (!columns) {
         result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
         return result;
     }
+    const std::array<std::size_t, std::size(kSeasonColumns)>& col = *columns;
 
     std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
     for (const CsvTableRow& row : table.rows) {

@@ -123,25 +123,6 @@ std::string NameProblem(std::string_view name) {
     return {};
 }
 
-// The column of each name in a header, or a fault for each one it lacks.
-template <std::size_t N>
-std::optional<std::array<std::size_t, N>> Columns(const std::vector<std::string>& header,
-                                                  const std::string_view (&names)[N],
-                                                  std::vector<CsvError>& errors) {
-    std::array<std::size_t, N> col{};
-    bool all = true;
-    for (std::size_t c = 0; c < N; ++c) {
-        if (const auto found = FindColumn(header, names[c])) {
-            col[c] = *found;
-        } else {
-            errors.push_back({1, 0, "the header has no column \"" + std::string(names[c]) + "\""});
-            all = false;
-        }
-    }
-    if (!all) return std::nullopt;
-    return col;
-}
-
 // A season column that must hold one season throughout. The first row of another season is
 // reported once, with how many rows are like it, so that a file of the wrong season is one fault
 // rather than thousands.
@@ -237,8 +218,8 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
     SourceConversion result;
     auto& gerr = result.games_errors;
     auto& lerr = result.lines_errors;
-    const auto gcol = Columns(games.header, kSourceGamesColumns, gerr);
-    const auto lcol = Columns(lines.header, kSourceLinesColumns, lerr);
+    const auto gcol = FindColumns(games.header, kSourceGamesColumns, gerr);
+    const auto lcol = FindColumns(lines.header, kSourceLinesColumns, lerr);
     if (!gcol || !lcol) return result;
     const auto gfield = [&](const CsvTableRow& row, GamesColumn c) -> const std::string& {
         return row.fields[(*gcol)[c]];
