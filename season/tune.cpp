@@ -32,10 +32,6 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
     TuneResult result;
     result.first = first;
     result.last = last;
-    // Seasons after the training range are walked too, for the held-out figures; seasons before
-    // it only carry over.
-    std::vector<SeasonFile> used;
-    for (const SeasonFile& s : seasons) used.push_back(s);
     for (const double ridge : grid.ridges) {
         for (const double carry : grid.carries) {
             for (const auto& cap : grid.caps) result.rows.push_back({{ridge, carry, cap}, {}, {}});
@@ -46,7 +42,10 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
         BacktestOptions options;
         options.from_week = from_week;
         options.params = row.params;
-        const BacktestResult r = RunBacktest(used, options);
+        // Every season is walked, each carrying its ratings into the next; the training seasons'
+        // figures choose the setting, those of the seasons after them are held out, and the
+        // seasons before count for nothing but what they carry.
+        const BacktestResult r = RunBacktest(seasons, options);
         for (const SeasonResult& s : r.seasons) {
             if (s.year >= first && s.year <= last) row.train.Add(s.season);
             if (s.year > last) row.held.Add(s.season);
