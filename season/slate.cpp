@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "base/message_text.hpp"
 #include "season/season.hpp"
@@ -100,6 +101,15 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
     const NamedTeams others = NamedTeamsOf(named);
     const std::vector<std::string> names = ListedNames(records);
     std::map<std::string, std::size_t> unknown_at;  // by the name in lower case
+    // A name matches as it does whatever its letter case, and a name the ratings lack costs a
+    // search for the names like it: each is looked up once.
+    std::unordered_map<std::string, NameMatch> matches;  // by the name in lower case
+    const auto find_team = [&](const std::string& name) -> const NameMatch& {
+        const std::string lower = AsciiLower(name);
+        auto it = matches.find(lower);
+        if (it == matches.end()) it = matches.emplace(lower, FindTeam(names, name, others)).first;
+        return it->second;
+    };
 
     for (const CsvTableRow& row : table.rows) {
         bool good = true;
@@ -136,7 +146,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
         std::vector<Column> not_rated;
         for (const Column side : {kHome, kAway}) {
             const std::string& name = field(row, side);
-            const NameMatch m = FindTeam(names, name, others);
+            const NameMatch& m = find_team(name);
             if (m.index >= 0) {
                 index[side] = m.index;
             } else if (m.ambiguous) {
