@@ -117,11 +117,15 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
 
 namespace {
 
-// Grades the given games of a season on a fit; only games with a line between two teams of the
-// fit.
-Tally GradeGames(const SeasonFit& fit, const std::vector<Game>& season,
+// The centring of a ratings file written from the fit: on the teams it would list.
+Centring ListedCentring(const SeasonFit& fit) {
+    return CentreOn(fit, SelectTeams(fit, kListedTeams));
+}
+
+// Grades the given games of a season on a fit and its centring; only games with a line between
+// two teams of the fit.
+Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vector<Game>& season,
                  const std::vector<std::size_t>& games, std::vector<GradedGame>* graded) {
-    const Centring centring = CentreOn(fit, SelectTeams(fit, kListedTeams));
     Tally t;
     for (const std::size_t k : games) {
         const Game& g = season[k];
@@ -166,6 +170,7 @@ SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const Mod
     all.keep_games = false;
     whole = FitSeason(season, all, carried);
     if (whole) result.in_sample_lambda = whole->cv.lambda;
+    const Centring whole_centring = whole ? ListedCentring(*whole) : Centring{};
     for (const BacktestWeek& week : BacktestWeeks(season)) {
         WeekResult w;
         w.week = week;
@@ -179,10 +184,10 @@ SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const Mod
             if (fit) {
                 w.trained_on = fit->fitted;
                 w.lambda = fit->cv.lambda;
-                w.tally = GradeGames(*fit, season, week.games, &w.games);
+                w.tally = GradeGames(*fit, ListedCentring(*fit), season, week.games, &w.games);
                 std::vector<std::size_t> same;
                 for (const GradedGame& g : w.games) same.push_back(g.game);
-                w.in_sample = GradeGames(*whole, season, same, &w.in_sample_games);
+                w.in_sample = GradeGames(*whole, whole_centring, season, same, &w.in_sample_games);
                 (w.early ? result.early : result.season).Add(w.tally);
                 (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
             } else {
