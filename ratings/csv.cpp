@@ -39,6 +39,30 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
+namespace {
+
+template <typename Fields>
+std::string JoinedCsvLine(const Fields& fields) {
+    std::string out;
+    bool first = true;
+    for (const std::string_view field : fields) {
+        if (!std::exchange(first, false)) out.push_back(',');
+        out += CsvField(field);
+    }
+    out.push_back('\n');
+    return out;
+}
+
+}  // namespace
+
+std::string CsvLine(std::initializer_list<std::string_view> fields) {
+    return JoinedCsvLine(fields);
+}
+
+std::string CsvLine(const std::vector<std::string>& fields) {
+    return JoinedCsvLine(fields);
+}
+
 std::string DescribeCsvError(const CsvError& error, const std::vector<std::string>& columns) {
     std::string out = "line " + std::to_string(error.line);
     if (error.field > 0) {

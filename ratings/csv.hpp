@@ -3,7 +3,9 @@
 // naming a fault and one printer of faults, shared by the ratings CSV and the season files.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -22,6 +24,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // A field as CSV writes it: quoted when it holds a comma, a quote, CR or LF, or begins or ends
 // with a blank.
 std::string CsvField(std::string_view text);
+
+// A row as CSV writes it: each field as CsvField writes it, separated by commas, ended by LF.
+std::string CsvLine(std::initializer_list<std::string_view> fields);
+std::string CsvLine(const std::vector<std::string>& fields);
 
 // A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
 // whole) and what is wrong.
@@ -108,5 +114,25 @@ CsvTable ReadCsvTable(std::string_view text);
 // away_points.
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name);
+
+// The column of each of names in a header, as FindColumn finds it; nothing, and a fault for each
+// name it lacks, when it lacks any.
+template <std::size_t N>
+std::optional<std::array<std::size_t, N>> FindColumns(const std::vector<std::string>& header,
+                                                      const std::string_view (&names)[N],
+                                                      std::vector<CsvError>& errors) {
+    std::array<std::size_t, N> columns{};
+    bool all = true;
+    for (std::size_t c = 0; c < N; ++c) {
+        if (const auto found = FindColumn(header, names[c])) {
+            columns[c] = *found;
+        } else {
+            errors.push_back({1, 0, "the header has no column \"" + std::string(names[c]) + "\""});
+            all = false;
+        }
+    }
+    if (!all) return std::nullopt;
+    return columns;
+}
 
 }  // namespace gt

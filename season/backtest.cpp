@@ -8,15 +8,6 @@
 #include "ratings/ratings_csv.hpp"
 
 namespace gt {
-namespace {
-
-constexpr int kPostseasonWeekDays = 7;
-
-}  // namespace
-
-std::string BacktestWeek::Label() const {
-    return (postseason ? "post " : "week ") + std::to_string(number);
-}
 
 std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
     std::optional<int> post_start;
@@ -26,7 +17,7 @@ std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
     std::map<std::pair<bool, int>, BacktestWeek> weeks;
     for (std::size_t k = 0; k < season.size(); ++k) {
         const Game& g = season[k];
-        const int number = g.postseason ? (g.day - *post_start) / kPostseasonWeekDays + 1 : g.week;
+        const int number = g.postseason ? PostseasonWeek(g.day, *post_start) : g.week;
         auto [it, fresh] = weeks.try_emplace({g.postseason, number});
         BacktestWeek& w = it->second;
         if (fresh) {
@@ -75,6 +66,23 @@ std::string BetRecord::Text() const {
     return std::to_string(wins) + "-" + std::to_string(losses) + "-" + std::to_string(pushes);
 }
 
+std::string ResultText(int result) {
+    return result > 0 ? "won" : result < 0 ? "lost" : "push";
+}
+
+double ResultUnits(int result) {
+    return result > 0 ? kWinAt110 : result < 0 ? -1.0 : 0.0;
+}
+
+std::string PercentText(std::optional<double> share) {
+    return share ? Fixed(100 * *share) : "-";
+}
+
+std::string IntervalText(const BetRecord& record) {
+    const auto w = record.Wilson95();
+    return w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-";
+}
+
 std::optional<std::pair<double, double>> BetRecord::Wilson95() const {
     const int decided = wins + losses;
     if (decided == 0) return std::nullopt;
@@ -96,8 +104,7 @@ std::optional<MatchupDecision> DecideGame(const SeasonFit& fit, const Centring& 
 
 int Grade(const Game& game, BetPick bet) {
     if (bet == BetPick::None || !game.spread) return 0;
-    const double against = game.Margin() + *game.spread;  // > 0: the home team covered
-    const int home = against > 0 ? 1 : against < 0 ? -1 : 0;
+    const int home = CoverResult(game.Margin(), *game.spread);
     return bet == BetPick::Home ? home : -home;
 }
 
@@ -110,11 +117,15 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
 
 namespace {
 
-// Grades the given games of a season on a fit; only games with a line between two teams of the
-// fit.
-Tally GradeGames(const SeasonFit& fit, const std::vector<Game>& season,
+// The centring of a ratings file written from the fit: on the teams it would list.
+Centring ListedCentring(const SeasonFit& fit) {
+    return CentreOn(fit, SelectTeams(fit, kListedTeams));
+}
+
+// Grades the given games of a season on a fit and its centring; only games with a line between
+// two teams of the fit.
+Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vector<Game>& season,
                  const std::vector<std::size_t>& games, std::vector<GradedGame>* graded) {
-    const Centring centring = CentreOn(fit, SelectTeams(fit, kListedTeams));
     Tally t;
     for (const std::size_t k : games) {
         const Game& g = season[k];
@@ -159,6 +170,7 @@ SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const Mod
     all.keep_games = false;
     whole = FitSeason(season, all, carried);
     if (whole) result.in_sample_lambda = whole->cv.lambda;
+    const Centring whole_centring = whole ? ListedCentring(*whole) : Centring{};
     for (const BacktestWeek& week : BacktestWeeks(season)) {
         WeekResult w;
         w.week = week;
@@ -172,10 +184,10 @@ SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const Mod
             if (fit) {
                 w.trained_on = fit->fitted;
                 w.lambda = fit->cv.lambda;
-                w.tally = GradeGames(*fit, season, week.games, &w.games);
+                w.tally = GradeGames(*fit, ListedCentring(*fit), season, week.games, &w.games);
                 std::vector<std::size_t> same;
                 for (const GradedGame& g : w.games) same.push_back(g.game);
-                w.in_sample = GradeGames(*whole, season, same, &w.in_sample_games);
+                w.in_sample = GradeGames(*whole, whole_centring, season, same, &w.in_sample_games);
                 (w.early ? result.early : result.season).Add(w.tally);
                 (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
             } else {

@@ -14,6 +14,7 @@
 #include "season/matchup.hpp"
 #include "season/season.hpp"
 #include "season/seasons.hpp"
+#include "season/weeks.hpp"
 
 namespace gt {
 
@@ -26,7 +27,8 @@ struct BacktestWeek {
     int last_day = 0;
     std::vector<std::size_t> games;  // indices into the season, in file order
 
-    std::string Label() const;  // "week 4", "post 2"
+    WeekChoice Week() const { return {postseason, number}; }
+    std::string Label() const { return Week().Label(); }  // "week 4", "post 2"
 };
 std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season);
 
@@ -52,6 +54,14 @@ struct BetRecord {
     std::string Text() const;  // "W-L-P"
 };
 
+// A bet's result (1 won, -1 lost, 0 push) as the CSVs write it, and the units it makes at -110.
+std::string ResultText(int result);
+double ResultUnits(int result);
+// For reports: a share in percent with one decimal, and a record's 95% Wilson interval as
+// "low-high" in percent; "-" when there is none.
+std::string PercentText(std::optional<double> share);
+std::string IntervalText(const BetRecord& record);
+
 struct Tally {
     int games = 0;   // graded: a line, and both teams rated
     BetRecord bets;  // the six rules
@@ -63,9 +73,19 @@ struct Tally {
     int winners = 0;
 
     void Add(const Tally& other);
+    // Mean absolute errors over the games, and the model's less the line's; none without games.
+    std::optional<double> ModelMae() const { return PerGame(model_error); }
+    std::optional<double> ScreenMae() const { return PerGame(margin_error); }
+    std::optional<double> LineMae() const { return PerGame(spread_error); }
+    std::optional<double> Gap() const { return PerGame(model_error - spread_error); }
     double Units() const { return bets.Units(); }
     std::optional<double> AtsShare() const { return bets.AtsShare(); }
     std::optional<std::pair<double, double>> Wilson95() const { return bets.Wilson95(); }
+
+  private:
+    std::optional<double> PerGame(double sum) const {
+        return games > 0 ? std::optional(sum / games) : std::nullopt;
+    }
 };
 
 struct GradedGame {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/message_text.hpp"
+#include "base/text_wrap.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "season/backtest.hpp"
 
@@ -14,24 +15,20 @@ constexpr std::string_view kShortRuleNames[kBetRuleCount] = {
     "home favourite covers",   "visiting favourite covers",  "visitor wins, not favoured",
     "home wins, not favoured", "home favourite falls short", "visitor favourite short"};
 
-std::string Percent(std::optional<double> share) {
-    return share ? Fixed(100 * *share) : "-";
-}
-
-std::string Interval(const BetRecord& r) {
-    const auto w = r.Wilson95();
-    return w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-";
-}
-
 // Margin errors carry two decimals: the gaps worth telling apart are tenths of a point.
-std::string Mae(double sum, int n) {
-    return n > 0 ? Fixed(sum / n, 2) : "-";
+std::string Mae(std::optional<double> mae) {
+    return mae ? Fixed(*mae, 2) : "-";
 }
-std::string Gap(const Tally& t) {
-    if (t.games == 0) return "-";
+std::string GapText(const Tally& t) {
+    const auto gap = t.Gap();
+    if (!gap) return "-";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%+.2f", (t.model_error - t.spread_error) / t.games);
+    std::snprintf(buf, sizeof buf, "%+.2f", *gap);
     return buf;
+}
+// In the CSV, a figure of no games is an empty field.
+std::string CsvNumber(std::optional<double> value, int decimals) {
+    return value ? Fixed(*value, decimals) : "";
 }
 
 std::string EdgeName(std::size_t e) {
@@ -67,10 +64,10 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
         for (const std::string& cell :
              {Padded(std::to_string(t.games), 6, true),
               Padded(std::to_string(t.bets.Bets()), 4, true), Padded(t.bets.Text(), 9, false),
-              Padded(Percent(t.AtsShare()), 5, true), Padded(Interval(t.bets), 11, true),
+              Padded(PercentText(t.AtsShare()), 5, true), Padded(IntervalText(t.bets), 11, true),
               Padded(Signed(t.Units()), 6, true),
-              Padded(t.games ? Fixed(t.margin_error / t.games) : "-", 4, true),
-              Padded(t.games ? Fixed(t.spread_error / t.games) : "-", 4, true),
+              Padded(t.ScreenMae() ? Fixed(*t.ScreenMae()) : "-", 4, true),
+              Padded(t.LineMae() ? Fixed(*t.LineMae()) : "-", 4, true),
               Padded(t.games ? Fixed(100.0 * t.winners / t.games) : "-", 5, true)}) {
             line.append(" ").append(cell);
         }
@@ -81,20 +78,11 @@ std::string WeeklyTable(const SeasonResult& season, int from_week) {
 
 // A paragraph broken into lines of at most 78 columns.
 std::string Wrap(const std::string& text) {
-    std::string wrapped, line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (!line.empty() && line.size() + 1 + word.size() > 78) {
-            wrapped += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        start = end + 1;
+    std::string wrapped;
+    for (const LineSpan& line : WrapText(text, 78)) {
+        wrapped.append(text, line.start, line.length).append("\n");
     }
-    return wrapped + line + "\n";
+    return wrapped;
 }
 
 // Says which records' intervals leave out 50% and the break-even, in plain words.
@@ -215,9 +203,8 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         if (!s.scored) continue;
         const Tally& t = s.season;
         out += Padded(std::to_string(s.year), 6, false) + Padded(std::to_string(t.games), 6, true) +
-               Padded(Mae(t.model_error, t.games), 7, true) +
-               Padded(Mae(t.margin_error, t.games), 7, true) +
-               Padded(Mae(t.spread_error, t.games), 7, true) + Padded(Gap(t), 7, true) +
+               Padded(Mae(t.ModelMae()), 7, true) + Padded(Mae(t.ScreenMae()), 7, true) +
+               Padded(Mae(t.LineMae()), 7, true) + Padded(GapText(t), 7, true) +
                Padded(Signed(t.Units()), 8, true) + "  " + UnitsChart(s, low, high, unicode) + "\n";
     }
     out += "\n";
@@ -228,7 +215,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
                               const BetRecord& b) {
         out += Padded(season, 7, false) + Padded(name, 15, false) +
                Padded(std::to_string(b.Bets()), 6, true) + " " + Padded(b.Text(), 13, false) +
-               Padded(Percent(b.AtsShare()), 5, true) + Padded(Interval(b), 12, true) +
+               Padded(PercentText(b.AtsShare()), 5, true) + Padded(IntervalText(b), 12, true) +
                Padded(Signed(b.Units()), 8, true) + "\n";
     };
     for (const SeasonResult& s : r.seasons) {
@@ -269,16 +256,16 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     if (held) kinds.insert(kinds.end(), {"walk-forward", "in-sample"});
     row("", kinds);
     row("Games graded", cells([](const Tally& t) { return std::to_string(t.games); }));
-    row("MAE model margin", cells([](const Tally& t) { return Mae(t.model_error, t.games); }));
-    row("MAE screen margin", cells([](const Tally& t) { return Mae(t.margin_error, t.games); }));
-    row("MAE closing line", cells([](const Tally& t) { return Mae(t.spread_error, t.games); }));
-    row("Gap model - line", cells([](const Tally& t) { return Gap(t); }));
+    row("MAE model margin", cells([](const Tally& t) { return Mae(t.ModelMae()); }));
+    row("MAE screen margin", cells([](const Tally& t) { return Mae(t.ScreenMae()); }));
+    row("MAE closing line", cells([](const Tally& t) { return Mae(t.LineMae()); }));
+    row("Gap model - line", cells([](const Tally& t) { return GapText(t); }));
     row("Winners picked %",
         cells([](const Tally& t) { return t.games ? Fixed(100.0 * t.winners / t.games) : "-"; }));
     const auto bets_rows = [&](const std::string& name, auto get) {
         row(name, cells([&](const Tally& t) { return get(t).Text(); }));
-        row("  ATS %", cells([&](const Tally& t) { return Percent(get(t).AtsShare()); }));
-        row("  95% Wilson", cells([&](const Tally& t) { return Interval(get(t)); }));
+        row("  ATS %", cells([&](const Tally& t) { return PercentText(get(t).AtsShare()); }));
+        row("  95% Wilson", cells([&](const Tally& t) { return IntervalText(get(t)); }));
         row("  units at -110", cells([&](const Tally& t) { return Signed(get(t).Units()); }));
     };
     bets_rows("The six rules W-L-P", [](const Tally& t) { return t.bets; });
@@ -303,14 +290,13 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         out += "\nWeeks before week " + std::to_string(from) +
                ", from the carried ratings alone (not in the figures above):\n";
         out += "  " + Counted(static_cast<std::size_t>(e.games), "game") + ", MAE of the model " +
-               Mae(e.model_error, e.games) + " and of the line " + Mae(e.spread_error, e.games) +
-               ", gap " + Gap(e) + "\n";
-        out += "  the six rules " + e.bets.Text() + " (" + Percent(e.AtsShare()) + "%, " +
+               Mae(e.ModelMae()) + " and of the line " + Mae(e.LineMae()) + ", gap " + GapText(e) +
+               "\n";
+        out += "  the six rules " + e.bets.Text() + " (" + PercentText(e.AtsShare()) + "%, " +
                Signed(e.Units()) + " units), edge > 0 " + e.edge[0].Text() + " (" +
-               Percent(e.edge[0].AtsShare()) + "%)\n";
-        out += "  in-sample (looks ahead): MAE " +
-               Mae(r.early_in_sample.model_error, r.early_in_sample.games) + ", the six rules " +
-               r.early_in_sample.bets.Text() + "\n";
+               PercentText(e.edge[0].AtsShare()) + "%)\n";
+        out += "  in-sample (looks ahead): MAE " + Mae(r.early_in_sample.ModelMae()) +
+               ", the six rules " + r.early_in_sample.bets.Text() + "\n";
     }
     out += "\n";
     std::vector<std::pair<std::string, BetRecord>> records = {{"the six rules", r.total.bets}};
@@ -344,7 +330,7 @@ std::string BacktestCsv(const BacktestResult& r) {
                           const std::string& trained, const std::string& ridge, const Tally& t) {
         const auto w = t.Wilson95();
         std::vector<std::string> f = {season,
-                                      CsvField(label),
+                                      label,
                                       from,
                                       to,
                                       trained,
@@ -370,12 +356,11 @@ std::string BacktestCsv(const BacktestResult& r) {
             f.push_back(std::to_string(e.pushes));
             f.push_back(Fixed(e.Units()));
         }
-        f.push_back(t.games ? Fixed(t.model_error / t.games, 2) : "");
-        f.push_back(t.games ? Fixed(t.margin_error / t.games, 2) : "");
-        f.push_back(t.games ? Fixed(t.spread_error / t.games, 2) : "");
+        f.push_back(CsvNumber(t.ModelMae(), 2));
+        f.push_back(CsvNumber(t.ScreenMae(), 2));
+        f.push_back(CsvNumber(t.LineMae(), 2));
         f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
-        for (std::size_t i = 0; i < f.size(); ++i) out.append(i ? "," : "").append(f[i]);
-        out += "\n";
+        out += CsvLine(f);
     };
     const std::string early = "weeks before " + std::to_string(r.options.from_week);
     for (const SeasonResult& s : r.seasons) {
@@ -414,24 +399,15 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    out += DateText(game.day) + "," + std::to_string(season.year) + "," +
-                           CsvField(w.week.Label()) + "," + CsvField(game.home) + "," +
-                           CsvField(game.away) + "," + game.spread_text + "," +
-                           Fixed(g.model_margin, 2) + "," + name + "," +
-                           CsvField(pick == BetPick::Home ? game.home : game.away) + "," +
-                           (result > 0   ? "won"
-                            : result < 0 ? "lost"
-                                         : "push") +
-                           "," +
-                           Fixed(result > 0   ? kWinAt110
-                                 : result < 0 ? -1.0
-                                              : 0.0,
-                                 4) +
-                           "\n";
+                    out +=
+                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
+                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
+                                 name, pick == BetPick::Home ? game.home : game.away,
+                                 ResultText(result), Fixed(ResultUnits(result), 4)});
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
-                    bet(CsvField(EdgeName(e)), g.edge_bet[e], g.edge_result[e]);
+                    bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
             }
         }

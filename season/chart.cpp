@@ -60,7 +60,7 @@ void UnitsPanel(const BacktestResult& r) {
     // honest line would lie flat under the one that looks ahead.
     const auto range = [](const std::vector<double>& v) {
         double lo = 0, hi = 0;
-        for (const double x : v) lo = std::min(lo, x), hi = std::max(hi, x);
+        for (const double units : v) lo = std::min(lo, units), hi = std::max(hi, units);
         const double pad = std::max(1.0, 0.08 * (hi - lo));
         return std::pair{lo - pad, hi + pad};
     };
@@ -117,7 +117,7 @@ void GapPanel(const BacktestResult& r) {
     double hi = 0.5, lo = 0;
     std::vector<double> gaps;
     for (const SeasonResult* s : seasons) {
-        gaps.push_back((s->season.model_error - s->season.spread_error) / s->season.games);
+        gaps.push_back(*s->season.Gap());
         hi = std::max(hi, gaps.back());
         lo = std::min(lo, gaps.back());
     }

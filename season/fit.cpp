@@ -11,7 +11,6 @@
 #include "season/parallel.hpp"
 
 namespace gt {
-namespace {}  // namespace
 
 TeamIndex IndexTeams(std::span<const Game> games) {
     TeamIndex t;
@@ -89,14 +88,14 @@ std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& t
         if (!g.spread || *g.spread == 0 || g.neutral) continue;
         const int home = teams.Find(g.home), away = teams.Find(g.away);
         if (home < 0 || away < 0) continue;
-        const double against = g.Margin() + *g.spread;  // > 0: the home team covered
+        const int covered = CoverResult(g.Margin(), *g.spread);
         const bool home_favoured = *g.spread < 0;
         CoverRecord& h = covers[home].by_situation[home_favoured ? kHomeFavourite : kHomeDog];
         CoverRecord& a = covers[away].by_situation[home_favoured ? kRoadDog : kRoadFavourite];
-        if (against > 0) {
+        if (covered > 0) {
             ++h.covers;
             ++a.fails;
-        } else if (against < 0) {
+        } else if (covered < 0) {
             ++h.fails;
             ++a.covers;
         } else {
@@ -311,9 +310,7 @@ WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord
             by_name.emplace(AsciiLower(fit.teams.names[i]), static_cast<int>(i));
         }
         for (std::size_t r = 0; r < order->size(); ++r) {
-            std::string name = Cp437ToUtf8(TeamName((*order)[r]));
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            const auto it = by_name.find(AsciiLower(name));
+            const auto it = by_name.find(AsciiLower(CsvTeamName((*order)[r])));
             w.fitted.push_back(it == by_name.end() ? -1 : it->second);
             if (it == by_name.end()) {
                 w.kept.push_back(r);

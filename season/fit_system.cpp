@@ -70,9 +70,9 @@ RatingsSystem::RatingsSystem(std::span<const Game> games, const TeamIndex& teams
     }
 }
 
-// Sums of the normal equations by team; w is each equation's weight (1 unless downweighted).
+// Sums of the normal equations by team.
 struct RatingsSystem::Sums {
-    std::vector<std::vector<std::pair<int, double>>> met;  // opponent, weight; by scorer
+    std::vector<std::vector<std::pair<int, double>>> met;  // opponent, equations; by scorer
     std::vector<double> scoring, conceding;            // equations in which a team scores, concedes
     std::vector<double> home_scoring, away_conceding;  // those of a home team's score
     std::vector<double> scored, allowed;
@@ -91,22 +91,21 @@ RatingsSystem::Sums RatingsSystem::Sum(const std::vector<char>& use) const {
         if (!use.empty() && !use[k]) continue;
         const Pair& g = games_[k];
         for (const int side : {0, 1}) {
-            constexpr double w = 1;
             const int scorer = side == 0 ? g.home : g.away;
             const int opponent = side == 0 ? g.away : g.home;
             const double y = side == 0 ? g.home_points : g.away_points;
-            s.met[scorer].emplace_back(opponent, w);
-            s.scoring[scorer] += w;
-            s.conceding[opponent] += w;
-            s.scored[scorer] += w * y;
-            s.allowed[opponent] += w * y;
-            s.equations += w;
-            s.points += w * y;
+            s.met[scorer].emplace_back(opponent, 1);
+            s.scoring[scorer] += 1;
+            s.conceding[opponent] += 1;
+            s.scored[scorer] += y;
+            s.allowed[opponent] += y;
+            s.equations += 1;
+            s.points += y;
             if (side == 0 && !g.neutral) {
-                s.home_scoring[scorer] += w;
-                s.away_conceding[opponent] += w;
-                s.at_home += w;
-                s.home_points += w * y;
+                s.home_scoring[scorer] += 1;
+                s.away_conceding[opponent] += 1;
+                s.at_home += 1;
+                s.home_points += y;
             }
         }
     }
@@ -201,8 +200,8 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
             const auto [q, bq] = row[a];
             rhs(q) -= bq * inv * off_rhs[i];
             double* column = S.col(q).data();
-            for (std::size_t b = a; b < row.size(); ++b) {
-                column[row[b].first] -= row[b].second * bq * inv;
+            for (std::size_t k = a; k < row.size(); ++k) {
+                column[row[k].first] -= row[k].second * bq * inv;
             }
         }
     }

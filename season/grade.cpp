@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,11 +17,11 @@ namespace {
 struct Found {
     const Game* game = nullptr;
     int season = 0;
-    std::string week;
+    WeekChoice week;
 };
 
 // The week a pick names: "4", "week 4", "post 1", "post1".
-std::optional<std::pair<bool, int>> ParseWeek(std::string_view text) {
+std::optional<WeekChoice> ParseWeek(std::string_view text) {
     std::string t = AsciiLower(text);
     bool post = false;
     for (const std::string_view prefix : {"post", "week"}) {
@@ -36,7 +37,7 @@ std::optional<std::pair<bool, int>> ParseWeek(std::string_view text) {
     }
     const int n = std::stoi(t);
     if (n < 1) return std::nullopt;
-    return std::pair{post, n};
+    return WeekChoice{post, n};
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
             for (const std::size_t k : w.games) {
                 const Game& g = s.games[k];
                 by_pair[AsciiLower(g.home) + "\n" + AsciiLower(g.away)].push_back(
-                    {&g, s.year, w.Label()});
+                    {&g, s.year, w.Week()});
                 teams.insert(AsciiLower(g.home));
                 teams.insert(AsciiLower(g.away));
                 last_day = std::max(last_day, g.day);
@@ -88,9 +89,10 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
                 std::max(w.postseason ? last_post : last_regular, w.number);
         }
     }
-    const auto not_played_yet = [&](int year, bool post, int number) {
+    const auto not_played_yet = [&](int year, const WeekChoice& week) {
         if (year != last_season) return year > last_season;
-        return post ? number > last_post : last_post == 0 && number > last_regular;
+        return week.postseason ? week.number > last_post
+                               : last_post == 0 && week.number > last_regular;
     };
 
     for (const CsvTableRow& row : table.rows) {
@@ -138,19 +140,18 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
             }
         }
         std::optional<int> year;
-        std::optional<std::pair<bool, int>> which;
+        std::optional<WeekChoice> which;
         if (!day && season && week && !row.fields[*season].empty()) {
-            const auto y = ParseWeek(row.fields[*season]);
+            // A year as the dates write it: four digits at most.
+            const std::string& year_text = row.fields[*season];
+            if (year_text.size() <= 4) year = ParseCount(year_text, 1, problem);
             which = ParseWeek(row.fields[*week]);
-            if (!y || y->first) {
-                fail(*season, QuoteForMessage(row.fields[*season]) + " is not a season's year");
-            }
+            if (!year) fail(*season, QuoteForMessage(year_text) + " is not a season's year");
             if (!which) {
                 fail(*week,
                      QuoteForMessage(row.fields[*week]) + " is not a week (4, week 4, post 1)");
             }
-            good = good && y && !y->first && which;
-            if (y) year = y->second;
+            good = good && year && which;
         }
         if (!good) continue;
 
@@ -162,10 +163,8 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
             for (const Found& f : games) found = f.game->day == *day ? &f : found;
             p.open = !found && *day > last_day;
         } else if (year) {
-            const std::string label =
-                (which->first ? "post " : "week ") + std::to_string(which->second);
-            for (const Found& f : games) found = f.season == *year && f.week == label ? &f : found;
-            p.open = !found && not_played_yet(*year, which->first, which->second);
+            for (const Found& f : games) found = f.season == *year && f.week == *which ? &f : found;
+            p.open = !found && not_played_yet(*year, *which);
         } else {
             for (const Found& f : games) found = f.season == last_season ? &f : found;
             p.open = !found;
@@ -178,11 +177,11 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
         }
         if (found) {
             const Game& g = *found->game;
-            const double against = g.Margin() + p.spread;  // > 0: the home team covered
-            const int home_result = against > 0 ? 1 : against < 0 ? -1 : 0;
+            const int home_result = CoverResult(g.Margin(), p.spread);
             p.result = on_home ? home_result : -home_result;
             p.season = found->season;
-            p.week = found->week;
+            p.which_week = found->week;
+            p.week = found->week.Label();
             p.day = g.day;
         }
         out.picks.push_back(std::move(p));
@@ -193,8 +192,13 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
 }
 
 std::string GradeReport(const PicksGraded& graded) {
-    std::map<std::pair<int, int>, std::pair<std::string, BetRecord>> weeks;  // by season, day
-    std::map<std::pair<int, std::string>, int> first_day;
+    // A row for each week of a season, in the order of the day of its first pick; two weeks can
+    // begin on one day (Army-Navy and the first bowls), and then the regular one comes first.
+    using WeekOfSeason = std::tuple<int, bool, int>;  // season, postseason, number
+    const auto week_of = [](const GradedPick& p) {
+        return WeekOfSeason{p.season, p.which_week.postseason, p.which_week.number};
+    };
+    std::map<WeekOfSeason, int> first_day;
     BetRecord total;
     std::vector<const GradedPick*> open;
     for (const GradedPick& p : graded.picks) {
@@ -202,31 +206,31 @@ std::string GradeReport(const PicksGraded& graded) {
             open.push_back(&p);
             continue;
         }
-        auto [it, fresh] = first_day.try_emplace({p.season, p.week}, p.day);
+        auto [it, fresh] = first_day.try_emplace(week_of(p), p.day);
         if (!fresh) it->second = std::min(it->second, p.day);
         total.Add(p.result);
     }
+    // By season, first day, postseason, number: the label and the record.
+    std::map<std::tuple<int, int, bool, int>, std::pair<std::string, BetRecord>> weeks;
     for (const GradedPick& p : graded.picks) {
         if (p.open) continue;
-        auto& w = weeks[{p.season, first_day[{p.season, p.week}]}];
-        w.first = std::to_string(p.season) + " " + p.week;
-        w.second.Add(p.result);
+        const auto [it, fresh] = weeks.try_emplace(
+            {p.season, first_day[week_of(p)], p.which_week.postseason, p.which_week.number});
+        if (fresh) it->second.first = std::to_string(p.season) + " " + p.week;
+        it->second.second.Add(p.result);
     }
     std::string out = "Picks graded against the results at the spread each was taken at\n\n";
     out += "Week            Picks W-L-P         ATS%  95% Wilson   Units\n";
     const auto line = [&](const std::string& label, const BetRecord& r) {
-        const auto share = r.AtsShare();
-        const auto w = r.Wilson95();
         out += Padded(label, 16, false) + Padded(std::to_string(r.Bets()), 5, true) + " " +
-               Padded(r.Text(), 13, false) + Padded(share ? Fixed(100 * *share) : "-", 5, true) +
-               Padded(w ? Fixed(100 * w->first) + "-" + Fixed(100 * w->second) : "-", 12, true) +
-               Padded(Signed(r.Units()), 8, true) + "\n";
+               Padded(r.Text(), 13, false) + Padded(PercentText(r.AtsShare()), 5, true) +
+               Padded(IntervalText(r), 12, true) + Padded(Signed(r.Units()), 8, true) + "\n";
     };
     for (const auto& [key, w] : weeks) line(w.first, w.second);
     line("Total", total);
     out += "Break-even at -110 is " + Fixed(100 * kBreakEven) + "%; a bet of 1 unit wins 0.91.\n";
     if (graded.no_bet > 0) {
-        out += std::to_string(graded.no_bet) + (graded.no_bet == 1 ? " row is" : " rows are") +
+        out += Counted(graded.no_bet, "row") + (graded.no_bet == 1 ? " is" : " are") +
                " no bet and not graded.\n";
     }
     if (!open.empty()) {
@@ -243,21 +247,10 @@ std::string GradeReport(const PicksGraded& graded) {
 std::string GradeCsv(const PicksGraded& graded) {
     std::string out = "line,season,week,date,home,away,spread,side,result,units\n";
     for (const GradedPick& p : graded.picks) {
-        out += std::to_string(p.line) + "," + (p.open ? "" : std::to_string(p.season)) + "," +
-               CsvField(p.week) + "," + (p.open ? "" : DateText(p.day)) + "," + CsvField(p.home) +
-               "," + CsvField(p.away) + "," + CsvField(p.spread_text) + "," + CsvField(p.side) +
-               "," +
-               (p.open         ? "open"
-                : p.result > 0 ? "won"
-                : p.result < 0 ? "lost"
-                               : "push") +
-               "," +
-               (p.open ? ""
-                       : Fixed(p.result > 0   ? kWinAt110
-                               : p.result < 0 ? -1.0
-                                              : 0.0,
-                               4)) +
-               "\n";
+        out += CsvLine({std::to_string(p.line), p.open ? "" : std::to_string(p.season), p.week,
+                        p.open ? "" : DateText(p.day), p.home, p.away, p.spread_text, p.side,
+                        p.open ? "open" : ResultText(p.result),
+                        p.open ? "" : Fixed(ResultUnits(p.result), 4)});
     }
     return out;
 }

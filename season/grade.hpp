@@ -12,6 +12,7 @@
 #include "ratings/csv.hpp"
 #include "season/backtest.hpp"
 #include "season/seasons.hpp"
+#include "season/weeks.hpp"
 
 namespace gt {
 
@@ -19,11 +20,12 @@ struct GradedPick {
     std::size_t line = 0;  // in the picks file
     std::string home, away, side;
     std::string spread_text;
-    double spread = 0;  // the home team's line, negative when it gives points
-    bool open = false;  // its game is not in the results yet
-    int result = 0;     // 1 won, -1 lost, 0 push
-    int season = 0;     // of the game graded
-    std::string week;   // "week 4", "post 1"
+    double spread = 0;      // the home team's line, negative when it gives points
+    bool open = false;      // its game is not in the results yet
+    int result = 0;         // 1 won, -1 lost, 0 push
+    int season = 0;         // of the game graded
+    WeekChoice which_week;  // and its week
+    std::string week;       // that week's label: "week 4", "post 1"
     int day = 0;
 };
 

@@ -15,22 +15,6 @@ namespace {
 
 constexpr double kMaxSpread = 100;
 
-std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
-    bool digits = !text.empty() && text.size() <= 6;
-    for (const char c : text) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-        problem = QuoteForMessage(text) + " is not a whole number";
-        return std::nullopt;
-    }
-    int value = 0;
-    for (const char c : text) value = value * 10 + (c - '0');
-    if (value < lowest) {
-        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
     if (EqualIgnoringCase(text, "fbs")) return Division::Fbs;
     if (EqualIgnoringCase(text, "fcs")) return Division::Fcs;
@@ -90,6 +74,22 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem) 
         return std::nullopt;
     }
     return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
+    bool digits = !text.empty() && text.size() <= 6;
+    for (const char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        problem = QuoteForMessage(text) + " is not a whole number";
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    if (value < lowest) {
+        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool IsPickEm(std::string_view text) {
@@ -190,6 +190,11 @@ std::string Signed(double value) {
 
 // ---- The season ----
 
+int CoverResult(int margin, double spread) {
+    const double against = margin + spread;
+    return against > 0 ? 1 : against < 0 ? -1 : 0;
+}
+
 SeasonRead SeasonFromCsv(std::string_view text) {
     SeasonRead result;
     CsvTable table = ReadCsvTable(text);
@@ -197,21 +202,13 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     result.header = table.header;
     if (table.header.empty()) return result;
 
-    std::array<std::size_t, std::size(kSeasonColumns)> col{};
     std::vector<CsvError> missing;
-    for (std::size_t c = 0; c < std::size(kSeasonColumns); ++c) {
-        const auto found = FindColumn(table.header, kSeasonColumns[c]);
-        if (!found) {
-            missing.push_back(
-                {1, 0, "the header has no column \"" + std::string(kSeasonColumns[c]) + "\""});
-        } else {
-            col[c] = *found;
-        }
-    }
-    if (!missing.empty()) {
+    const auto columns = FindColumns(table.header, kSeasonColumns, missing);
+    if (!columns) {
         result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
         return result;
     }
+    const std::array<std::size_t, std::size(kSeasonColumns)>& col = *columns;
 
     std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
     for (const CsvTableRow& row : table.rows) {

@@ -30,6 +30,10 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 std::optional<double> ParseSpread(std::string_view text, std::string& problem);
 bool IsPickEm(std::string_view text);
 
+// A count as plain decimal digits, at most six of them, from lowest; no sign, no blanks. Empty
+// optional (and a reason) otherwise.
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem);
+
 // ---- Dates ----
 
 // Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
@@ -68,6 +72,10 @@ struct Game {
 
     int Margin() const { return home_points - away_points; }
 };
+
+// Whether the home team covered a spread from its side, having won by margin: 1 it covered, -1 it
+// fell short, 0 a push.
+int CoverResult(int margin, double spread);
 
 struct SeasonRead {
     std::vector<Game> games;       // meaningful only when errors is empty

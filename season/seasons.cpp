@@ -109,6 +109,7 @@ std::optional<SeasonFit> FitSeasons(const std::vector<SeasonFile>& seasons,
         const bool last =
             s + 1 == seasons.size() || (through && seasons[s + 1].games.front().day >= *through);
         FitOptions options{params.ridge, through, params.cap, cross_validate && last};
+        options.keep_games = last;  // an earlier season's fit is only carried over
         fit = FitSeason(season.games, options, carried ? &*carried : nullptr);
     }
     return fit;

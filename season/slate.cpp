@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "base/message_text.hpp"
-#include "season/backtest.hpp"
 #include "season/season.hpp"
 #include "season/team_names.hpp"
 
@@ -41,11 +41,8 @@ bool Before(const SlateGame& a, const SlateGame& b) {
 
 std::optional<int> SlateGame::BetResult() const {
     if (decision.bet == BetPick::None || !spread || !Played()) return std::nullopt;
-    Game game;
-    game.home_points = *home_points;
-    game.away_points = *away_points;
-    game.spread = spread;
-    return Grade(game, decision.bet);
+    const int home = CoverResult(*home_points - *away_points, *spread);
+    return decision.bet == BetPick::Home ? home : -home;
 }
 
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,
@@ -104,6 +101,15 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
     const NamedTeams others = NamedTeamsOf(named);
     const std::vector<std::string> names = ListedNames(records);
     std::map<std::string, std::size_t> unknown_at;  // by the name in lower case
+    // A name matches as it does whatever its letter case, and a name the ratings lack costs a
+    // search for the names like it: each is looked up once.
+    std::unordered_map<std::string, NameMatch> matches;  // by the name in lower case
+    const auto find_team = [&](const std::string& name) -> const NameMatch& {
+        const std::string lower = AsciiLower(name);
+        auto it = matches.find(lower);
+        if (it == matches.end()) it = matches.emplace(lower, FindTeam(names, name, others)).first;
+        return it->second;
+    };
 
     for (const CsvTableRow& row : table.rows) {
         bool good = true;
@@ -140,7 +146,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
         std::vector<Column> not_rated;
         for (const Column side : {kHome, kAway}) {
             const std::string& name = field(row, side);
-            const NameMatch m = FindTeam(names, name, others);
+            const NameMatch& m = find_team(name);
             if (m.index >= 0) {
                 index[side] = m.index;
             } else if (m.ambiguous) {

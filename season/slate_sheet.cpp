@@ -1,5 +1,6 @@
 // The pick sheet for people and as CSV, and the block of skipped games.
 #include "base/message_text.hpp"
+#include "season/backtest.hpp"
 #include "season/season.hpp"
 #include "season/slate.hpp"
 
@@ -8,10 +9,6 @@ namespace {
 
 std::string PickText(BetPick pick, const SlateGame& g) {
     return pick == BetPick::Home ? g.home : pick == BetPick::Visitor ? g.away : "NO BET";
-}
-
-std::string ResultText(int result) {
-    return result > 0 ? "won" : result < 0 ? "lost" : "push";
 }
 
 // Each rule backs the team whose flag it needs, as the Teams screen names the flags.
@@ -38,18 +35,18 @@ bool Shown(const SlateGame& g, bool bets_only) {
 }  // namespace
 
 std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only) {
-    std::size_t bets = 0, won = 0, lost = 0, pushed = 0;
+    std::size_t bets = 0;
+    BetRecord played;
     for (const SlateGame& g : slate.games) {
         bets += g.decision.bet != BetPick::None;
-        if (const auto result = g.BetResult()) (*result > 0 ? won : *result < 0 ? lost : pushed)++;
+        if (const auto result = g.BetResult()) played.Add(*result);
     }
     std::string out =
         title + ": " + Counted(slate.games.size(), "game") + ", " + Counted(bets, "bet");
     if (slate.skipped > 0) out += "; " + Counted(slate.skipped, "game") + " skipped";
     out += "\n";
-    if (won + lost + pushed > 0) {
-        out += "Played: " + std::to_string(won + lost + pushed) + " of the bets, " +
-               std::to_string(won) + "-" + std::to_string(lost) + "-" + std::to_string(pushed) +
+    if (played.Bets() > 0) {
+        out += "Played: " + std::to_string(played.Bets()) + " of the bets, " + played.Text() +
                " (won-lost-pushed against the spread)\n";
     }
     out +=
@@ -84,25 +81,21 @@ std::string SlateCsv(const Slate& slate, bool bets_only) {
     for (const SlateGame& g : slate.games) {
         if (!Shown(g, bets_only)) continue;
         const auto result = g.BetResult();
-        const std::string fields[] = {
+        out += CsvLine({
             std::to_string(g.line),
-            CsvField(g.away + " at " + g.home),
-            CsvField(g.home),
-            CsvField(g.away),
+            g.away + " at " + g.home,
+            g.home,
+            g.away,
             g.spread ? Points(*g.spread) : "",
             Points(g.decision.home_margin),
-            CsvField(g.decision.winner == Side::Home ? g.home : g.away),
-            CsvField(PickText(g.decision.bet, g)),
+            g.decision.winner == Side::Home ? g.home : g.away,
+            PickText(g.decision.bet, g),
             g.decision.rule ? std::to_string(g.decision.rule) : "",
             g.spread ? Points(g.edge) : "",
             g.Played() ? std::to_string(*g.home_points) : "",
             g.Played() ? std::to_string(*g.away_points) : "",
             result ? ResultText(*result) : "",
-        };
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-            out += (i ? "," : "") + fields[i];
-        }
-        out += "\n";
+        });
     }
     return out;
 }

@@ -123,25 +123,6 @@ std::string NameProblem(std::string_view name) {
     return {};
 }
 
-// The column of each name in a header, or a fault for each one it lacks.
-template <std::size_t N>
-std::optional<std::array<std::size_t, N>> Columns(const std::vector<std::string>& header,
-                                                  const std::string_view (&names)[N],
-                                                  std::vector<CsvError>& errors) {
-    std::array<std::size_t, N> col{};
-    bool all = true;
-    for (std::size_t c = 0; c < N; ++c) {
-        if (const auto found = FindColumn(header, names[c])) {
-            col[c] = *found;
-        } else {
-            errors.push_back({1, 0, "the header has no column \"" + std::string(names[c]) + "\""});
-            all = false;
-        }
-    }
-    if (!all) return std::nullopt;
-    return col;
-}
-
 // A season column that must hold one season throughout. The first row of another season is
 // reported once, with how many rows are like it, so that a file of the wrong season is one fault
 // rather than thousands.
@@ -237,8 +218,8 @@ SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, boo
     SourceConversion result;
     auto& gerr = result.games_errors;
     auto& lerr = result.lines_errors;
-    const auto gcol = Columns(games.header, kSourceGamesColumns, gerr);
-    const auto lcol = Columns(lines.header, kSourceLinesColumns, lerr);
+    const auto gcol = FindColumns(games.header, kSourceGamesColumns, gerr);
+    const auto lcol = FindColumns(lines.header, kSourceLinesColumns, lerr);
     if (!gcol || !lcol) return result;
     const auto gfield = [&](const CsvTableRow& row, GamesColumn c) -> const std::string& {
         return row.fields[(*gcol)[c]];
@@ -417,19 +398,17 @@ std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
         return p ? std::to_string(*p) : std::string();
     };
     for (const SourceGame& g : games) {
-        out.append(g.date).append(",").append(g.week).append(",").append(g.season_type);
-        out.append(g.neutral ? ",1," : ",0,").append(CsvField(g.home)).append(",");
-        out.append(division(g.home_division)).append(",").append(CsvField(g.away)).append(",");
-        out.append(division(g.away_division)).append(",").append(points(g.home_points));
-        out.append(",").append(points(g.away_points)).append(",").append(g.spread).append("\n");
+        out += CsvLine({g.date, g.week, g.season_type, g.neutral ? "1" : "0", g.home,
+                        division(g.home_division), g.away, division(g.away_division),
+                        points(g.home_points), points(g.away_points), g.spread});
     }
     return out;
 }
 
 std::string SourceReport(const SourceConversion& c) {
     const std::size_t kept = c.games.size();
-    std::string line = "Kept " + std::to_string(kept) + (kept == 1 ? " game (" : " games (") +
-                       std::to_string(c.with_line) + " with a line";
+    std::string line =
+        "Kept " + Counted(kept, "game") + " (" + std::to_string(c.with_line) + " with a line";
     if (c.to_play > 0) line += ", " + std::to_string(c.to_play) + " to play";
     line += ")";
     if (c.not_division_one > 0 || c.unplayed > 0) {

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ratings/csv.hpp"
 #include "season/parallel.hpp"
 
 namespace gt {
 namespace {
 
+// A setting without a game scored shows 0.
 double Mae(const Tally& t) {
-    return t.games ? t.model_error / t.games : 0;
+    return t.ModelMae().value_or(0);
 }
 double LineMae(const Tally& t) {
-    return t.games ? t.spread_error / t.games : 0;
+    return t.LineMae().value_or(0);
 }
 
 std::string Cap(const std::optional<double>& cap) {
@@ -30,10 +32,6 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
     TuneResult result;
     result.first = first;
     result.last = last;
-    // Seasons after the training range are walked too, for the held-out figures; seasons before
-    // it only carry over.
-    std::vector<SeasonFile> used;
-    for (const SeasonFile& s : seasons) used.push_back(s);
     for (const double ridge : grid.ridges) {
         for (const double carry : grid.carries) {
             for (const auto& cap : grid.caps) result.rows.push_back({{ridge, carry, cap}, {}, {}});
@@ -44,7 +42,10 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
         BacktestOptions options;
         options.from_week = from_week;
         options.params = row.params;
-        const BacktestResult r = RunBacktest(used, options);
+        // Every season is walked, each carrying its ratings into the next; the training seasons'
+        // figures choose the setting, those of the seasons after them are held out, and the
+        // seasons before count for nothing but what they carry.
+        const BacktestResult r = RunBacktest(seasons, options);
         for (const SeasonResult& s : r.seasons) {
             if (s.year >= first && s.year <= last) row.train.Add(s.season);
             if (s.year > last) row.held.Add(s.season);
@@ -97,15 +98,13 @@ std::string TuneCsv(const TuneResult& r) {
     std::string out =
         "ridge,carry,cap,train_games,train_mae_model,train_mae_line,held_games,held_mae_model,"
         "held_mae_line,best\n";
-    char buf[256];
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const TuneRow& row = r.rows[i];
-        std::snprintf(buf, sizeof buf, "%s,%s,%s,%d,%.3f,%.3f,%d,%.3f,%.3f,%d\n",
-                      Shortest(*row.params.ridge).c_str(), Shortest(row.params.carry).c_str(),
-                      row.params.cap ? Shortest(*row.params.cap).c_str() : "", row.train.games,
-                      Mae(row.train), LineMae(row.train), row.held.games, Mae(row.held),
-                      LineMae(row.held), i == r.best ? 1 : 0);
-        out += buf;
+        out += CsvLine(
+            {Shortest(*row.params.ridge), Shortest(row.params.carry),
+             row.params.cap ? Shortest(*row.params.cap) : "", std::to_string(row.train.games),
+             Fixed(Mae(row.train), 3), Fixed(LineMae(row.train), 3), std::to_string(row.held.games),
+             Fixed(Mae(row.held), 3), Fixed(LineMae(row.held), 3), i == r.best ? "1" : "0"});
     }
     return out;
 }

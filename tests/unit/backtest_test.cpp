@@ -134,6 +134,49 @@ TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
     EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
 }
 
+// The home team's margin against its own spread: a 7-point favourite that wins by 7 pushes.
+TEST(Backtest, TheHomeTeamCoversWhenItsMarginBeatsItsSpread) {
+    EXPECT_EQ(CoverResult(7, -7), 0);
+    EXPECT_EQ(CoverResult(7, -6.5), 1);
+    EXPECT_EQ(CoverResult(7, -7.5), -1);
+    EXPECT_EQ(CoverResult(-3, 3.5), 1);
+    EXPECT_EQ(CoverResult(-3, 3), 0);
+    EXPECT_EQ(CoverResult(-4, 3), -1);
+    EXPECT_EQ(CoverResult(0, 0), 0);
+}
+
+TEST(Backtest, MarginErrorsArePerGameAndNoneWithoutGames) {
+    Tally t;
+    EXPECT_FALSE(t.ModelMae());
+    EXPECT_FALSE(t.ScreenMae());
+    EXPECT_FALSE(t.LineMae());
+    EXPECT_FALSE(t.Gap());
+    t.games = 4;
+    t.model_error = 42;
+    t.margin_error = 44;
+    t.spread_error = 40;
+    EXPECT_DOUBLE_EQ(*t.ModelMae(), 10.5);
+    EXPECT_DOUBLE_EQ(*t.ScreenMae(), 11);
+    EXPECT_DOUBLE_EQ(*t.LineMae(), 10);
+    EXPECT_DOUBLE_EQ(*t.Gap(), 0.5);
+}
+
+// Every report and CSV writes a result, its units, a share and an interval through these.
+TEST(Backtest, AResultAndARecordAsTheReportsWriteThem) {
+    EXPECT_EQ(ResultText(1), "won");
+    EXPECT_EQ(ResultText(-1), "lost");
+    EXPECT_EQ(ResultText(0), "push");
+    EXPECT_EQ(ResultUnits(1), kWinAt110);
+    EXPECT_EQ(ResultUnits(-1), -1.0);
+    EXPECT_EQ(ResultUnits(0), 0.0);
+    const BetRecord r{5, 5, 2};
+    EXPECT_EQ(PercentText(r.AtsShare()), "50.0");
+    EXPECT_EQ(IntervalText(r), "23.7-76.3");
+    const BetRecord pushes{0, 0, 3};
+    EXPECT_EQ(PercentText(pushes.AtsShare()), "-");
+    EXPECT_EQ(IntervalText(pushes), "-");
+}
+
 TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
     const BacktestResult r = RunBacktest(BundledSeasonBefore("2025-10-08"), 5);  // weeks 5, 6
     EXPECT_GT(r.total.games, 150);

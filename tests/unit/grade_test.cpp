@@ -79,6 +79,50 @@ TEST(Grade, AWinALossAPushAnOpenPickAndAFaultEachWithItsLine) {
               "line 1: the header has no column \"side\"");
 }
 
+// Army-Navy, a regular-season game, and the first bowl on one Saturday: two weeks whose picks
+// begin on the same day are two rows of the report, each under its own week.
+TEST(Grade, TwoWeeksBeginningOnOneDayAreTwoRows) {
+    const std::string csv =
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread\n"
+        "2025-12-13,16,regular,1,Army,fbs,Navy,fbs,24,17,-3\n"
+        "2025-12-13,1,postseason,1,Tulsa,fbs,Rice,fbs,10,17,-2\n";
+    const SeasonRead read = SeasonFromCsv(csv);
+    ASSERT_TRUE(read.errors.empty());
+    std::ostringstream err;
+    const std::vector<SeasonFile> seasons = {*MakeSeason(read.games, "s.csv", err)};
+    const PicksGraded g = GradePicks(
+        "date,home,away,spread,side\n2025-12-13,Tulsa,Rice,-2,Tulsa\n2025-12-13,Army,Navy,-3,"
+        "Army\n",
+        seasons);
+    ASSERT_TRUE(g.errors.empty()) << DescribeCsvError(g.errors[0], g.header);
+    const std::string report = GradeReport(g);
+    const auto regular = report.find("\n2025 week 16        1 1-0-0 ");
+    const auto post = report.find("\n2025 post 1         1 0-1-0 ");
+    EXPECT_NE(regular, std::string::npos) << report;
+    EXPECT_NE(post, std::string::npos) << report;
+    EXPECT_LT(regular, post) << report;
+    EXPECT_NE(report.find("\nTotal               2 1-1-0 "), std::string::npos) << report;
+}
+
+// A season is a year written in digits; a week's words ("week 2025") or a blank before it are
+// not one.
+TEST(Grade, TheSeasonColumnHoldsAYearNotAWeek) {
+    for (const std::string season : {"week 2025", " 2025", "post 2025", "2025x", "20250"}) {
+        const PicksGraded bad = GradePicks(
+            "season,week,home,visitor,spread,bet\n\"" + season + "\",3,Navy,Army,+1.5,home\n",
+            Results());
+        ASSERT_EQ(bad.errors.size(), 1u) << season;
+        EXPECT_EQ(DescribeCsvError(bad.errors[0], bad.header),
+                  "line 2, field 1 (season): \"" + season + "\" is not a season's year");
+    }
+    const PicksGraded good =
+        GradePicks("season,week,home,visitor,spread,bet\n2025,3,Navy,Army,+1.5,home\n", Results());
+    ASSERT_TRUE(good.errors.empty()) << DescribeCsvError(good.errors[0], good.header);
+    EXPECT_EQ(good.picks[0].season, 2025);
+    EXPECT_EQ(good.picks[0].week, "week 3");
+}
+
 // The CSV of slate today: line, game, home, away, spread, predicted_margin, winner, bet, rule,
 // edge. Its games are found as the last meeting of the two teams.
 TEST(Grade, TheSlatesCsvIsAFileOfPicks) {

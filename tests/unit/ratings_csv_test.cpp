@@ -157,6 +157,14 @@ TEST(RatingsCsv, FieldsAreQuotedOnlyWhereCsvNeedsIt) {
     for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;
 }
 
+TEST(RatingsCsv, ALineQuotesEachFieldAsItNeedsAndEndsWithALineFeed) {
+    EXPECT_EQ(CsvLine({"2025", "A, B", "", "-3.5"}), "2025,\"A, B\",,-3.5\n");
+    EXPECT_EQ(CsvLine({""}), "\n");
+    EXPECT_EQ(CsvLine(std::vector<std::string>{"say \"hi\"", " x", "7"}),
+              "\"say \"\"hi\"\"\",\" x\",7\n");
+    EXPECT_EQ(CsvLine(std::vector<std::string>{}), "\n");
+}
+
 TEST(RatingsCsv, AcceptsWhatItShould) {
     struct Case {
         std::string csv;
