@@ -232,16 +232,19 @@ void Forms::Tick() {
             if (s == nullptr) continue;
             const std::uint64_t serial = s->serial;
             ++s->ticks;
-            for (std::size_t i = 0; i < def->controls.size(); ++i) {
-                // A timer's handler may have unloaded its screen.
-                s = FindLoaded(def->name);
-                if (s == nullptr || s->serial != serial) break;
+            // By position, not by reference: a handler that unloads the screen frees the list.
+            const std::size_t count = s->timers.size();
+            for (std::size_t t = 0; t < count; ++t) {
+                const std::size_t i = s->timers[t];
                 const Control& c = s->controls[i];
                 if (!TimerSchedule::Due(*s, c)) continue;
                 const ControlDef& timer = *c.def;
                 const auto watch = timers_.BeginTick(ControlId{serial, i}, timer, Done());
                 RunHandler(*s, On::Timer, timer.name, timer.index);
                 timers_.EndTick(watch, Done(), loaded_);
+                // The handler may have unloaded its screen, or unloaded and loaded it anew.
+                s = FindLoaded(def->name);
+                if (s == nullptr || s->serial != serial) break;
             }
         }
     });

@@ -113,8 +113,10 @@ void Forms::Load(const ScreenDef& def) {
         c.fore = cd.fore;
         c.enabled = cd.enabled;
         c.visible = cd.visible;
-        if (cd.kind == ControlKind::Timer)
+        if (cd.kind == ControlKind::Timer) {
             c.intervalTicks = TimerSchedule::IntervalTicks(cd.intervalMs);
+            screen->timers.push_back(screen->controls.size());
+        }
         screen->controls.push_back(std::move(c));
     }
     // Labels are drawn last, so that a caption on another control's border shows.

@@ -21,7 +21,11 @@ bool TimerSchedule::Due(const LoadedScreen& screen, const Control& c) {
 
 bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
     for (const auto& [name, s] : screens) {
-        if (std::any_of(s->controls.begin(), s->controls.end(), Runs)) return true;
+        const LoadedScreen& screen = *s;
+        if (std::any_of(screen.timers.begin(), screen.timers.end(),
+                        [&](std::size_t i) { return Runs(screen.controls[i]); })) {
+            return true;
+        }
     }
     return false;
 }
@@ -29,7 +33,7 @@ bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
 std::uint64_t TimerSchedule::NextOnTime(const LoadedScreens& screens) const {
     std::uint64_t next = kNoTick;
     for (const auto& [name, s] : screens) {
-        for (std::size_t i = 0; i < s->controls.size(); ++i) {
+        for (const std::size_t i : s->timers) {
             const Control& c = s->controls[i];
             if (!Runs(c) || IsQuiet({s->serial, i})) continue;
             const auto n = static_cast<std::uint64_t>(c.intervalTicks);

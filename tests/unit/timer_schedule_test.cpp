@@ -49,6 +49,8 @@ struct Timers {
             Control c;
             c.def = &defs[i];
             c.intervalTicks = TimerSchedule::IntervalTicks(defs[i].intervalMs);
+            if (defs[i].kind == ControlKind::Timer)
+                screen->timers.push_back(screen->controls.size());
             screen->controls.push_back(c);
         }
         screen->controls[3].text = "abc";
