@@ -122,7 +122,7 @@ class Forms {
     void Redraw(const LoadedScreen& screen);
     void Redraw(const LoadedScreen& screen, const Control& control);
     void PresentMoment();
-    Effects Done() const { return Effects{changes_, moments_, beeps_}; }
+    Effects Done() const { return Effects{moments_, beeps_}; }
     // The event loop's part: the input at hand, handled before its frame is presented.
     void HandleInput();
 

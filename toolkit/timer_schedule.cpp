@@ -74,6 +74,9 @@ void TimerSchedule::Touched(ControlId control) {
 
 void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
     if (!inTick_) {
+        // Only unit tests and callers that change controls between ticks directly get here with
+        // a timer quiet: in the program such a change comes with an event, which has already
+        // forgotten every quiet timer.
         Changed(control);
         return;
     }
@@ -85,33 +88,28 @@ void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
 void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
     inTick_ = false;
     watching_ = false;
-    // A tick that counted no change changed nothing. One that did is judged by what it left:
-    // each control it changed and left changed ends the quiet of the timers that use it.
+    // The tick is judged by what it left: each control it changed and left changed ends the
+    // quiet of the timers that use it.
     bool left = changedMore_;
-    if (now.changes != watch.before.changes) {
-        for (const auto& [id, was] : changing_) {
-            const LoadedScreen* screen = nullptr;
-            for (const auto& [name, s] : screens) {
-                if (s->serial == id.screen) screen = s.get();
-            }
-            if (screen == nullptr || !(screen->controls[id.control] == was)) {
-                Changed(id);
-                left = true;
-            }
+    for (const auto& [id, was] : changing_) {
+        const auto screen = std::find_if(screens.begin(), screens.end(), [&](const auto& s) {
+            return s.second->serial == id.screen;
+        });
+        if (screen == screens.end() || !(screen->second->controls[id.control] == was)) {
+            Changed(id);
+            left = true;
         }
     }
     changing_.clear();
     const bool nothing =
         !left && now.moments == watch.before.moments && now.beeps == watch.before.beeps;
-    auto mine = std::find_if(quiet_.begin(), quiet_.end(),
-                             [&](const Quiet& q) { return q.timer == watch.timer; });
     if (!nothing) {
         // The tick did something after all: its next one is watched again.
-        if (mine != quiet_.end()) quiet_.erase(mine);
+        std::erase_if(quiet_, [&](const Quiet& q) { return q.timer == watch.timer; });
         return;
     }
-    if (!watch.watched || mine != quiet_.end()) return;
-    quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
+    // A watched tick began with its timer not quiet, and nothing makes a timer quiet meanwhile.
+    if (watch.watched) quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
     touched_.clear();
 }
 

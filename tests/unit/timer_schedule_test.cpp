@@ -69,7 +69,6 @@ struct Timers {
     // The field written, as Forms does it: counted, then changed.
     void Write(const std::string& text) {
         schedule.ControlChanging(Id(3), S().controls[3]);
-        ++done.changes;
         S().controls[3].text = text;
     }
 
