@@ -135,14 +135,12 @@ void Forms::CarryOut(Route route) {
                            dirty_ = true;
                        },
                        [&](const ask::CloseMenu&) {
-                           if (menu_) CountChange();
-                           menu_.reset();
+                           CloseMenu();
                            dirty_ = true;
                        },
                        [&](const ask::CarryOut& a) { CarryOutMenuItem(*a.item); },
                        [&](const ask::Focus& a) {
-                           if (s->focus != a.control) CountChange();
-                           s->focus = a.control;
+                           SetFocus(*s, a.control);
                            dirty_ = true;
                        },
                        [&](const ask::Click& a) {
@@ -187,8 +185,7 @@ void Forms::CarryOut(Route route) {
 }
 
 void Forms::CarryOutMenuItem(const MenuDef& item) {
-    if (menu_) CountChange();
-    menu_.reset();
+    CloseMenu();
     dirty_ = true;
     LoadedScreen* s = visible_;
     if (s == nullptr) return;

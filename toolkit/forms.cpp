@@ -226,8 +226,7 @@ void Forms::FocusControl(std::string_view screen, std::string_view control, int 
     LoadedScreen& s = Loaded(screen);
     const int i = ControlIndex(s, control, index);
     if (i < 0 || !TakesFocus(s.controls[i])) Raise(ErrorCode::IllegalFunctionCall);
-    if (s.focus != i) CountChange();
-    s.focus = i;
+    SetFocus(s, i);
     Redraw(s);
 }
 
@@ -284,6 +283,16 @@ void Forms::EndProgram() {
 void Forms::CountChange() {
     ++changes_;
     timers_.ForgetQuiet();
+}
+
+void Forms::CloseMenu() {
+    if (menu_) CountChange();
+    menu_.reset();
+}
+
+void Forms::SetFocus(LoadedScreen& screen, int control) {
+    if (screen.focus != control) CountChange();
+    screen.focus = control;
 }
 
 void Forms::CountChange(const LoadedScreen& screen, const Control& control) {

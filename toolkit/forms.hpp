@@ -117,6 +117,10 @@ class Forms {
     // timer.
     void CountChange();
     void CountChange(const LoadedScreen& screen, const Control& control);
+    // The open menu closed, and the focus moved to `control` (an index into its controls), each
+    // counted as a change only when it is one.
+    void CloseMenu();
+    void SetFocus(LoadedScreen& screen, int control);
     // A change to a screen: on the visible screen a moment of its own, presented at once. One
     // confined to a control redraws only the cells of that control.
     void Redraw(const LoadedScreen& screen);
