@@ -2,6 +2,7 @@
 // and program end that stop an event's work.
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <variant>
 
 #include "toolkit/forms.hpp"
@@ -12,6 +13,20 @@ namespace {
 
 // Unwinds every handler above the one whose untrapped error is now on the screen.
 struct ErrorUnwind {};
+
+// The screen whose handler runs, set for the handler's time and put back however it ends.
+class Running {
+  public:
+    Running(const ScreenDef*& running, const ScreenDef& screen)
+        : running_(running), outer_(std::exchange(running, &screen)) {}
+    ~Running() { running_ = outer_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    const ScreenDef*& running_;
+    const ScreenDef* outer_;
+};
 
 template <typename... Fn>
 struct Overloaded : Fn... {
@@ -48,6 +63,7 @@ void Forms::ReportErrors(const ScreenDef& screen, std::string_view location,
         throw ErrorUnwind{};
     };
     try {
+        const Running running(running_, screen);
         fn();
     } catch (const RuntimeError& e) {
         report(e.code());
@@ -206,15 +222,17 @@ void Forms::CarryOutMenuItem(const MenuDef& item) {
 void Forms::CloseBox() {
     if (!box_) return;
     std::function<void()> then = std::move(box_->then);
+    const ScreenDef* opener = box_->opener;
     box_.reset();
     CountChange();
     dirty_ = true;
-    if (then) {
-        if (visible_ != nullptr) {
-            ReportErrors(*visible_->def, "MessageBox", then);
-        } else {
-            then();
-        }
+    if (!then) return;
+    // What runs after the box is the opening handler's work. A box put up from outside every
+    // handler with no screen on show has no screen to name.
+    if (opener != nullptr) {
+        ReportErrors(*opener, "MessageBox", then);
+    } else {
+        then();
     }
 }
 

@@ -253,6 +253,7 @@ void Forms::MessageBox(std::string_view text, std::string_view title, std::funct
         pos = end + 2;
     }
     box.then = std::move(then);
+    box.opener = running_ != nullptr ? running_ : visible_ != nullptr ? visible_->def : nullptr;
     box_ = std::move(box);
     menu_.reset();
     CountChange();

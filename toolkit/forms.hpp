@@ -49,7 +49,8 @@ class Forms {
     void FocusControl(std::string_view screen, std::string_view control, int index = kNoIndex);
     void SetForeColour(std::string_view screen, std::string_view control, int colour,
                        int index = kNoIndex);
-    // Modal: input goes only to the box until it is closed; `then` runs after it closed.
+    // Modal: input goes only to the box until it is closed; `then` runs after it closed, and a
+    // run-time error in it is reported as one of the screen whose handler put the box up.
     void MessageBox(std::string_view text, std::string_view title, std::function<void()> then = {});
     void PrintLine(std::string_view text);
     void Beep();
@@ -139,6 +140,7 @@ class Forms {
     std::function<void()> closeFiles_;
     std::optional<MenuState> menu_;
     std::optional<MessageBoxState> box_;
+    const ScreenDef* running_ = nullptr;  // the screen of the innermost handler running, if any
     std::optional<ErrorReport> error_;
     bool ended_ = false;
     int exitStatus_ = 0;

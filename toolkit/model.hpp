@@ -158,6 +158,9 @@ struct MessageBoxState {
     std::string title;
     std::vector<std::string> lines;
     std::function<void()> then;
+    // The screen whose handler put the box up: an error in `then` is reported as that screen's,
+    // whether a screen is on show when the box closes or not.
+    const ScreenDef* opener = nullptr;
 };
 
 struct ErrorReport {
