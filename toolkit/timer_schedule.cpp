@@ -92,8 +92,9 @@ void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const Loaded
     // quiet of the timers that use it.
     bool left = changedMore_;
     for (const auto& [id, was] : changing_) {
-        const auto screen = std::find_if(screens.begin(), screens.end(), [&](const auto& s) {
-            return s.second->serial == id.screen;
+        const std::uint64_t serial = id.screen;
+        const auto screen = std::find_if(screens.begin(), screens.end(), [serial](const auto& s) {
+            return s.second->serial == serial;
         });
         if (screen == screens.end() || !(screen->second->controls[id.control] == was)) {
             Changed(id);
