@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -65,10 +64,9 @@ std::optional<Place> Where(std::string path) {
         if (errno != ENOENT) return std::nullopt;
         if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             // A link to nothing yet: opening it makes the file it names.
-            std::array<char, 4096> target{};
-            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-            const std::string to(target.data(), static_cast<std::size_t>(n));
+            std::error_code ec;
+            const std::string to = std::filesystem::read_symlink(path, ec).string();
+            if (to.empty()) return std::nullopt;
             path = to.front() == '/' ? to : DirectoryOf(path) + "/" + to;
             continue;
         }
@@ -94,20 +92,19 @@ std::optional<std::string> BrokenLink(const std::string& name) {
     if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
     if (::stat(name.c_str(), &st) == 0) return std::nullopt;
     const int err = errno;
-    std::array<char, 4096> target{};
-    const ssize_t n = ::readlink(name.c_str(), target.data(), target.size() - 1);
-    const std::string to = n > 0 ? std::string(target.data(), static_cast<std::size_t>(n)) : "";
     std::error_code ec;
+    const std::string to = std::filesystem::read_symlink(name, ec).string();  // empty if unread
     const std::filesystem::path dir = std::filesystem::current_path(ec);
-    const std::string where = ec ? std::string() : " in " + EscapeForMessage(dir.string());
-    const std::string why = err == ENOENT || err == ENOTDIR ? "which does not exist"
-                                                            : std::string(
-                                                                  "which cannot be "
-                                                                  "followed (") +
-                                                                  std::strerror(err) + ")";
-    return EscapeForMessage(name) + where + " is a symbolic link to " + QuoteForMessage(to, 200) +
-           ", " + why + "; the ratings file is never created through a link. Remove the link, " +
-           "or put the ratings file where it points.";
+    const std::string where = ec ? std::string() : " in " + dir.string();
+    std::string why;
+    if (err == ENOENT || err == ENOTDIR) {
+        why = "which does not exist";
+    } else {
+        why = std::string("which cannot be followed (") + std::strerror(err) + ")";
+    }
+    return name + where + " is a symbolic link to " + QuoteForMessage(to, 200) + ", " + why +
+           "; the ratings file is never created through a link. Remove the link, or put the "
+           "ratings file where it points.";
 }
 
 }  // namespace gt

@@ -26,7 +26,8 @@ bool WritesInto(const std::string& path, const std::string& other);
 // Why the ratings file `name` (relative to the current directory) cannot be used as it stands:
 // a symbolic link that leads to no file, its end missing or its chain looping, where opening it
 // would create a file wherever it points. One line naming the link, its directory and its
-// target, escaped for a terminal; nothing when `name` is a file, a link to one, or missing.
+// target (quoted, and cut after 200 characters), for the caller to escape for a terminal as it
+// does every start-up message; nothing when `name` is a file, a link to one, or missing.
 std::optional<std::string> BrokenLink(const std::string& name);
 
 }  // namespace gt

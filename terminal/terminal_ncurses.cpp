@@ -36,25 +36,26 @@ namespace gt {
 
 namespace {
 
+// A string capability of the terminal's entry, or nullptr where it has none by that name:
+// absent or cancelled (tigetstr's null), or not known as a string (its -1).
+const char* Capability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
 // What a fatal-signal handler writes, which can compute nothing: the terminal's own sequences,
 // from its terminfo entry, to leave the alternate screen, reset the attributes and the character
 // set, show the cursor, leave keypad mode and stop the mouse reports ncurses asked for.
 std::string EmergencyReset() {
     std::string out;
     auto append = [&out](const char* sequence) {
-        if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) {
-            out += WithoutPadding(sequence);
-        }
+        if (sequence != nullptr) out += WithoutPadding(sequence);
     };
-    for (const char* name : {"rmcup", "sgr0", "rmacs", "cnorm", "rmkx"}) {
-        append(tigetstr(const_cast<char*>(name)));
-    }
+    for (const char* name : {"rmcup", "sgr0", "rmacs", "cnorm", "rmkx"}) append(Capability(name));
     if (has_mouse()) {
         // As ncurses switches the reports on: XM where the entry has it, else xterm's 1000.
-        const char* xm = tigetstr(const_cast<char*>("XM"));
-        if (xm == nullptr || xm == reinterpret_cast<char*>(-1)) {
-            xm = "\033[?1000%?%p1%{1}%=%th%el%;";
-        }
+        const char* xm = Capability("XM");
+        if (xm == nullptr) xm = "\033[?1000%?%p1%{1}%=%th%el%;";
         append(tiparm(xm, 0));
     }
     out += "\r\n";
@@ -87,6 +88,7 @@ struct TerminalBackend::Impl {
     bool haveShown = false;
     int cursorVisibility = -1;
     bool noticeUp = false;
+    int colours = 0;  // the terminal's colours once start_color has run; 0 without colour
 
     KeyDecoder decoder;
     std::vector<Event> decoded;
@@ -161,8 +163,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
         }
         return nullptr;
     }
-    const char* placeCursor = tigetstr(const_cast<char*>("cup"));
-    if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
+    if (Capability("cup") == nullptr) {
         // Nothing was written yet; the modes newterm set are put back as they were found.
         RestoreTerminalModes();
         delscreen(d.screen);
@@ -193,7 +194,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     // A lone Esc is told from the start of a key sequence after 25 ms, not the default second.
     set_escdelay(25);
     // Colour pairs are allocated as cells need them.
-    if (has_colors()) start_color();
+    if (has_colors()) {
+        start_color();
+        d.colours = COLORS;
+    }
     // Every press and release the terminal can report, though only button-1 presses and the
     // wheel mean anything: a report outside the mask makes ncurses read on for the next one in a
     // blocking read, nodelay or not, and the program would sleep there (no resize, no timer)
@@ -241,7 +245,7 @@ void TerminalBackend::Beep() {
 }
 
 void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
-    const CellLook look = LookOf(cell.fore, cell.back, has_colors() ? COLORS : 0);
+    const CellLook look = LookOf(cell.fore, cell.back, colours);
     attr = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
     pair = 0;
     if (!look.colour) return;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace gt {
 
@@ -24,10 +26,6 @@ volatile sig_atomic_t g_haveTermios = 0;
 struct sigaction g_ncursesWinch;  // the SIGWINCH handler ncurses installed; we chain to it
 char g_reset[1024];
 std::size_t g_resetLength = 0;
-
-struct sigaction g_oldQuit[3];
-struct sigaction g_oldFatal[5];
-struct sigaction g_oldWinch;
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -79,6 +77,8 @@ void RestoreTerminalModes() {
 }
 
 TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
+    static_assert(std::extent_v<decltype(oldQuit_)> == std::size(kQuitSignals));
+    static_assert(std::extent_v<decltype(oldFatal_)> == std::size(kFatalSignals));
     g_resetLength = std::min(reset.size(), sizeof g_reset);
     std::memcpy(g_reset, reset.data(), g_resetLength);
     g_wakeFd = wakeFd;
@@ -89,26 +89,30 @@ TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnQuitSignal;
-    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &sa, &g_oldQuit[i]);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+        sigaction(kQuitSignals[i], &sa, &oldQuit_[i]);
 
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &sa, &g_oldFatal[i]);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+        sigaction(kFatalSignals[i], &sa, &oldFatal_[i]);
 
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_sigaction = OnWinch;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
-    sigaction(SIGWINCH, &sa, &g_oldWinch);
+    sigaction(SIGWINCH, &sa, &oldWinch_);
 }
 
 TerminalSignals::~TerminalSignals() {
-    for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &g_oldQuit[i], nullptr);
-    for (int i = 0; i < 5; ++i) sigaction(kFatalSignals[i], &g_oldFatal[i], nullptr);
-    sigaction(SIGWINCH, &g_oldWinch, nullptr);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
+        sigaction(kQuitSignals[i], &oldQuit_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+        sigaction(kFatalSignals[i], &oldFatal_[i], nullptr);
+    sigaction(SIGWINCH, &oldWinch_, nullptr);
     g_wakeFd = -1;
     g_haveTermios = 0;
 }

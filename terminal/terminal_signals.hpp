@@ -4,6 +4,8 @@
 // then the process dies of it as it would have.
 #pragma once
 
+#include <signal.h>
+
 #include <string_view>
 
 namespace gt {
@@ -31,6 +33,12 @@ class TerminalSignals {
     static int QuitSignal();
     static void RequestQuit();
     static void ClearQuit();
+
+  private:
+    // The actions found before, put back by the destructor; no handler reads them.
+    struct sigaction oldQuit_[3];   // SIGINT, SIGTERM, SIGHUP
+    struct sigaction oldFatal_[5];  // SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL
+    struct sigaction oldWinch_;
 };
 
 }  // namespace gt

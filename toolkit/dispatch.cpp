@@ -2,6 +2,7 @@
 // and program end that stop an event's work.
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <variant>
 
 #include "toolkit/forms.hpp"
@@ -12,6 +13,20 @@ namespace {
 
 // Unwinds every handler above the one whose untrapped error is now on the screen.
 struct ErrorUnwind {};
+
+// The screen whose handler runs, set for the handler's time and put back however it ends.
+class Running {
+  public:
+    Running(const ScreenDef*& running, const ScreenDef& screen)
+        : running_(running), outer_(std::exchange(running, &screen)) {}
+    ~Running() { running_ = outer_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    const ScreenDef*& running_;
+    const ScreenDef* outer_;
+};
 
 template <typename... Fn>
 struct Overloaded : Fn... {
@@ -48,6 +63,7 @@ void Forms::ReportErrors(const ScreenDef& screen, std::string_view location,
         throw ErrorUnwind{};
     };
     try {
+        const Running running(running_, screen);
         fn();
     } catch (const RuntimeError& e) {
         report(e.code());
@@ -135,14 +151,12 @@ void Forms::CarryOut(Route route) {
                            dirty_ = true;
                        },
                        [&](const ask::CloseMenu&) {
-                           if (menu_) CountChange();
-                           menu_.reset();
+                           CloseMenu();
                            dirty_ = true;
                        },
                        [&](const ask::CarryOut& a) { CarryOutMenuItem(*a.item); },
                        [&](const ask::Focus& a) {
-                           if (s->focus != a.control) CountChange();
-                           s->focus = a.control;
+                           SetFocus(*s, a.control);
                            dirty_ = true;
                        },
                        [&](const ask::Click& a) {
@@ -187,8 +201,7 @@ void Forms::CarryOut(Route route) {
 }
 
 void Forms::CarryOutMenuItem(const MenuDef& item) {
-    if (menu_) CountChange();
-    menu_.reset();
+    CloseMenu();
     dirty_ = true;
     LoadedScreen* s = visible_;
     if (s == nullptr) return;
@@ -209,15 +222,17 @@ void Forms::CarryOutMenuItem(const MenuDef& item) {
 void Forms::CloseBox() {
     if (!box_) return;
     std::function<void()> then = std::move(box_->then);
+    const ScreenDef* opener = box_->opener;
     box_.reset();
     CountChange();
     dirty_ = true;
-    if (then) {
-        if (visible_ != nullptr) {
-            ReportErrors(*visible_->def, "MessageBox", then);
-        } else {
-            then();
-        }
+    if (!then) return;
+    // What runs after the box is the opening handler's work. A box put up from outside every
+    // handler with no screen on show has no screen to name.
+    if (opener != nullptr) {
+        ReportErrors(*opener, "MessageBox", then);
+    } else {
+        then();
     }
 }
 
@@ -232,16 +247,19 @@ void Forms::Tick() {
             if (s == nullptr) continue;
             const std::uint64_t serial = s->serial;
             ++s->ticks;
-            for (std::size_t i = 0; i < def->controls.size(); ++i) {
-                // A timer's handler may have unloaded its screen.
-                s = FindLoaded(def->name);
-                if (s == nullptr || s->serial != serial) break;
+            // By position, not by reference: a handler that unloads the screen frees the list.
+            const std::size_t count = s->timers.size();
+            for (std::size_t t = 0; t < count; ++t) {
+                const std::size_t i = s->timers[t];
                 const Control& c = s->controls[i];
                 if (!TimerSchedule::Due(*s, c)) continue;
                 const ControlDef& timer = *c.def;
                 const auto watch = timers_.BeginTick(ControlId{serial, i}, timer, Done());
                 RunHandler(*s, On::Timer, timer.name, timer.index);
                 timers_.EndTick(watch, Done(), loaded_);
+                // The handler may have unloaded its screen, or unloaded and loaded it anew.
+                s = FindLoaded(def->name);
+                if (s == nullptr || s->serial != serial) break;
             }
         }
     });

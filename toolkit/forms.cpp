@@ -113,8 +113,10 @@ void Forms::Load(const ScreenDef& def) {
         c.fore = cd.fore;
         c.enabled = cd.enabled;
         c.visible = cd.visible;
-        if (cd.kind == ControlKind::Timer)
+        if (cd.kind == ControlKind::Timer) {
             c.intervalTicks = TimerSchedule::IntervalTicks(cd.intervalMs);
+            screen->timers.push_back(screen->controls.size());
+        }
         screen->controls.push_back(std::move(c));
     }
     // Labels are drawn last, so that a caption on another control's border shows.
@@ -224,8 +226,7 @@ void Forms::FocusControl(std::string_view screen, std::string_view control, int 
     LoadedScreen& s = Loaded(screen);
     const int i = ControlIndex(s, control, index);
     if (i < 0 || !TakesFocus(s.controls[i])) Raise(ErrorCode::IllegalFunctionCall);
-    if (s.focus != i) CountChange();
-    s.focus = i;
+    SetFocus(s, i);
     Redraw(s);
 }
 
@@ -252,6 +253,7 @@ void Forms::MessageBox(std::string_view text, std::string_view title, std::funct
         pos = end + 2;
     }
     box.then = std::move(then);
+    box.opener = running_ != nullptr ? running_ : visible_ != nullptr ? visible_->def : nullptr;
     box_ = std::move(box);
     menu_.reset();
     CountChange();
@@ -282,6 +284,16 @@ void Forms::EndProgram() {
 void Forms::CountChange() {
     ++changes_;
     timers_.ForgetQuiet();
+}
+
+void Forms::CloseMenu() {
+    if (menu_) CountChange();
+    menu_.reset();
+}
+
+void Forms::SetFocus(LoadedScreen& screen, int control) {
+    if (screen.focus != control) CountChange();
+    screen.focus = control;
 }
 
 void Forms::CountChange(const LoadedScreen& screen, const Control& control) {

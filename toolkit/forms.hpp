@@ -49,7 +49,8 @@ class Forms {
     void FocusControl(std::string_view screen, std::string_view control, int index = kNoIndex);
     void SetForeColour(std::string_view screen, std::string_view control, int colour,
                        int index = kNoIndex);
-    // Modal: input goes only to the box until it is closed; `then` runs after it closed.
+    // Modal: input goes only to the box until it is closed; `then` runs after it closed, and a
+    // run-time error in it is reported as one of the screen whose handler put the box up.
     void MessageBox(std::string_view text, std::string_view title, std::function<void()> then = {});
     void PrintLine(std::string_view text);
     void Beep();
@@ -117,12 +118,16 @@ class Forms {
     // timer.
     void CountChange();
     void CountChange(const LoadedScreen& screen, const Control& control);
+    // The open menu closed, and the focus moved to `control` (an index into its controls), each
+    // counted as a change only when it is one.
+    void CloseMenu();
+    void SetFocus(LoadedScreen& screen, int control);
     // A change to a screen: on the visible screen a moment of its own, presented at once. One
     // confined to a control redraws only the cells of that control.
     void Redraw(const LoadedScreen& screen);
     void Redraw(const LoadedScreen& screen, const Control& control);
     void PresentMoment();
-    Effects Done() const { return Effects{changes_, moments_, beeps_}; }
+    Effects Done() const { return Effects{moments_, beeps_}; }
     // The event loop's part: the input at hand, handled before its frame is presented.
     void HandleInput();
 
@@ -135,6 +140,7 @@ class Forms {
     std::function<void()> closeFiles_;
     std::optional<MenuState> menu_;
     std::optional<MessageBoxState> box_;
+    const ScreenDef* running_ = nullptr;  // the screen of the innermost handler running, if any
     std::optional<ErrorReport> error_;
     bool ended_ = false;
     int exitStatus_ = 0;

@@ -131,8 +131,11 @@ struct LoadedScreen {
     std::uint64_t serial = 0;
     std::vector<Control> controls;
     std::vector<DrawItem> drawOrder;  // every control but the timers: labels last
-    int focus = -1;                   // index into controls, -1: nothing has the focus
-    std::uint64_t ticks = 0;          // clock ticks since loading
+    // The timers among the controls, ascending (layout order): fixed at loading, so the clock
+    // ticks go through these alone.
+    std::vector<std::size_t> timers;
+    int focus = -1;           // index into controls, -1: nothing has the focus
+    std::uint64_t ticks = 0;  // clock ticks since loading
 };
 
 // The loaded screens by name.
@@ -155,6 +158,9 @@ struct MessageBoxState {
     std::string title;
     std::vector<std::string> lines;
     std::function<void()> then;
+    // The screen whose handler put the box up: an error in `then` is reported as that screen's,
+    // whether a screen is on show when the box closes or not.
+    const ScreenDef* opener = nullptr;
 };
 
 struct ErrorReport {

@@ -21,7 +21,11 @@ bool TimerSchedule::Due(const LoadedScreen& screen, const Control& c) {
 
 bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
     for (const auto& [name, s] : screens) {
-        if (std::any_of(s->controls.begin(), s->controls.end(), Runs)) return true;
+        const LoadedScreen& screen = *s;
+        if (std::any_of(screen.timers.begin(), screen.timers.end(),
+                        [&](std::size_t i) { return Runs(screen.controls[i]); })) {
+            return true;
+        }
     }
     return false;
 }
@@ -29,7 +33,7 @@ bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
 std::uint64_t TimerSchedule::NextOnTime(const LoadedScreens& screens) const {
     std::uint64_t next = kNoTick;
     for (const auto& [name, s] : screens) {
-        for (std::size_t i = 0; i < s->controls.size(); ++i) {
+        for (const std::size_t i : s->timers) {
             const Control& c = s->controls[i];
             if (!Runs(c) || IsQuiet({s->serial, i})) continue;
             const auto n = static_cast<std::uint64_t>(c.intervalTicks);
@@ -70,6 +74,9 @@ void TimerSchedule::Touched(ControlId control) {
 
 void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
     if (!inTick_) {
+        // Only unit tests and callers that change controls between ticks directly get here with
+        // a timer quiet: in the program such a change comes with an event, which has already
+        // forgotten every quiet timer.
         Changed(control);
         return;
     }
@@ -81,33 +88,29 @@ void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
 void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
     inTick_ = false;
     watching_ = false;
-    // A tick that counted no change changed nothing. One that did is judged by what it left:
-    // each control it changed and left changed ends the quiet of the timers that use it.
+    // The tick is judged by what it left: each control it changed and left changed ends the
+    // quiet of the timers that use it.
     bool left = changedMore_;
-    if (now.changes != watch.before.changes) {
-        for (const auto& [id, was] : changing_) {
-            const LoadedScreen* screen = nullptr;
-            for (const auto& [name, s] : screens) {
-                if (s->serial == id.screen) screen = s.get();
-            }
-            if (screen == nullptr || !(screen->controls[id.control] == was)) {
-                Changed(id);
-                left = true;
-            }
+    for (const auto& [id, was] : changing_) {
+        const std::uint64_t serial = id.screen;
+        const auto screen = std::find_if(screens.begin(), screens.end(), [serial](const auto& s) {
+            return s.second->serial == serial;
+        });
+        if (screen == screens.end() || !(screen->second->controls[id.control] == was)) {
+            Changed(id);
+            left = true;
         }
     }
     changing_.clear();
     const bool nothing =
         !left && now.moments == watch.before.moments && now.beeps == watch.before.beeps;
-    auto mine = std::find_if(quiet_.begin(), quiet_.end(),
-                             [&](const Quiet& q) { return q.timer == watch.timer; });
     if (!nothing) {
         // The tick did something after all: its next one is watched again.
-        if (mine != quiet_.end()) quiet_.erase(mine);
+        std::erase_if(quiet_, [&](const Quiet& q) { return q.timer == watch.timer; });
         return;
     }
-    if (!watch.watched || mine != quiet_.end()) return;
-    quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
+    // A watched tick began with its timer not quiet, and nothing makes a timer quiet meanwhile.
+    if (watch.watched) quiet_.push_back(Quiet{watch.timer, std::move(touched_)});
     touched_.clear();
 }
 

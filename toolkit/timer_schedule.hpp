@@ -29,9 +29,9 @@ struct ControlId {
     bool operator==(const ControlId&) const = default;
 };
 
-// What the program has done so far, counted: a tick that moves none of these did nothing.
+// What the program has shown and sounded so far, counted: a tick that moves neither, and left
+// every control it changed as it found it, did nothing.
 struct Effects {
-    std::uint64_t changes = 0;  // changes to the model
     std::uint64_t moments = 0;  // moments drawn on the visible screen
     int beeps = 0;
 };
@@ -70,9 +70,10 @@ class TimerSchedule {
     Watch BeginTick(ControlId timer, const ControlDef& def, const Effects& now);
     // The handler of the tick being watched read or wrote a control.
     void Touched(ControlId control);
-    // A control is about to change from `was`. Within a tick the change is judged when the tick
-    // ends, by what the control holds then; outside one, the timers that read or wrote the
-    // control are quiet no longer.
+    // A control is about to change from `was`: every change to a control is counted through
+    // here, and any other change through ForgetQuiet. Within a tick the change is judged when
+    // the tick ends, by what the control holds then; outside one, the timers that read or wrote
+    // the control are quiet no longer.
     void ControlChanging(ControlId control, const Control& was);
     // The tick has run; `now` is what has been done so far, `screens` hold the controls as the
     // tick left them.
@@ -96,7 +97,9 @@ class TimerSchedule {
     std::uint64_t done_ = 0;  // the clock ticks run so far
     std::vector<Quiet> quiet_;
     // The tick running, if any: what its handler used, each control it changed as it was
-    // before, and whether it changed anything else.
+    // before, and whether it changed anything else. Forms reports uses and changes without the
+    // Watch in hand, so the schedule keeps whether a tick runs and whether its uses are noted;
+    // the latter stops when something any handler may see ends the watch early.
     bool inTick_ = false;
     bool watching_ = false;
     std::vector<ControlId> touched_;

@@ -49,6 +49,8 @@ struct Timers {
             Control c;
             c.def = &defs[i];
             c.intervalTicks = TimerSchedule::IntervalTicks(defs[i].intervalMs);
+            if (defs[i].kind == ControlKind::Timer)
+                screen->timers.push_back(screen->controls.size());
             screen->controls.push_back(c);
         }
         screen->controls[3].text = "abc";
@@ -67,7 +69,6 @@ struct Timers {
     // The field written, as Forms does it: counted, then changed.
     void Write(const std::string& text) {
         schedule.ControlChanging(Id(3), S().controls[3]);
-        ++done.changes;
         S().controls[3].text = text;
     }
 

@@ -138,6 +138,40 @@ TEST(Errors, FocusOnAHiddenControlIsAnIllegalFunctionCall) {
               "Illegal function call in module TESTMOD at address Bad_Click");
 }
 
+// A screen whose loading puts up a box; what runs after the box has closed fails.
+void Ask_Load(Forms& f, int) {
+    f.MessageBox("Go on?", "ASK", [] { Raise(ErrorCode::Overflow); });
+}
+
+const ScreenDef& AskScreen() {
+    static const ScreenDef def{
+        .name = "Ask",
+        .module = "ASKMOD",
+        .title = "Ask",
+        .window = {0, 0, 25, 80},
+        .handlers = {{On::Load, "", "Form_Load", Ask_Load}},
+    };
+    return def;
+}
+
+TEST(Errors, AnErrorAfterABoxClosedWithNoScreenOnShowIsReportedForTheScreenThatOpenedIt) {
+    HeadlessBackend backend;
+    MemoryPrinter printer;
+    Forms forms({&AskScreen()}, backend, printer);
+    forms.Start("Ask");
+    ASSERT_TRUE(forms.MessageBoxOpen());
+    forms.HideScreen("Ask");
+    ASSERT_EQ(forms.VisibleScreen(), "");
+    forms.Dispatch(KeyOf(Key::Enter));
+    ASSERT_TRUE(forms.Error().has_value());
+    EXPECT_EQ(forms.Error()->Text(), "Overflow in module ASKMOD at address MessageBox");
+    EXPECT_FALSE(forms.MessageBoxOpen());
+    EXPECT_FALSE(forms.Ended());
+    forms.Dispatch(CharKey('x'));
+    EXPECT_TRUE(forms.Ended());
+    EXPECT_EQ(forms.ExitStatus(), 1);
+}
+
 TEST(Focus, TabSkipsHiddenControlsAndWrapsBothWays) {
     Rig r;
     EXPECT_EQ(r.forms.FocusedControl("Test"), "Field");  // Hidden (tab index 0) is not visible
