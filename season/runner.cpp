@@ -26,6 +26,14 @@ ToolPath ResolvePath(ToolContext& context, const ToolPath& path) {
     return *context.found_user_ratings;
 }
 
+void WriteToolOutput(const ToolPath& path, std::string_view contents, ToolContext& context) {
+    if (path.IsStandardStream()) {
+        context.out << contents;
+    } else {
+        ReplaceFileAtomically(path, contents, context.replace);
+    }
+}
+
 int RunToolCommand(const ToolCommand& command, ToolContext& context) {
     int status = 1;
     try {

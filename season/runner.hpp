@@ -44,6 +44,10 @@ struct ToolCommand {
 // standard output that cannot take it (a closed pipe, a full disk) is a failure too.
 int RunToolCommand(const ToolCommand& command, ToolContext& context);
 
+// A command's output: contents on the standard output when path is "-", else the file
+// replaced with them (ReplaceFileAtomically, through the context's calls).
+void WriteToolOutput(const ToolPath& path, std::string_view contents, ToolContext& context);
+
 // "gridtip-ratings: PROBLEM" (escaped) and where the help is; returns 2.
 int ReportUsageError(std::ostream& err, std::string_view problem, std::string_view command);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ratings/ratings_csv.hpp"
@@ -177,6 +178,38 @@ TEST(StandardStreams, ARatingsFileIsAlwaysNamed) {
                   0u)
             << ran.err;
     }
+}
+
+// The backtest's report is on the standard output, so its bets and its picture go to files;
+// a file called - is named as a path.
+TEST(StandardStreams, ABacktestWritesItsBetsAndPictureToFilesOnly) {
+    ToolDir dir;
+    Spit(dir / "s.csv", kSeason);
+    const std::vector<std::pair<BacktestCommandOptions, std::string>> refused = {
+        {{.seasons = {Csv(dir / "s.csv")}, .bets = ToolPath::CsvOutput("-")},
+         "\"-\" for --bets is refused: the bets would be mixed with the report"},
+        {{.seasons = {Csv(dir / "s.csv")}, .svg = ToolPath::CsvOutput("-")},
+         "\"-\" for --svg is refused: the picture would be mixed with the report"},
+    };
+    for (const auto& [options, problem] : refused) {
+        const Ran ran = RunCommand(BacktestCommand(options));
+        EXPECT_EQ(ran.status, 2) << problem;
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, "gridtip-ratings: " + problem +
+                               " on the standard output; name a file (./- for one called -)\n"
+                               "Try 'gridtip-ratings --help' or 'gridtip-ratings backtest "
+                               "--help'.\n");
+    }
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"s.csv"}));
+
+    const Ran ran = RunCommand(BacktestCommand({.seasons = {Csv(dir / "s.csv")},
+                                                .from_week = 1,
+                                                .bets = ToolPath::CsvOutput(dir / "-"),
+                                                .svg = ToolPath::CsvOutput(dir / "b.svg")}));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("s.csv"), std::string::npos) << ran.out;
+    EXPECT_EQ(Slurp(dir / "-").rfind("date,season,week,", 0), 0u);
+    EXPECT_NE(Slurp(dir / "b.svg").find("<svg"), std::string::npos);
 }
 
 TEST(StandardStreams, TheStandardInputIsReadForOneInputAtMost) {
