@@ -94,7 +94,7 @@ CommandLine DeclareFit(CLI::App& tool) {
                 if (given->through) until = *given->through + 1;
                 return FitCommand(
                     {.seasons = SeasonPaths(given->seasons),
-                     .dat = *out ? std::optional(ToolPath::File(given->out)) : std::nullopt,
+                     .dat = *out ? ToolPath::File(given->out) : ToolPath::UserRatings(),
                      .before = until,
                      .model = {given->model.ridge, given->model.carry, given->model.cap},
                      .order = *order ? std::optional(ToolPath::File(given->order)) : std::nullopt,

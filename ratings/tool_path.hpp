@@ -45,17 +45,21 @@ class ToolPath {
         return ToolPath(Kind::CsvOutput, std::move(name));
     }
     static ToolPath StandardOutput() { return CsvOutput("-"); }
-    // The ratings file gridtip itself opens, for a command not told of another; the runner puts
-    // the file's path in its place before the command's files are checked (ResolvePath).
-    static ToolPath UserRatings() {
+    // The ratings file gridtip itself opens, for a command not told of another, or with a
+    // suffix a file beside it named after it (".bak"); the runner puts the file's path in its
+    // place before the command's files are checked (ResolvePath).
+    static ToolPath UserRatings(std::string suffix = "") {
         ToolPath path(Kind::File, "");
         path.user_ratings_ = true;
+        path.suffix_ = std::move(suffix);
         return path;
     }
 
     Kind kind() const { return kind_; }
     bool IsStandardStream() const { return kind_ != Kind::File && name_ == "-"; }
     bool IsUserRatings() const { return user_ratings_; }
+    // What UserRatings() adds to the name of the user's file.
+    const std::string& suffix() const { return suffix_; }
     // The name as given, for the system calls; a message shows the path itself.
     const std::string& name() const { return name_; }
     // Escaped for a terminal; "(standard input)" or "(standard output)" for a stream.
@@ -68,6 +72,7 @@ class ToolPath {
     Kind kind_;
     std::string name_;
     bool user_ratings_ = false;
+    std::string suffix_;
 };
 
 std::ostream& operator<<(std::ostream& out, const ToolPath& path);

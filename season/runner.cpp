@@ -23,7 +23,8 @@ ToolPath ResolvePath(ToolContext& context, const ToolPath& path) {
             throw FileError("no ratings file is named, and gridtip has none");
         context.found_user_ratings = context.user_ratings();
     }
-    return *context.found_user_ratings;
+    const ToolPath& found = *context.found_user_ratings;
+    return path.suffix().empty() ? found : ToolPath::File(found.name() + path.suffix());
 }
 
 void WriteToolOutput(const ToolPath& path, std::string_view contents, ToolContext& context) {

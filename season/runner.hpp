@@ -29,7 +29,7 @@ struct ToolContext {
 };
 
 // The path itself, or for ToolPath::UserRatings() the user's ratings file, found once per
-// context. FileError when there is none.
+// context, its name followed by the placeholder's suffix. FileError when there is none.
 ToolPath ResolvePath(ToolContext& context, const ToolPath& path);
 
 struct ToolCommand {

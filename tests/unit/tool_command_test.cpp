@@ -117,6 +117,22 @@ TEST(OutputIsNoInput, AMissingOutputOrARefitInPlaceIsWritten) {
     EXPECT_EQ(Slurp(dir / "s.csv"), kSeason);
 }
 
+TEST(OutputIsNoInput, BytesAfterTheLastWholeRecordOfTheOrderAreCountedInTheWarning) {
+    ToolDir dir;
+    Spit(dir / "s.csv", kSeason);
+    for (const auto& [extra, words] : std::vector<std::pair<std::string, std::string>>{
+             {"x", "1 byte is not a whole record and is"},
+             {"xyz", "3 bytes are not a whole record and are"}}) {
+        Spit(dir / "order.DAT", Ratings() + extra);
+        const Ran ran = RunCommand(FitCommand({.seasons = {Csv(dir / "s.csv")},
+                                               .dat = File(dir / "new.DAT"),
+                                               .order = File(dir / "order.DAT")}));
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err, "gridtip-ratings: warning: " + dir / "order.DAT" + ": the last " +
+                               words + " not written\n");
+    }
+}
+
 TEST(StandardStreams, ADashIsTheStandardInputOrOutputWhereACsvIsReadOrWritten) {
     ToolDir dir;
     Spit(dir / "x.DAT", Ratings());
@@ -325,6 +341,39 @@ TEST(UserRatings, ACommandNamingNoRatingsFileWorksOnTheUsersOwnFoundOnceAndOnlyW
     err.str("");
     EXPECT_EQ(RunToolCommand(CheckCommand({}), named), 1);
     EXPECT_EQ(err.str(), "gridtip-ratings: looked for\n");
+}
+
+TEST(UserRatings, FitWithoutAFileNamedRefitsTheUsersOwnAndKeepsWhatItHeldBesideIt) {
+    ToolDir dir;
+    Spit(dir / "mine.DAT", Ratings());
+    Spit(dir / "s.csv", kSeason);
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    int found = 0;
+    context.user_ratings = [&] {
+        ++found;
+        return ToolPath::File(dir / "mine.DAT");
+    };
+    EXPECT_EQ(RunToolCommand(FitCommand({.seasons = {Csv(dir / "s.csv")}}), context), 0)
+        << err.str();
+    EXPECT_NE(
+        out.str().find("Wrote 2 records to " + dir / "mine.DAT" +
+                       "\n  the ratings it held before are kept in " + dir / "mine.DAT.bak\n"),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(Slurp(dir / "mine.DAT.bak"), Ratings());
+    EXPECT_NE(Slurp(dir / "mine.DAT"), Ratings());
+    EXPECT_EQ(found, 1);
+
+    // Without a file of the user's, the reason is the command's failure, and nothing is written.
+    ToolDir empty;
+    Spit(empty / "s.csv", kSeason);
+    const Ran ran = RunCommand(FitCommand({.seasons = {Csv(empty / "s.csv")}}));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "gridtip-ratings: no ratings file is named, and gridtip has none\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(empty.Names(), (std::set<std::string>{"s.csv"}));
 }
 
 TEST(UserRatings, TheUsersFileIsNeverWrittenThroughTheStandardOutput) {
