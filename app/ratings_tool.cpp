@@ -56,10 +56,6 @@ static int Run(int argc, char** argv) {
     for (const auto declare : kCommands) commands.push_back(declare(app));
     app.set_version_flag("--version", "gridtip-ratings " GRIDTIP_VERSION,
                          "show the version and exit");
-    app.failure_message([&commands](const CLI::App* tool, const CLI::Error& e) {
-        const auto* parse = dynamic_cast<const CLI::ParseError*>(&e);
-        return parse ? gt::cli::ParseProblem(*tool, commands, *parse) : std::string(e.what());
-    });
 
     // A mistyped command is named, escaped, before the parser takes it for an operand.
     if (argc > 1) {
