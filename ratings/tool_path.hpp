@@ -12,6 +12,8 @@ namespace gt {
 
 // Every message of the tool begins with this.
 inline constexpr std::string_view kToolPrefix = "gridtip-ratings: ";
+// The tool's name, as its usage lines spell it.
+inline constexpr std::string_view kToolName = kToolPrefix.substr(0, kToolPrefix.find(':'));
 
 // An operation that failed; the message says what and why. Exit status 1.
 class ToolFailure : public std::runtime_error {

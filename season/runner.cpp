@@ -9,8 +9,8 @@ namespace gt {
 
 int ReportUsageError(std::ostream& err, std::string_view problem, std::string_view command) {
     err << kToolPrefix << EscapeForMessage(problem) << "\n"
-        << "Try 'gridtip-ratings --help'";
-    if (!command.empty()) err << " or 'gridtip-ratings " << command << " --help'";
+        << "Try '" << kToolName << " --help'";
+    if (!command.empty()) err << " or '" << kToolName << " " << command << " --help'";
     err << ".\n";
     err.flush();
     return 2;
