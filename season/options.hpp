@@ -9,7 +9,7 @@ namespace gt {
 
 // What a numeric option takes. Every one is written the same way, in decimal: digits with an
 // optional sign and, unless whole, an optional decimal point and digits after it. No exponent,
-// no 0x, no blanks, no nan or inf: the files and the screen read numbers the same way, and a
+// no 0x, no blanks, no nan or inf: a form the files and the screen both read alike, and a
 // value that reads as something else to a person is refused rather than guessed at.
 struct NumberOption {
     double lowest;
