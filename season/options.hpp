@@ -30,6 +30,10 @@ inline constexpr NumberOption kThreadsOption{1, 1024, true, true, "it is from 1 
 inline constexpr NumberOption kPointsOption{-100, 100, false, false,
                                             "a spread is below 100 points"};
 
+// Decimal digits with an optional sign and, where fraction_allowed, an optional decimal point
+// with digits after it: what a numeric option and a number in a season file are written as.
+bool IsDecimalText(std::string_view text, bool fraction_allowed);
+
 // The value of text, finite and in range; otherwise nothing, and problem says why in a message
 // that quotes the text escaped.
 std::optional<double> ParseOptionNumber(std::string_view text, const NumberOption& option,

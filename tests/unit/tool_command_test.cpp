@@ -14,6 +14,7 @@
 
 #include "ratings/ratings_csv.hpp"
 #include "season/options.hpp"
+#include "season/season.hpp"
 #include "tests/unit/tool_harness.hpp"
 
 namespace gt {
@@ -455,6 +456,29 @@ TEST(NumberOptions, AValueIsADecimalNumberInRangeOrRefusedInOurOwnWords) {
         } else {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
         }
+    }
+}
+
+// One grammar for the options and the season files: what each takes, and what neither does.
+TEST(NumberOptions, DecimalTextIsDigitsWithAnOptionalSignAndFraction) {
+    struct Case {
+        std::string text;
+        bool whole;    // taken where no fraction is allowed
+        bool decimal;  // taken where one is
+    };
+    const std::vector<Case> cases = {
+        {"0", true, true},     {"+12", true, true},     {"-007", true, true},
+        {"3.5", false, true},  {"-0.25", false, true},  {"", false, false},
+        {"+", false, false},   {"-", false, false},     {".5", false, false},
+        {"5.", false, false},  {"1.2.3", false, false}, {"1e2", false, false},
+        {"0x1", false, false}, {" 1", false, false},    {"1 ", false, false},
+        {"+-1", false, false}, {"1,5", false, false},   {"\xD9\xA3", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDecimalText(c.text, false), c.whole) << c.text;
+        EXPECT_EQ(IsDecimalText(c.text, true), c.decimal) << c.text;
+        std::string problem;
+        EXPECT_EQ(ParseDecimal(c.text, problem).has_value(), c.decimal) << c.text << problem;
     }
 }
 
