@@ -47,9 +47,9 @@ class ToolPath {
         return ToolPath(Kind::CsvOutput, std::move(name));
     }
     static ToolPath StandardOutput() { return CsvOutput("-"); }
-    // The ratings file gridtip itself opens, for a command not told of another, or with a
-    // suffix a file beside it named after it (".bak"); the runner puts the file's path in its
-    // place before the command's files are checked (ResolvePath).
+    // The ratings file gridtip itself opens, for a command not told of another; with a suffix,
+    // the file beside it whose name is that file's and the suffix (".bak"). The runner puts the
+    // path in its place before the command's files are checked (ResolvePath).
     static ToolPath UserRatings(std::string suffix = "") {
         ToolPath path(Kind::File, "");
         path.user_ratings_ = true;
