@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/message_text.hpp"
+#include "ratings/team_file.hpp"
 
 namespace gt {
 namespace {
@@ -120,7 +121,7 @@ std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home,
 std::optional<fs::path> FindBundledRatings(const fs::path& exe_dir,
                                            std::string_view data_from_bin) {
     for (const fs::path& candidate :
-         {exe_dir / fs::path(data_from_bin) / kRatingsFileName, exe_dir / kRatingsFileName}) {
+         {exe_dir / fs::path(data_from_bin) / kTeamFileName, exe_dir / kTeamFileName}) {
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             return candidate.lexically_normal();
@@ -141,7 +142,7 @@ std::optional<fs::path> ExecutableDir(const char* argv0) {
 
 bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::string& error) {
     if (!MakeDirs(dir, error)) return false;
-    const fs::path target = dir / kRatingsFileName;
+    const fs::path target = dir / kTeamFileName;
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) return true;
     if (errno != ENOENT) {
@@ -160,7 +161,7 @@ bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::
         error = Why("cannot read", *seed, errno);
         return false;
     }
-    std::string name = (dir / ("." + std::string(kRatingsFileName) + ".XXXXXX")).string();
+    std::string name = (dir / ("." + std::string(kTeamFileName) + ".XXXXXX")).string();
     Fd out(::mkostemp(name.data(), O_CLOEXEC));
     if (out.get() < 0) {
         error = Why("cannot create a file in", dir, errno);
@@ -200,7 +201,7 @@ std::optional<fs::path> UserRatingsFile(const char* argv0, std::string_view data
     const std::optional<fs::path> seed =
         exe_dir ? FindBundledRatings(*exe_dir, data_from_bin) : std::nullopt;
     if (!SeedRatings(*dir, seed, error)) return std::nullopt;
-    return *dir / kRatingsFileName;
+    return *dir / kTeamFileName;
 }
 
 bool EnterUserDataDir(const char* argv0, std::string_view data_from_bin, std::string& error) {

@@ -9,8 +9,6 @@
 
 namespace gt {
 
-inline constexpr std::string_view kRatingsFileName = "GTPSCF93.DAT";
-
 // $XDG_DATA_HOME/gridtip, or $HOME/.local/share/gridtip when XDG_DATA_HOME is unset, empty or
 // relative (the base directory rules say a relative one is invalid). Null arguments stand for
 // unset variables. Nothing on error, which then says why. Every error of this file names its

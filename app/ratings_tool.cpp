@@ -47,19 +47,15 @@ static int Run(int argc, char** argv) {
         "Converts, checks and fits the Gridtip ratings file (GTPSCF93.DAT: 36-byte records "
         "of a 24-character name and six 16-bit ratings), and explains, lists and backtests "
         "its picks. Each command has a help of its own: gridtip-ratings COMMAND --help.",
-        "gridtip-ratings");
+        std::string(gt::kToolName));
     std::vector<gt::cli::CommandLine> commands;
     // Set before the commands are declared: each takes these from the tool.
     app.formatter(gt::cli::HelpFormatter(commands, std::string(kToolFooter)));
     app.set_help_flag("-h,--help", "show this help and exit");
     app.require_subcommand(1);
     for (const auto declare : kCommands) commands.push_back(declare(app));
-    app.set_version_flag("--version", "gridtip-ratings " GRIDTIP_VERSION,
+    app.set_version_flag("--version", std::string(gt::kToolName) + " " GRIDTIP_VERSION,
                          "show the version and exit");
-    app.failure_message([&commands](const CLI::App* tool, const CLI::Error& e) {
-        const auto* parse = dynamic_cast<const CLI::ParseError*>(&e);
-        return parse ? gt::cli::ParseProblem(*tool, commands, *parse) : std::string(e.what());
-    });
 
     // A mistyped command is named, escaped, before the parser takes it for an operand.
     if (argc > 1) {
@@ -92,9 +88,8 @@ static int Run(int argc, char** argv) {
         std::cout.flush();
         return std::cout ? 0 : 1;
     } catch (const CLI::ParseError& e) {
-        std::string command;
-        for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
-        return Usage(gt::cli::ParseProblem(app, commands, e), command);
+        const CLI::App* sub = gt::cli::GivenCommand(app);
+        return Usage(gt::cli::ParseProblem(app, commands, e), sub ? sub->get_name() : "");
     }
 
     const auto given = std::find_if(commands.begin(), commands.end(),
@@ -122,7 +117,7 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::cerr << "gridtip-ratings: out of memory\n";
+        std::cerr << gt::kToolPrefix << "out of memory\n";
         return 1;
     }
 }

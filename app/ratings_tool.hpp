@@ -47,6 +47,9 @@ CommandLine DeclareSeason(CLI::App& tool);
 std::shared_ptr<CLI::FormatterBase> HelpFormatter(const std::vector<CommandLine>& commands,
                                                   std::string tool_footer);
 
+// The command the parser took the line for: the last subcommand it selected, if any.
+const CLI::App* GivenCommand(const CLI::App& tool);
+
 // What is wrong with a command line that the parser refused, in the words of our other
 // messages; never the parser's own.
 std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& commands,

@@ -42,7 +42,8 @@ the model, the screen and the line, the bets, a chart of units by week; then
 totals, those of the seasons after 2020 apart (held out: the defaults were
 chosen on 2016-2020), and beside them the in-sample record, fitted on the whole
 season, which looks ahead. --bets writes every graded bet as CSV, --svg the
-picture of it all.)";
+picture of it all, each to a file: not to -, since the report is on the
+standard output.)";
 
 }  // namespace
 
@@ -93,7 +94,7 @@ CommandLine DeclareFit(CLI::App& tool) {
                 if (given->through) until = *given->through + 1;
                 return FitCommand(
                     {.seasons = SeasonPaths(given->seasons),
-                     .dat = *out ? std::optional(ToolPath::File(given->out)) : std::nullopt,
+                     .dat = *out ? ToolPath::File(given->out) : ToolPath::UserRatings(),
                      .before = until,
                      .model = {given->model.ridge, given->model.carry, given->model.cap},
                      .order = *order ? std::optional(ToolPath::File(given->order)) : std::nullopt,

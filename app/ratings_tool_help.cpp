@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t kWidth = 80;
 constexpr std::size_t kLabelWidth = 20;  // of the left column, its indent included
 
-std::string Tool() {
-    return "gridtip-ratings";
-}
-
 // Text filled into lines of at most kWidth columns, each after indent blanks, the first after
 // first_indent.
 std::string Fill(std::string_view text, std::size_t first_indent, std::size_t indent) {
@@ -71,7 +67,7 @@ std::string Sentence(std::string text) {
 }
 
 std::string CommandHelp(const CLI::App* app, const CommandLine* line) {
-    const std::string usage = "Usage: " + Tool() + " ";
+    const std::string usage = "Usage: " + std::string(kToolName) + " ";
     std::string out;
     const std::vector<std::string> synopsis =
         line ? line->synopsis : std::vector<std::string>{app->get_name()};
@@ -97,8 +93,9 @@ std::string CommandHelp(const CLI::App* app, const CommandLine* line) {
 
 std::string ToolHelp(const CLI::App* app, const std::vector<CommandLine>& commands,
                      const std::string& footer) {
-    std::string out = "Usage: " + Tool() + " COMMAND [OPERANDS] [OPTIONS]\n" + "       " + Tool() +
-                      " COMMAND --help\n" + "       " + Tool() + " --help | --version\n\n" +
+    const std::string tool(kToolName);
+    std::string out = "Usage: " + tool + " COMMAND [OPERANDS] [OPTIONS]\n" + "       " + tool +
+                      " COMMAND --help\n" + "       " + tool + " --help | --version\n\n" +
                       Fill(app->get_description(), 0, 0) + "\nCommands:\n";
     std::size_t width = 0;
     for (const CommandLine& c : commands) width = std::max(width, c.command->get_name().size());
@@ -128,10 +125,6 @@ class Formatter : public CLI::FormatterBase {
     const std::vector<CommandLine>& commands_;
     std::string footer_;
 };
-
-std::string Quoted(std::string_view text) {
-    return QuoteForMessage(text);
-}
 
 std::string CommandNames(const std::vector<CommandLine>& commands) {
     std::string names;
@@ -181,14 +174,19 @@ std::shared_ptr<CLI::FormatterBase> HelpFormatter(const std::vector<CommandLine>
     return std::make_shared<Formatter>(commands, std::move(tool_footer));
 }
 
-std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& commands,
-                         const CLI::ParseError& error) {
+const CLI::App* GivenCommand(const CLI::App& tool) {
     const CLI::App* command = nullptr;
     for (const CLI::App* sub : tool.get_subcommands()) command = sub;
+    return command;
+}
+
+std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& commands,
+                         const CLI::ParseError& error) {
+    const CLI::App* command = GivenCommand(tool);
     if (command == nullptr) {
         for (const std::string& word : tool.remaining()) {
             if (word == "--") continue;
-            return "unknown command " + Quoted(word) + "; the command comes first";
+            return "unknown command " + QuoteForMessage(word) + "; the command comes first";
         }
         return "no command: name one of " + CommandNames(commands);
     }
@@ -197,10 +195,10 @@ std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& c
     if (!extra.empty()) {
         const std::string& word = extra.front();
         if (word.size() > 1 && word[0] == '-') {
-            return "unknown option " + Quoted(word.substr(0, word.find('=')));
+            return "unknown option " + QuoteForMessage(word.substr(0, word.find('=')));
         }
         const CommandLine* line = Find(commands, command);
-        std::string problem = "one operand too many: " + Quoted(word);
+        std::string problem = "one operand too many: " + QuoteForMessage(word);
         if (line && !line->extra_operand_hint.empty()) problem += "; " + line->extra_operand_hint;
         return problem;
     }

@@ -42,8 +42,6 @@ The exit status is 0 when every game was picked or skipped for a team not in
 the ratings file (with --strict, 1 when any was skipped), 1 when a row is
 refused.)";
 
-}  // namespace
-
 // --home-fav and --vis-fav: the points typed on the screen's side of a favourite, never negative.
 CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string& text,
                          const std::string& help) {
@@ -63,6 +61,8 @@ CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string
             },
             ""));
 }
+
+}  // namespace
 
 CommandLine DeclarePredict(CLI::App& tool) {
     struct Given {

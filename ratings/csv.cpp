@@ -76,15 +76,16 @@ std::string DescribeCsvError(const CsvError& error, const std::vector<std::strin
 
 void PrintCsvFaults(std::ostream& err, const ToolPath& file, const std::vector<CsvError>& errors,
                     const std::vector<std::string>& columns) {
-    for (std::size_t i = 0; i < errors.size() && i < kMaxReportedFaults; ++i) {
+    // The fault that stopped reading is said last, and is not one of the "more".
+    const bool stopped = !errors.empty() && errors.back().stopped_reading;
+    const std::size_t faults = errors.size() - (stopped ? 1 : 0);
+    for (std::size_t i = 0; i < faults && i < kMaxReportedFaults; ++i) {
         err << file << ": " << DescribeCsvError(errors[i], columns) << '\n';
     }
-    if (errors.size() > kMaxReportedFaults) {
-        err << file << ": ... and " << errors.size() - kMaxReportedFaults << " more\n";
-        if (errors.back().message == kStoppedReading) {
-            err << file << ": " << DescribeCsvError(errors.back(), columns) << '\n';
-        }
+    if (faults > kMaxReportedFaults) {
+        err << file << ": ... and " << faults - kMaxReportedFaults << " more\n";
     }
+    if (stopped) err << file << ": " << DescribeCsvError(errors.back(), columns) << '\n';
 }
 
 // ---- The tokeniser ----
@@ -193,7 +194,7 @@ CsvTable ReadCsvTable(std::string_view text) {
     const auto fault = [&](CsvError error) {
         table.errors.push_back(std::move(error));
         if (table.errors.size() < kMaxTableFaults) return false;
-        table.errors.push_back({reader.line(), 0, std::string(kStoppedReading)});
+        table.errors.push_back({reader.line(), 0, std::string(kStoppedReading), true});
         return true;
     };
     bool first = true;

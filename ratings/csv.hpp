@@ -35,6 +35,7 @@ struct CsvError {
     std::size_t line = 0;
     std::size_t field = 0;
     std::string message;
+    bool stopped_reading = false;  // the fault that says reading stopped here, after the others
 };
 
 // "line 3, field 2 (offense): ..." or "line 3: ...", the field named from columns when it has

@@ -336,9 +336,7 @@ CheckReport CheckTeamFile(std::string_view bytes) {
         }
         if (!name.empty() && name.front() == ' ') add("the name begins with a blank");
         if (!name.empty()) {
-            std::string key;
-            for (const char c : name) key.push_back(AsciiLower(c));
-            const auto [it, fresh] = first_with_name.emplace(key, i + 1);
+            const auto [it, fresh] = first_with_name.emplace(AsciiLower(name), i + 1);
             if (!fresh) add("the same name as record " + std::to_string(it->second));
         }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ratings/csv.hpp"
+#include "ratings/team_file.hpp"
 #include "ratings/team_record.hpp"
 #include "ratings/tool_io.hpp"
 
@@ -24,8 +25,6 @@ namespace gt {
 
 inline constexpr std::string_view kTeamsCsvHeader = "name,offense,defense,hf,hd,rd,rf";
 inline constexpr std::size_t kTeamsCsvFields = 7;
-// Record numbers are 16-bit signed values.
-inline constexpr std::size_t kMaxTeamRecords = 32767;
 // The longest ratings file the tool reads: the most records and a partial one after them (which
 // export leaves out with a warning and check reports).
 inline constexpr std::size_t kMaxTeamFileBytes =
@@ -39,8 +38,8 @@ inline constexpr std::size_t kMaxTeamsCsvBytes = kMaxCsvRowBytes * (kMaxTeamReco
 // What a user expects of the two strength ratings; the file itself allows any 16-bit value.
 inline constexpr int kPlausibleRatingMin = 0;
 inline constexpr int kPlausibleRatingMax = 99;
-// The team lists always show this many records.
-inline constexpr std::size_t kListedTeams = 195;
+// The team lists always show this many records: TeamListSize, as a count of them.
+inline constexpr std::size_t kListedTeams = TeamListSize;
 
 // ---- Records and bytes ----
 

@@ -64,7 +64,6 @@ const char* TeamFileInUse::what() const noexcept {
 
 namespace {
 
-constexpr std::int32_t kMaxRecordNumber = 32767;
 constexpr int kClosed = -1;
 
 FileSystem& RealFileSystem() {
@@ -88,7 +87,7 @@ OpenFile teamFile;
 }
 
 void CheckRecordNumber(std::int32_t n) {
-    if (n < 1 || n > kMaxRecordNumber) Raise(ErrorCode::BadRecordNumber);
+    if (n < 1 || static_cast<std::size_t>(n) > kMaxTeamRecords) Raise(ErrorCode::BadRecordNumber);
 }
 
 // (n - 1) * 36 in 64 bits: n is already checked, so this cannot overflow.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace gt {
 
 inline constexpr std::string_view kTeamFileName = "GTPSCF93.DAT";
 inline constexpr int TeamListSize = 195;
+// Record numbers are 16-bit signed values.
+inline constexpr std::size_t kMaxTeamRecords = 32767;
 
 // The POSIX calls the file layer makes. Tests replace it to inject faults (a full disk, refused
 // access, an I/O error, a short write) without root or a real full disk. Each returns what the

@@ -244,6 +244,10 @@ std::string ReadToolInput(const ToolPath& path, std::istream& standard_input, st
 }
 
 void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, ReplaceCalls& calls) {
+    // A caller that took "-" for a file would otherwise leave one of that name.
+    if (path.IsStandardStream()) {
+        throw FileError(path.Shown() + ": not a file to replace; nothing was written");
+    }
     const std::string target_name = ReplacementTarget(path);
     const ToolPath target = ToolPath::File(target_name);
     const std::size_t slash = target_name.rfind('/');

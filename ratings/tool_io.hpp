@@ -54,7 +54,7 @@ ReplaceCalls& SystemReplaceCalls();
 // up to the rename the target is as it was, and when only the directory sync fails the message
 // says that the new file is in place. SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while
 // the temporary file exists, so an interrupt takes effect once the file is either in place or
-// gone.
+// gone. A standard stream ("-") is no file to replace: FileError, and nothing is written.
 void ReplaceFileAtomically(const ToolPath& path, std::string_view contents,
                            ReplaceCalls& calls = SystemReplaceCalls());
 

@@ -38,7 +38,7 @@ bool IsUpdated(const CommandFiles& files, const std::optional<FileId>& id) {
 }  // namespace
 
 std::string ToolPath::Shown() const {
-    if (user_ratings_) return "(your ratings file)";
+    if (user_ratings_) return "(your ratings file)" + EscapeForMessage(suffix_);
     if (IsStandardStream()) {
         return kind_ == Kind::CsvInput ? "(standard input)" : "(standard output)";
     }

@@ -12,6 +12,8 @@ namespace gt {
 
 // Every message of the tool begins with this.
 inline constexpr std::string_view kToolPrefix = "gridtip-ratings: ";
+// The tool's name, as its usage lines spell it.
+inline constexpr std::string_view kToolName = kToolPrefix.substr(0, kToolPrefix.find(':'));
 
 // An operation that failed; the message says what and why. Exit status 1.
 class ToolFailure : public std::runtime_error {
@@ -45,17 +47,21 @@ class ToolPath {
         return ToolPath(Kind::CsvOutput, std::move(name));
     }
     static ToolPath StandardOutput() { return CsvOutput("-"); }
-    // The ratings file gridtip itself opens, for a command not told of another; the runner puts
-    // the file's path in its place before the command's files are checked (ResolvePath).
-    static ToolPath UserRatings() {
+    // The ratings file gridtip itself opens, for a command not told of another; with a suffix,
+    // the file beside it whose name is that file's and the suffix (".bak"). The runner puts the
+    // path in its place before the command's files are checked (ResolvePath).
+    static ToolPath UserRatings(std::string suffix = "") {
         ToolPath path(Kind::File, "");
         path.user_ratings_ = true;
+        path.suffix_ = std::move(suffix);
         return path;
     }
 
     Kind kind() const { return kind_; }
     bool IsStandardStream() const { return kind_ != Kind::File && name_ == "-"; }
     bool IsUserRatings() const { return user_ratings_; }
+    // What UserRatings() adds to the name of the user's file.
+    const std::string& suffix() const { return suffix_; }
     // The name as given, for the system calls; a message shows the path itself.
     const std::string& name() const { return name_; }
     // Escaped for a terminal; "(standard input)" or "(standard output)" for a stream.
@@ -68,6 +74,7 @@ class ToolPath {
     Kind kind_;
     std::string name_;
     bool user_ratings_ = false;
+    std::string suffix_;
 };
 
 std::ostream& operator<<(std::ostream& out, const ToolPath& path);

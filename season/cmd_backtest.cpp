@@ -5,7 +5,6 @@
 #include <clocale>
 #include <ostream>
 
-#include "ratings/tool_io.hpp"
 #include "season/backtest.hpp"
 #include "season/chart.hpp"
 #include "season/commands.hpp"
@@ -22,7 +21,19 @@ bool Utf8Locale() {
     return codeset == "UTF-8" || codeset == "utf8";
 }
 
+// The report is always on the standard output, so the bets and the picture each need a file.
+void RefuseStandardOutput(const std::optional<ToolPath>& path, std::string_view option,
+                          std::string_view what) {
+    if (path && path->IsStandardStream()) {
+        throw UsageError("\"-\" for " + std::string(option) + " is refused: " + std::string(what) +
+                         " would be mixed with the report on the standard output; name a file "
+                         "(./- for one called -)");
+    }
+}
+
 int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
+    RefuseStandardOutput(options.bets, "--bets", "the bets");
+    RefuseStandardOutput(options.svg, "--svg", "the picture");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
     BacktestOptions run;
@@ -32,9 +43,8 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     const bool defaults = !options.model.ridge && !options.model.carry && !options.model.cap;
     if (defaults && seasons->size() > 1) run.held_out_from = kTunedLast + 1;
     const BacktestResult result = RunBacktest(*seasons, run);
-    if (options.bets)
-        ReplaceFileAtomically(*options.bets, BetsCsv(result, *seasons), context.replace);
-    if (options.svg) ReplaceFileAtomically(*options.svg, BacktestSvg(result), context.replace);
+    if (options.bets) WriteToolOutput(*options.bets, BetsCsv(result, *seasons), context);
+    if (options.svg) WriteToolOutput(*options.svg, BacktestSvg(result), context);
     context.out << (options.csv ? BacktestCsv(result) : BacktestReport(result, Utf8Locale()));
     return 0;
 }

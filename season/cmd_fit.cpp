@@ -16,31 +16,30 @@
 namespace gt {
 namespace {
 
+// Where what the user's own ratings file held is kept when fit writes over it.
+ToolPath UserBackup() {
+    return ToolPath::UserRatings(".bak");
+}
+
 int Fit(const FitCommandOptions& options, ToolContext& context) {
     std::ostringstream quiet;
     std::ostream& out = options.quiet ? quiet : context.out;
     std::ostream& err = context.err;
     const auto seasons = ReadSeasons(options.seasons, context.in, err);
     if (!seasons) return 1;
+    const ToolPath dat = ResolvePath(context, options.dat);
     // Without -o the ratings file is the user's own, and what it held is kept beside it.
-    const ToolPath dat = options.dat ? *options.dat : context.user_ratings();
     std::optional<ToolPath> backup;
-    if (!options.dat) {
-        backup = ToolPath::File(dat.name() + ".bak");
-        CommandFiles files{options.seasons, {dat, *backup}, {}};
-        if (options.order) {
-            files.inputs.push_back(*options.order);
-            files.updated.push_back(*options.order);
-        }
-        CheckCommandFiles(files);
-    }
+    if (options.dat.IsUserRatings()) backup = ResolvePath(context, UserBackup());
     std::optional<std::vector<TeamRecord>> order;
     if (options.order) {
         const std::string bytes = ReadTeamFileBytes(*options.order);
         order = RecordsFromBytes(bytes);
         if (const std::size_t extra = TrailingBytes(bytes); extra != 0) {
-            err << kToolPrefix << "warning: " << *options.order << ": the last " << extra
-                << " bytes are not a whole record and are not written\n";
+            const char* const verb = extra == 1 ? " is" : " are";
+            err << kToolPrefix << "warning: " << *options.order << ": the last "
+                << Counted(extra, "byte") << verb << " not a whole record and" << verb
+                << " not written\n";
         }
     }
 
@@ -160,8 +159,8 @@ ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons) {
 }
 
 ToolCommand FitCommand(FitCommandOptions options) {
-    CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
-    if (options.dat) files.outputs.push_back(*options.dat);
+    CommandFiles files{options.seasons, {ToolPath::StandardOutput(), options.dat}, {}};
+    if (options.dat.IsUserRatings()) files.outputs.push_back(UserBackup());
     if (options.order) {
         files.inputs.push_back(*options.order);
         files.updated.push_back(*options.order);

@@ -5,6 +5,7 @@
 #include "ratings/ratings_csv.hpp"
 #include "season/commands.hpp"
 #include "season/matchup.hpp"
+#include "season/season.hpp"
 #include "season/team_names.hpp"
 
 namespace gt {
@@ -64,12 +65,10 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     const MatchupInputs in = ScreenInputs(home, visitor, options.spread);
     const MatchupDecision d = Decide(in);
 
-    out << "Home     " << hn << std::string(hn.size() < 25 ? 25 - hn.size() : 1, ' ') << "offense "
-        << home.Offense << ", defense " << home.Defense << ", HF " << home.HF << ", HD " << home.HD
-        << "\n";
-    out << "Visitor  " << vn << std::string(vn.size() < 25 ? 25 - vn.size() : 1, ' ') << "offense "
-        << visitor.Offense << ", defense " << visitor.Defense << ", RD " << visitor.RD << ", RF "
-        << visitor.RF << "\n";
+    out << "Home     " << Padded(hn, 24, false) << " offense " << home.Offense << ", defense "
+        << home.Defense << ", HF " << home.HF << ", HD " << home.HD << "\n";
+    out << "Visitor  " << Padded(vn, 24, false) << " offense " << visitor.Offense << ", defense "
+        << visitor.Defense << ", RD " << visitor.RD << ", RF " << visitor.RF << "\n";
     out << "Spread   " << SpreadLine(in, hn, vn) << "\n";
     out << "\nThe Matchups screen shows\n"
         << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
@@ -107,9 +106,8 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
         out << "  " << (home_side ? hn : vn) << " favoured by s (spread " << (home_side ? '-' : '+')
             << "s)\n";
         for (const SpreadRange& r : FlipRanges(in, home_side)) {
-            const std::string range = DescribeRange(r);
-            out << "    " << range << std::string(range.size() < 20 ? 20 - range.size() : 1, ' ')
-                << PickName(r.pick, hn, vn) << "\n";
+            out << "    " << Padded(DescribeRange(r), 19, false) << " " << PickName(r.pick, hn, vn)
+                << "\n";
         }
     }
     MatchupInputs pick_em = in;

@@ -21,12 +21,7 @@ ToolCommand ExportCommand(ExportCommandOptions options) {
                                 << Counted(extra, "byte") << (extra == 1 ? " was" : " were")
                                 << " not exported\n";
                 }
-                const std::string csv = TeamsToCsv(records);
-                if (options.csv.IsStandardStream()) {
-                    context.out << csv;
-                } else {
-                    ReplaceFileAtomically(options.csv, csv, context.replace);
-                }
+                WriteToolOutput(options.csv, TeamsToCsv(records), context);
                 return 0;
             }};
 }

@@ -42,12 +42,7 @@ int MakeSeason(const SeasonCommandOptions& options, ToolContext& context) {
         return refuse();
     }
 
-    const std::string text = SourceGamesToCsv(conversion.games);
-    if (options.season.IsStandardStream()) {
-        context.out << text;
-    } else {
-        ReplaceFileAtomically(options.season, text, context.replace);
-    }
+    WriteToolOutput(options.season, SourceGamesToCsv(conversion.games), context);
     if (!options.quiet) {
         (options.season.IsStandardStream() ? err : context.out) << SourceReport(conversion) << '\n';
     }

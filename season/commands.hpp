@@ -46,12 +46,12 @@ struct ModelOptions {
     std::optional<double> cap;  // 0: no cap
 };
 
-// Fits the ratings on seasons and writes a ratings file (replaced atomically): to dat, or
-// without it to the user's own ratings file, the old one kept beside it as GTPSCF93.DAT.bak.
-// Says on the standard output what it fitted on and how well, unless quiet.
+// Fits the ratings on seasons and writes a ratings file (replaced atomically): to dat, by
+// default the user's own ratings file, whose old contents are then kept beside it as
+// GTPSCF93.DAT.bak. Says on the standard output what it fitted on and how well, unless quiet.
 struct FitCommandOptions {
     std::vector<ToolPath> seasons;
-    std::optional<ToolPath> dat;
+    ToolPath dat = ToolPath::UserRatings();
     std::optional<int> before;  // days since 1970-01-01: only games before it
     ModelOptions model;
     std::optional<ToolPath> order;  // a ratings file whose records and order to keep

@@ -7,20 +7,21 @@
 
 namespace gt {
 
-std::optional<double> ParseOptionNumber(std::string_view text, const NumberOption& option,
-                                        std::string& problem) {
+bool IsDecimalText(std::string_view text, bool fraction_allowed) {
     std::string_view digits = text;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
     const std::size_t point = digits.find('.');
-    const std::string_view whole_part = digits.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
     const auto all_digits = [](std::string_view s) {
         return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    const bool decimal = all_digits(whole_part) && (point == std::string_view::npos ||
-                                                    (!option.whole && all_digits(fraction)));
-    if (!decimal) {
+    if (!all_digits(digits.substr(0, point))) return false;
+    return point == std::string_view::npos ||
+           (fraction_allowed && all_digits(digits.substr(point + 1)));
+}
+
+std::optional<double> ParseOptionNumber(std::string_view text, const NumberOption& option,
+                                        std::string& problem) {
+    if (!IsDecimalText(text, !option.whole)) {
         problem = QuoteForMessage(text) +
                   (option.whole ? " is not a whole number (decimal digits and an optional sign)"
                                 : " is not a number (decimal digits, an optional sign and decimal "

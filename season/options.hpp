@@ -9,7 +9,7 @@ namespace gt {
 
 // What a numeric option takes. Every one is written the same way, in decimal: digits with an
 // optional sign and, unless whole, an optional decimal point and digits after it. No exponent,
-// no 0x, no blanks, no nan or inf: the files and the screen read numbers the same way, and a
+// no 0x, no blanks, no nan or inf: a form the files and the screen both read alike, and a
 // value that reads as something else to a person is refused rather than guessed at.
 struct NumberOption {
     double lowest;
@@ -29,6 +29,10 @@ inline constexpr NumberOption kThreadsOption{1, 1024, true, true, "it is from 1 
 // The points typed on the screen's side of a favourite, bounded as a spread in the files is.
 inline constexpr NumberOption kPointsOption{-100, 100, false, false,
                                             "a spread is below 100 points"};
+
+// Decimal digits with an optional sign and, where fraction_allowed, an optional decimal point
+// with digits after it: what a numeric option and a number in a season file are written as.
+bool IsDecimalText(std::string_view text, bool fraction_allowed);
 
 // The value of text, finite and in range; otherwise nothing, and problem says why in a message
 // that quotes the text escaped.

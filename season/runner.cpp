@@ -9,8 +9,8 @@ namespace gt {
 
 int ReportUsageError(std::ostream& err, std::string_view problem, std::string_view command) {
     err << kToolPrefix << EscapeForMessage(problem) << "\n"
-        << "Try 'gridtip-ratings --help'";
-    if (!command.empty()) err << " or 'gridtip-ratings " << command << " --help'";
+        << "Try '" << kToolName << " --help'";
+    if (!command.empty()) err << " or '" << kToolName << " " << command << " --help'";
     err << ".\n";
     err.flush();
     return 2;
@@ -23,7 +23,16 @@ ToolPath ResolvePath(ToolContext& context, const ToolPath& path) {
             throw FileError("no ratings file is named, and gridtip has none");
         context.found_user_ratings = context.user_ratings();
     }
-    return *context.found_user_ratings;
+    const ToolPath& found = *context.found_user_ratings;
+    return path.suffix().empty() ? found : ToolPath::File(found.name() + path.suffix());
+}
+
+void WriteToolOutput(const ToolPath& path, std::string_view contents, ToolContext& context) {
+    if (path.IsStandardStream()) {
+        context.out << contents;
+    } else {
+        ReplaceFileAtomically(path, contents, context.replace);
+    }
 }
 
 int RunToolCommand(const ToolCommand& command, ToolContext& context) {

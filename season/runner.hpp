@@ -29,7 +29,7 @@ struct ToolContext {
 };
 
 // The path itself, or for ToolPath::UserRatings() the user's ratings file, found once per
-// context. FileError when there is none.
+// context, its name followed by the placeholder's suffix. FileError when there is none.
 ToolPath ResolvePath(ToolContext& context, const ToolPath& path);
 
 struct ToolCommand {
@@ -43,6 +43,10 @@ struct ToolCommand {
 // checks them (CheckCommandFiles), runs the command, and writes out what it printed: a
 // standard output that cannot take it (a closed pipe, a full disk) is a failure too.
 int RunToolCommand(const ToolCommand& command, ToolContext& context);
+
+// A command's output: contents on the standard output when path is "-", else the file
+// replaced with them (ReplaceFileAtomically, through the context's calls).
+void WriteToolOutput(const ToolPath& path, std::string_view contents, ToolContext& context);
 
 // "gridtip-ratings: PROBLEM" (escaped) and where the help is; returns 2.
 int ReportUsageError(std::ostream& err, std::string_view problem, std::string_view command);

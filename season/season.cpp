@@ -9,6 +9,7 @@
 
 #include "base/cp437.hpp"
 #include "base/message_text.hpp"
+#include "season/options.hpp"
 
 namespace gt {
 namespace {
@@ -56,19 +57,7 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
 // ---- Numbers and dates ----
 
 std::optional<double> ParseDecimal(std::string_view text, std::string& problem) {
-    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    std::size_t digits = 0, fraction = 0;
-    bool point = false, good = text.size() <= 12;
-    for (std::size_t k = i; k < text.size() && good; ++k) {
-        if (text[k] >= '0' && text[k] <= '9') {
-            (point ? fraction : digits)++;
-        } else if (text[k] == '.' && !point) {
-            point = true;
-        } else {
-            good = false;
-        }
-    }
-    if (!good || digits == 0 || (point && fraction == 0)) {
+    if (text.size() > 12 || !IsDecimalText(text, true)) {
         problem =
             QuoteForMessage(text) + " is not a number (digits, an optional sign and decimal point)";
         return std::nullopt;

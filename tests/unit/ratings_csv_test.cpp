@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/message_text.hpp"
+#include "ratings/csv.hpp"
 #include "tests/unit/tool_harness.hpp"
 
 namespace gt {
@@ -298,6 +299,22 @@ TEST(RatingsCsv, ReportsEveryFaultNotJustTheFirst) {
     EXPECT_EQ(DescribeCsvError(parsed.errors[2]),
               "line 5, field 7 (rf): \"y\" is not a whole number");
     EXPECT_TRUE(parsed.records.empty());
+}
+
+TEST(Csv, AFileOfTooManyFaultsCountsThoseNotShownAndSaysWhereReadingStopped) {
+    std::string text = "a,b\n";
+    for (int i = 0; i < 1100; ++i) text += "x\n";
+    const CsvTable table = ReadCsvTable(text);
+    ASSERT_EQ(table.errors.size(), kMaxTableFaults + 1);
+    std::ostringstream err;
+    PrintCsvFaults(err, ToolPath::CsvInput("f.csv"), table.errors, table.header);
+    std::vector<std::string> lines;
+    std::istringstream printed(err.str());
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), kMaxReportedFaults + 2) << err.str();
+    EXPECT_EQ(lines[0], "f.csv: line 2, field 2 (b): the header has 2 fields, this row 1");
+    EXPECT_EQ(lines[kMaxReportedFaults], "f.csv: ... and 980 more");
+    EXPECT_EQ(lines.back(), "f.csv: line 1002: too many faults: the rest of the file is not read");
 }
 
 TEST(RatingsCsv, RefusesMoreRecordsThanRecordNumbersReach) {

@@ -9,10 +9,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ratings/ratings_csv.hpp"
 #include "season/options.hpp"
+#include "season/season.hpp"
 #include "tests/unit/tool_harness.hpp"
 
 namespace gt {
@@ -116,6 +118,22 @@ TEST(OutputIsNoInput, AMissingOutputOrARefitInPlaceIsWritten) {
     EXPECT_EQ(Slurp(dir / "s.csv"), kSeason);
 }
 
+TEST(OutputIsNoInput, BytesAfterTheLastWholeRecordOfTheOrderAreCountedInTheWarning) {
+    ToolDir dir;
+    Spit(dir / "s.csv", kSeason);
+    for (const auto& [extra, words] : std::vector<std::pair<std::string, std::string>>{
+             {"x", "1 byte is not a whole record and is"},
+             {"xyz", "3 bytes are not a whole record and are"}}) {
+        Spit(dir / "order.DAT", Ratings() + extra);
+        const Ran ran = RunCommand(FitCommand({.seasons = {Csv(dir / "s.csv")},
+                                               .dat = File(dir / "new.DAT"),
+                                               .order = File(dir / "order.DAT")}));
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err, "gridtip-ratings: warning: " + dir / "order.DAT" + ": the last " +
+                               words + " not written\n");
+    }
+}
+
 TEST(StandardStreams, ADashIsTheStandardInputOrOutputWhereACsvIsReadOrWritten) {
     ToolDir dir;
     Spit(dir / "x.DAT", Ratings());
@@ -177,6 +195,38 @@ TEST(StandardStreams, ARatingsFileIsAlwaysNamed) {
                   0u)
             << ran.err;
     }
+}
+
+// The backtest's report is on the standard output, so its bets and its picture go to files;
+// a file called - is named as a path.
+TEST(StandardStreams, ABacktestWritesItsBetsAndPictureToFilesOnly) {
+    ToolDir dir;
+    Spit(dir / "s.csv", kSeason);
+    const std::vector<std::pair<BacktestCommandOptions, std::string>> refused = {
+        {{.seasons = {Csv(dir / "s.csv")}, .bets = ToolPath::CsvOutput("-")},
+         "\"-\" for --bets is refused: the bets would be mixed with the report"},
+        {{.seasons = {Csv(dir / "s.csv")}, .svg = ToolPath::CsvOutput("-")},
+         "\"-\" for --svg is refused: the picture would be mixed with the report"},
+    };
+    for (const auto& [options, problem] : refused) {
+        const Ran ran = RunCommand(BacktestCommand(options));
+        EXPECT_EQ(ran.status, 2) << problem;
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, "gridtip-ratings: " + problem +
+                               " on the standard output; name a file (./- for one called -)\n"
+                               "Try 'gridtip-ratings --help' or 'gridtip-ratings backtest "
+                               "--help'.\n");
+    }
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"s.csv"}));
+
+    const Ran ran = RunCommand(BacktestCommand({.seasons = {Csv(dir / "s.csv")},
+                                                .from_week = 1,
+                                                .bets = ToolPath::CsvOutput(dir / "-"),
+                                                .svg = ToolPath::CsvOutput(dir / "b.svg")}));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("s.csv"), std::string::npos) << ran.out;
+    EXPECT_EQ(Slurp(dir / "-").rfind("date,season,week,", 0), 0u);
+    EXPECT_NE(Slurp(dir / "b.svg").find("<svg"), std::string::npos);
 }
 
 TEST(StandardStreams, TheStandardInputIsReadForOneInputAtMost) {
@@ -294,6 +344,39 @@ TEST(UserRatings, ACommandNamingNoRatingsFileWorksOnTheUsersOwnFoundOnceAndOnlyW
     EXPECT_EQ(err.str(), "gridtip-ratings: looked for\n");
 }
 
+TEST(UserRatings, FitWithoutAFileNamedRefitsTheUsersOwnAndKeepsWhatItHeldBesideIt) {
+    ToolDir dir;
+    Spit(dir / "mine.DAT", Ratings());
+    Spit(dir / "s.csv", kSeason);
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    int found = 0;
+    context.user_ratings = [&] {
+        ++found;
+        return ToolPath::File(dir / "mine.DAT");
+    };
+    EXPECT_EQ(RunToolCommand(FitCommand({.seasons = {Csv(dir / "s.csv")}}), context), 0)
+        << err.str();
+    EXPECT_NE(
+        out.str().find("Wrote 2 records to " + dir / "mine.DAT" +
+                       "\n  the ratings it held before are kept in " + dir / "mine.DAT.bak\n"),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(Slurp(dir / "mine.DAT.bak"), Ratings());
+    EXPECT_NE(Slurp(dir / "mine.DAT"), Ratings());
+    EXPECT_EQ(found, 1);
+
+    // Without a file of the user's, the reason is the command's failure, and nothing is written.
+    ToolDir empty;
+    Spit(empty / "s.csv", kSeason);
+    const Ran ran = RunCommand(FitCommand({.seasons = {Csv(empty / "s.csv")}}));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "gridtip-ratings: no ratings file is named, and gridtip has none\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(empty.Names(), (std::set<std::string>{"s.csv"}));
+}
+
 TEST(UserRatings, TheUsersFileIsNeverWrittenThroughTheStandardOutput) {
     ToolDir dir;
     Spit(dir / "mine.DAT", Ratings());
@@ -373,6 +456,29 @@ TEST(NumberOptions, AValueIsADecimalNumberInRangeOrRefusedInOurOwnWords) {
         } else {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
         }
+    }
+}
+
+// One grammar for the options and the season files: what each takes, and what neither does.
+TEST(NumberOptions, DecimalTextIsDigitsWithAnOptionalSignAndFraction) {
+    struct Case {
+        std::string text;
+        bool whole;    // taken where no fraction is allowed
+        bool decimal;  // taken where one is
+    };
+    const std::vector<Case> cases = {
+        {"0", true, true},     {"+12", true, true},     {"-007", true, true},
+        {"3.5", false, true},  {"-0.25", false, true},  {"", false, false},
+        {"+", false, false},   {"-", false, false},     {".5", false, false},
+        {"5.", false, false},  {"1.2.3", false, false}, {"1e2", false, false},
+        {"0x1", false, false}, {" 1", false, false},    {"1 ", false, false},
+        {"+-1", false, false}, {"1,5", false, false},   {"\xD9\xA3", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDecimalText(c.text, false), c.whole) << c.text;
+        EXPECT_EQ(IsDecimalText(c.text, true), c.decimal) << c.text;
+        std::string problem;
+        EXPECT_EQ(ParseDecimal(c.text, problem).has_value(), c.decimal) << c.text << problem;
     }
 }
 

@@ -35,6 +35,21 @@ TEST(ReplaceCalls, TheNewFileIsSyncedBeforeItIsRenamedAndTheDirectoryAfter) {
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"T.DAT"}));
 }
 
+// A caller that took "-" for a file is stopped before a file of that name is made.
+TEST(ReplaceCalls, AStandardStreamIsNoFileToReplace) {
+    for (const ToolPath& path : {ToolPath::StandardOutput(), ToolPath::CsvInput("-")}) {
+        FaultyReplaceCalls calls;
+        try {
+            ReplaceFileAtomically(path, "new", calls);
+            ADD_FAILURE() << path << " was replaced";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      path.Shown() + ": not a file to replace; nothing was written");
+        }
+        EXPECT_TRUE(calls.calls.empty());
+    }
+}
+
 TEST(ReplaceCalls, AFailingStepLeavesTheTargetAsItWasAndNoTemporaryFile) {
     struct Case {
         Call fail;
