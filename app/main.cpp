@@ -12,7 +12,7 @@
 
 #include "app/build_config.hpp"
 #include "app/catalogue.hpp"
-#include "app/data_dir.hpp"
+#include "ratings/data_dir.hpp"
 #include "app/startup.hpp"
 #include "base/message_text.hpp"
 #include "ratings/team_file.hpp"

@@ -14,11 +14,11 @@
 #include <sstream>
 #include <vector>
 
-#include "season/backtest.hpp"
-#include "season/fit.hpp"
-#include "season/season.hpp"
-#include "season/seasons.hpp"
-#include "season/tune.hpp"
+#include "engine/backtest.hpp"
+#include "engine/fit.hpp"
+#include "engine/season_file.hpp"
+#include "engine/season_set.hpp"
+#include "engine/tune.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "season/season.hpp"
-#include "season/source_import.hpp"
+#include "engine/season_file.hpp"
+#include "engine/source_import.hpp"
 
 namespace {
 

@@ -11,7 +11,10 @@
 #                     codes to events), the colours of a cell, the small-terminal notice -> toolkit
 #   gridtip_terminal  terminal/: the ncurses backend (only where Curses is found) -> terminal_logic
 #   gridtip_ratings   ratings/: records, the file layer, prediction, CSV -> base
-#   gridtip_season    season/: season files, fit, slate, backtest, the tool's commands -> ratings
+#   gridtip_engine    engine/: season files, fit, matchups, slate, backtest, tune, grade, the
+#                     importer and the reports; values and text in, values and text out -> ratings
+#   gridtip_tool      tool/: gridtip-ratings' command line: each command's options and body, the
+#                     runner, reading season files from paths (CLI11) -> engine
 #   gridtip_screens   the screens                                    -> toolkit, ratings
 #   gridtip_app       the catalogue and start-up                     -> screens
 #   gridtip_testsupport  headless backend, manual clock, printers, temporary directories and the
@@ -62,14 +65,19 @@ list(REMOVE_ITEM TERMINAL_HEADERS ${TERMINAL_LOGIC_HEADERS})
 
 file(GLOB RATINGS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.cpp)
 file(GLOB RATINGS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/ratings/*.hpp)
-file(GLOB SEASON_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/season/*.cpp)
-file(GLOB SEASON_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/season/*.hpp)
+file(GLOB ENGINE_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/engine/*.cpp)
+file(GLOB ENGINE_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/engine/*.hpp)
+file(GLOB TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/*.cpp)
+file(GLOB TOOL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/*.hpp)
+# gridtip-ratings' main is the program's own file, the rest a library the tests link.
+set(TOOL_MAIN ${GRIDTIP_ROOT}/tool/ratings_tool.cpp)
+list(REMOVE_ITEM TOOL_SOURCES ${TOOL_MAIN})
 file(GLOB SCREENS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.cpp)
 file(GLOB SCREENS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.hpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.cpp)
 file(GLOB APP_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.hpp)
 # The two programs' own files; the command-line layer of gridtip-ratings (CLI11) is the tool's.
-file(GLOB RATINGS_TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/ratings_tool*.cpp)
+file(GLOB RATINGS_TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/ratings_tool*.cpp)
 list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp ${RATINGS_TOOL_SOURCES})
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.cpp)
 file(GLOB SUPPORT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.hpp)
@@ -79,21 +87,24 @@ gridtip_layer(gridtip_toolkit SOURCES ${TOOLKIT_SOURCES} HEADERS ${TOOLKIT_HEADE
   LINK gridtip_base)
 gridtip_layer(gridtip_ratings SOURCES ${RATINGS_SOURCES} HEADERS ${RATINGS_HEADERS}
   LINK gridtip_base)
-gridtip_layer(gridtip_season SOURCES ${SEASON_SOURCES} HEADERS ${SEASON_HEADERS}
+gridtip_layer(gridtip_engine SOURCES ${ENGINE_SOURCES} HEADERS ${ENGINE_HEADERS}
   LINK gridtip_ratings)
 # Least squares for fitting ratings from results.
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
-target_link_libraries(gridtip_season PRIVATE Eigen3::Eigen)
+target_link_libraries(gridtip_engine PRIVATE Eigen3::Eigen)
 # The backtest's picture, drawn by PLplot's SVG device.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PLPLOT REQUIRED IMPORTED_TARGET plplot)
-target_link_libraries(gridtip_season PRIVATE PkgConfig::PLPLOT)
+target_link_libraries(gridtip_engine PRIVATE PkgConfig::PLPLOT)
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   # Eigen unoptimised is some fifty times slower: a season's backtest would take minutes in the
   # debug and sanitizer builds.
-  set_source_files_properties(${GRIDTIP_ROOT}/season/fit.cpp ${GRIDTIP_ROOT}/season/fit_system.cpp
+  set_source_files_properties(${GRIDTIP_ROOT}/engine/fit.cpp ${GRIDTIP_ROOT}/engine/fit_system.cpp
     PROPERTIES COMPILE_OPTIONS -O2)
 endif()
+find_package(CLI11 CONFIG REQUIRED)
+gridtip_layer(gridtip_tool SOURCES ${TOOL_SOURCES} HEADERS ${TOOL_HEADERS}
+  LINK gridtip_engine CLI11::CLI11)
 gridtip_layer(gridtip_screens SOURCES ${SCREENS_SOURCES} HEADERS ${SCREENS_HEADERS}
   LINK gridtip_toolkit gridtip_ratings)
 gridtip_layer(gridtip_app SOURCES ${APP_SOURCES} HEADERS ${APP_HEADERS} LINK gridtip_screens)
@@ -104,7 +115,7 @@ gridtip_layer(gridtip_terminal_logic SOURCES ${TERMINAL_LOGIC_SOURCES}
   HEADERS ${TERMINAL_LOGIC_HEADERS} LINK gridtip_toolkit)
 target_include_directories(gridtip_terminal_logic PRIVATE ${CURSES_INCLUDE_DIRS})
 gridtip_layer(gridtip_testsupport SOURCES ${HEADLESS_SOURCES} ${SUPPORT_SOURCES}
-  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_season gridtip_terminal_logic)
+  HEADERS ${HEADLESS_HEADERS} ${SUPPORT_HEADERS} LINK gridtip_app gridtip_tool gridtip_terminal_logic)
 if(CURSES_FOUND)
   gridtip_layer(gridtip_terminal SOURCES ${TERMINAL_SOURCES} HEADERS ${TERMINAL_HEADERS}
     LINK gridtip_toolkit gridtip_terminal_logic)

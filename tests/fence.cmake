@@ -10,7 +10,7 @@ endif()
 # Outside terminal/, curses only where the terminal layer is tested or measured against: the key
 # decoder's test and fuzzer feed it ncurses' key codes, and the benchmarks' baseline is a bare
 # ncurses program.
-set(CURSES_ALLOWED tests/unit/key_decoder_test.cpp tests/fuzz/keys_fuzz.cpp)
+set(CURSES_ALLOWED tests/unit/terminal/key_decoder_test.cpp tests/fuzz/keys_fuzz.cpp)
 set(CURSES_ALLOWED_DIRS terminal/ bench/baseline/)
 
 set(relative_include "^[ \t]*#[ \t]*include[ \t]*\"\\.\\./")

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "season/backtest.hpp"
-#include "season/fit.hpp"
-#include "season/season.hpp"
-#include "season/seasons.hpp"
-#include "season/slate.hpp"
+#include "engine/backtest.hpp"
+#include "engine/fit.hpp"
+#include "engine/season_file.hpp"
+#include "engine/season_set.hpp"
+#include "engine/slate.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;

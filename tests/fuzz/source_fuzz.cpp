@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "season/season.hpp"
-#include "season/source_import.hpp"
+#include "engine/season_file.hpp"
+#include "engine/source_import.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;

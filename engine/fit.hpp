@@ -1,0 +1,230 @@
+// Ratings fitted from results. Every team's score in every game is one equation,
+//   points(A against B) = mu + h * (A at home, not neutral) + offense[A] - defense[B],
+// solved by least squares with each team's ratings shrunk by a ridge penalty towards a target:
+//   lambda * sum((off - target_off)^2 + (def - target_def)^2).
+// Within one season the target is the team's division mean, a free unknown; across seasons it is
+// the team's rating carried over from the season before (see Carried below). mu and the
+// division means are not penalised; h is pulled towards the carried home edge when there is one.
+// A game's margin may be capped for fitting. The situation flags come from the covers of the
+// closing spread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ratings/team_record.hpp"
+#include "engine/season_file.hpp"
+
+namespace gt {
+
+inline constexpr std::array<double, 7> kRidgeChoices = {0.25, 0.5, 1, 2, 3, 5, 8};
+inline constexpr std::size_t kFolds = 5;
+// The written ratings average this, offense and defense alike.
+inline constexpr double kRatingCentre = 25;
+
+// The teams of a set of games, in the order they first appear.
+struct TeamIndex {
+    std::vector<std::string> names;
+    std::vector<Division> division;
+    std::vector<int> games;  // Division I games in the set
+    std::unordered_map<std::string, int> index;
+
+    int Find(const std::string& name) const {
+        const auto it = index.find(name);
+        return it == index.end() ? -1 : it->second;
+    }
+};
+
+TeamIndex IndexTeams(std::span<const Game> games);
+
+// One solution of the least squares, ratings indexed as the TeamIndex. Without carried targets
+// offense and defense are only determined up to a shift that mu absorbs; then the first
+// division's means are 0.
+struct Solution {
+    double lambda = 0;
+    double mu = 0;
+    double h = 0;
+    std::vector<double> off;
+    std::vector<double> def;
+};
+
+// What the ridge pulls each team towards: the carried rating where fixed[i] is set, else the
+// team's division mean. Empty: every team towards its division's mean.
+struct RidgeTargets {
+    std::vector<double> off;
+    std::vector<double> def;
+    std::vector<char> fixed;
+    std::optional<double> h;  // the carried home edge
+    double mu = 0;            // the carried mean, for a fit on no game at all
+
+    bool Empty() const { return fixed.empty(); }
+};
+
+// The normal equations of the whole least squares, for checking and measuring the solve:
+// unknowns off (T), def (T), mu, h, then the free division means (offense, then defense).
+struct NormalEquations {
+    struct Entry {
+        int row;
+        int column;
+        double value;
+    };
+    std::vector<Entry> entries;  // both triangles; entries at the same place add up
+    std::vector<double> rhs;
+};
+
+// The least-squares system of one set of games: solved for a ridge lambda on the games whose
+// entry of use is non-zero (all of them when use is empty).
+class RatingsSystem {
+  public:
+    // cap: a game's margin is clipped to it for fitting, the total of its points kept.
+    RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
+                  const RidgeTargets& targets = {}, std::optional<double> cap = std::nullopt);
+    Solution Solve(double lambda, const std::vector<char>& use = {}) const;
+    NormalEquations Equations(double lambda, const std::vector<char>& use = {}) const;
+    // A solution from the solution vector of the normal equations.
+    Solution FromUnknowns(double lambda, const std::vector<double>& x) const;
+    // The margin the model predicts, home team's points minus the visitor's.
+    double PredictedMargin(const Solution& s, std::size_t game) const;
+
+  private:
+    struct Pair {
+        int home, away;
+        bool neutral;
+        double home_points, away_points;
+    };
+    struct Sums;
+    Sums Sum(const std::vector<char>& use) const;
+    std::vector<Pair> games_;
+    std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
+    int means_ = 0;
+    RidgeTargets targets_;
+};
+
+// Cross-validation of lambda: game k of the set (its position in the file) is held out in fold
+// k mod 5; the mean absolute error of the held-out margins decides.
+struct CrossValidation {
+    double lambda = 0;
+    std::vector<double> mae;              // per choice of kRidgeChoices
+    std::vector<double> held_out_margin;  // of each game, at the chosen lambda
+};
+
+CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
+                            const std::vector<std::size_t>& ordinal);
+
+// ---- Situation records and flags ----
+
+enum Situation { kHomeFavourite, kHomeDog, kRoadDog, kRoadFavourite };
+
+struct CoverRecord {
+    int covers = 0;
+    int fails = 0;
+    int pushes = 0;
+};
+
+struct TeamCovers {
+    std::array<CoverRecord, 4> by_situation;
+};
+
+// The cover records of every team of the index: a game counts when it has a line other than a
+// pick 'em and is not at a neutral site.
+std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams);
+
+// 1 when the team covered in at least 3 games of the situation and in more than half of its
+// decided ones (pushes are not decided).
+int Flag(const CoverRecord& record);
+
+// ---- A whole fit ----
+
+// A season's final ratings carried into the next: centred, and each drawn towards its division's
+// mean by the carry-over factor r (t = m + r (x - m)), so that the next season starts from last
+// season's order of the teams, pulled towards the middle of their division. A team new to the
+// data starts from its division's mean.
+struct CarriedTeam {
+    std::string name;
+    Division division = Division::Fbs;  // in the season carried from
+    double off = 0;
+    double def = 0;
+};
+struct Carried {
+    std::vector<CarriedTeam> teams;  // in the order of the fit carried from
+    std::unordered_map<std::string, int> index;
+    std::array<std::optional<std::pair<double, double>>, 2> division_mean;  // by Division
+    double h = 0;
+    double mu = 0;
+};
+
+struct SeasonFit;
+Carried CarryOver(const SeasonFit& fit, double carry);
+
+struct SeasonFit {
+    std::vector<Game> games;  // what was fitted on, unless the options said not to keep them
+    std::size_t fitted = 0;   // how many games that was
+    TeamIndex teams;          // the teams of those games, then the carried teams yet to play
+    Solution solution;
+    CrossValidation cv;
+    bool ridge_chosen = true;  // false when the caller gave lambda
+    std::vector<TeamCovers> covers;
+};
+
+struct FitOptions {
+    std::optional<double> ridge;  // lambda, else chosen by cross-validation
+    std::optional<int> through;   // only games before this day
+    std::optional<double> cap;    // margins clipped to this for fitting
+    bool cross_validate = true;   // false: no held-out margins (lambda must be given)
+    bool keep_games = true;       // false: SeasonFit::games stays empty
+};
+
+// Fits on the games of a season that the options admit; games keep their order. Nothing when no
+// game is admitted and nothing is carried. The carried ratings are the ridge's targets, and a
+// carried team that has not played yet keeps its target as its rating.
+std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOptions& options,
+                                   const Carried* carried = nullptr);
+
+// The teams a ratings file of count records holds without an order to follow: every FBS team,
+// then the FCS teams with the most games (ties: the higher offense + defense, then the name),
+// sorted by name ignoring case.
+std::vector<int> SelectTeams(const SeasonFit& fit, std::size_t count);
+
+// The team's record as written: ratings centred so that those of the written teams average 25,
+// rounded to whole numbers; flags from its covers.
+struct Centring {
+    double off = 0;
+    double def = 0;
+};
+Centring CentreOn(const SeasonFit& fit, const std::vector<int>& teams);
+TeamRecord RecordOf(const SeasonFit& fit, int team, const Centring& centring);
+// mu for the centred ratings: what the ratings file's numbers add up with.
+double CentredMu(const SeasonFit& fit, const Centring& centring);
+
+// The records of a ratings file: the selected teams, or with an existing file's records to keep,
+// each record whose name (without trailing blanks, ignoring case) is a team of the fit gets the
+// fitted ratings and flags, and every other record stays as it was.
+struct WrittenRatings {
+    std::vector<TeamRecord> records;
+    std::vector<int> fitted;        // team index of each record, -1 when kept as it was
+    std::vector<std::size_t> kept;  // records (from 0) that are not teams of the fit
+    Centring centring;
+};
+WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord>* order);
+
+// ---- How well it fits ----
+
+struct FitQuality {
+    std::size_t games_with_line = 0;
+    double in_sample_mae = 0;        // the fitted model, home edge included
+    double cross_validated_mae = 0;  // held-out margins at the chosen lambda
+    double spread_mae = 0;           // the closing spread as a prediction of the margin
+    std::size_t written_games = 0;   // between two written teams, with a line
+    double written_mae = 0;          // the written whole numbers as the prediction uses them
+    double written_spread_mae = 0;
+    double written_winners = 0;  // share of those games whose winner the prediction names
+};
+
+FitQuality MeasureFit(const SeasonFit& fit, const WrittenRatings& written);
+
+}  // namespace gt

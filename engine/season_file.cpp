@@ -1,0 +1,305 @@
+#include "engine/season_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+
+#include "base/cp437.hpp"
+#include "base/message_text.hpp"
+#include "base/number_text.hpp"
+
+namespace gt {
+namespace {
+
+constexpr double kMaxSpread = 100;
+
+std::optional<Division> ParseDivision(std::string_view text, std::string& problem) {
+    if (EqualIgnoringCase(text, "fbs")) return Division::Fbs;
+    if (EqualIgnoringCase(text, "fcs")) return Division::Fcs;
+    problem = QuoteForMessage(text) + " is not a division; it is fbs or fcs";
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseTeam(std::string_view text, std::string& problem) {
+    if (text.empty()) {
+        problem = "empty; a team name is required";
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            problem = QuoteForMessage(text) + " holds a control character";
+            return std::nullopt;
+        }
+    }
+    const std::optional<std::string> cp437 = Utf8ToCp437(text);
+    if (!cp437) {
+        problem = QuoteForMessage(text) + " is not UTF-8 text of code page 437 characters";
+        return std::nullopt;
+    }
+    if (cp437->size() > kTeamNameLength) {
+        problem = QuoteForMessage(text) + " has " + std::to_string(cp437->size()) +
+                  " characters; at most 24 fit in the ratings file";
+        return std::nullopt;
+    }
+    if (text.front() == ' ' || text.back() == ' ') {
+        problem = QuoteForMessage(text) + " begins or ends with a blank";
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
+}  // namespace
+
+// ---- Numbers and dates ----
+
+std::optional<double> ParseDecimal(std::string_view text, std::string& problem) {
+    if (text.size() > 12 || !IsDecimalText(text, true)) {
+        problem =
+            QuoteForMessage(text) + " is not a number (digits, an optional sign and decimal point)";
+        return std::nullopt;
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
+    bool digits = !text.empty() && text.size() <= 6;
+    for (const char c : text) digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        problem = QuoteForMessage(text) + " is not a whole number";
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    if (value < lowest) {
+        problem = QuoteForMessage(text) + " is below " + std::to_string(lowest);
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsPickEm(std::string_view text) {
+    return EqualIgnoringCase(text, "pk");
+}
+
+std::optional<double> ParseSpread(std::string_view text, std::string& problem) {
+    if (IsPickEm(text)) return 0.0;
+    const std::optional<double> value = ParseDecimal(text, problem);
+    if (!value) {
+        problem = QuoteForMessage(text) +
+                  " is not a spread (points with an optional sign and decimal point, or PK)";
+        return std::nullopt;
+    }
+    if (std::fabs(*value) >= kMaxSpread) {
+        problem = QuoteForMessage(text) + " is not a spread; it is below 100 points";
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Days from civil dates and back, in the proleptic Gregorian calendar.
+std::optional<int> ParseDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    for (const std::size_t k : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[k] < '0' || text[k] > '9') return std::nullopt;
+    }
+    const auto num = [&](std::size_t at, std::size_t len) {
+        int v = 0;
+        for (std::size_t k = at; k < at + len; ++k) v = v * 10 + (text[k] - '0');
+        return v;
+    };
+    int y = num(0, 4);
+    const int m = num(5, 2), d = num(8, 2);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
+        return std::nullopt;
+    }
+    y -= m <= 2;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::string DateText(int day) {
+    const int z = day + 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp + (mp < 10 ? 3 : -9);
+    const int y = yoe + era * 400 + (m <= 2);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+namespace {
+
+// A value that rounds to zero is printed as zero, whatever its sign.
+std::string WithoutNegativeZero(std::string text) {
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string Fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return WithoutNegativeZero(buf);
+}
+
+std::string Shortest(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+}
+
+std::string Padded(const std::string& text, std::size_t width, bool right) {
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string Signed(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+.1f", value);
+    return std::string(buf) == "-0.0" ? "+0.0" : buf;
+}
+
+// ---- The season ----
+
+int CoverResult(int margin, double spread) {
+    const double against = margin + spread;
+    return against > 0 ? 1 : against < 0 ? -1 : 0;
+}
+
+SeasonRead SeasonFromCsv(std::string_view text) {
+    SeasonRead result;
+    CsvTable table = ReadCsvTable(text);
+    result.errors = std::move(table.errors);
+    result.header = table.header;
+    if (table.header.empty()) return result;
+
+    std::vector<CsvError> missing;
+    const auto columns = FindColumns(table.header, kSeasonColumns, missing);
+    if (!columns) {
+        result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
+        return result;
+    }
+    const std::array<std::size_t, std::size(kSeasonColumns)>& col = *columns;
+
+    std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
+    for (const CsvTableRow& row : table.rows) {
+        Game g;
+        g.line = row.line;
+        bool good = true;
+        const auto fail = [&](std::size_t c, const std::string& problem) {
+            result.errors.push_back({row.line, col[c] + 1, problem});
+            good = false;
+        };
+        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[col[c]]; };
+        std::string problem;
+
+        if (const auto day = ParseDate(field(0))) {
+            g.day = *day;
+        } else {
+            fail(0, QuoteForMessage(field(0)) + " is not a date written YYYY-MM-DD");
+        }
+        if (const auto week = ParseCount(field(1), 1, problem)) {
+            g.week = *week;
+        } else {
+            fail(1, problem);
+        }
+        if (EqualIgnoringCase(field(2), "regular")) {
+            g.postseason = false;
+        } else if (EqualIgnoringCase(field(2), "postseason")) {
+            g.postseason = true;
+        } else {
+            fail(2, QuoteForMessage(field(2)) + " is neither regular nor postseason");
+        }
+        if (field(3) == "0" || field(3) == "1") {
+            g.neutral = field(3) == "1";
+        } else {
+            fail(3, QuoteForMessage(field(3)) + " is neither 0 nor 1");
+        }
+        for (const auto& [name_col, div_col, name, division] :
+             {std::tuple{4, 5, &g.home, &g.home_division},
+              std::tuple{6, 7, &g.away, &g.away_division}}) {
+            const auto team = ParseTeam(field(name_col), problem);
+            if (team) {
+                *name = *team;
+            } else {
+                fail(name_col, problem);
+            }
+            const auto div = ParseDivision(field(div_col), problem);
+            if (div) {
+                *division = *div;
+            } else {
+                fail(div_col, problem);
+            }
+            if (team && div) {
+                const auto [it, fresh] = divisions.emplace(*team, std::pair{*div, row.line});
+                if (!fresh && it->second.first != *div) {
+                    fail(div_col, QuoteForMessage(*team) + " is in another division on line " +
+                                      std::to_string(it->second.second));
+                }
+            }
+        }
+        if (good && g.home == g.away) fail(6, QuoteForMessage(g.away) + " cannot play itself");
+        for (const auto& [c, points] :
+             {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
+            if (const auto value = ParseCount(field(c), 0, problem)) {
+                *points = *value;
+            } else {
+                fail(c, problem);
+            }
+        }
+        if (!field(10).empty()) {
+            const auto spread = ParseSpread(field(10), problem);
+            if (!spread) {
+                fail(10, problem);
+            } else {
+                g.spread = *spread;
+                g.spread_text = field(10);
+            }
+        }
+        if (good) result.games.push_back(std::move(g));
+    }
+    if (!result.errors.empty()) result.games.clear();
+    std::stable_sort(result.errors.begin(), result.errors.end(),
+                     [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
+    return result;
+}
+
+std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input) {
+    return ReadToolInput(
+        path, standard_input, kMaxSeasonCsvBytes,
+        "a season or games file is at most " + std::to_string(kMaxSeasonCsvBytes) + " bytes");
+}
+
+std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
+                                                std::ostream& err) {
+    SeasonRead read = SeasonFromCsv(ReadSeasonCsvText(path, standard_input));
+    if (!read.errors.empty()) {
+        PrintCsvFaults(err, path, read.errors, read.header);
+        return std::nullopt;
+    }
+    if (read.games.empty()) {
+        err << path << ": line 2: no games; a season needs at least one\n";
+        return std::nullopt;
+    }
+    return std::move(read.games);
+}
+
+}  // namespace gt

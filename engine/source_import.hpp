@@ -1,0 +1,78 @@
+// The games and betting lines that hobbyists download from the public college football data
+// service (its `games` and `lines` exports, as CSV tables) turned into a season file: the games
+// between two Division I teams, under the names of our files, with the consensus spread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ratings/csv.hpp"
+#include "engine/season_file.hpp"
+
+namespace gt {
+
+// The columns read from each export; the others are ignored.
+inline constexpr std::string_view kSourceGamesColumns[] = {
+    "game_id",   "season",      "week",      "season_type", "start_date",      "neutral_site",
+    "home_team", "home_points", "away_team", "away_points", "home_conference", "away_conference"};
+inline constexpr std::string_view kSourceLinesColumns[] = {"game_id", "season", "spread"};
+
+struct SourceGame {
+    std::size_t line = 0;  // its row in the games export
+    std::uint64_t game_id = 0;
+    std::string date;  // YYYY-MM-DD
+    std::string week;
+    std::string season_type;
+    bool neutral = false;
+    std::string home;
+    std::string away;
+    Division home_division = Division::Fbs;
+    Division away_division = Division::Fbs;
+    // Both or neither: a game still to be played has none.
+    std::optional<int> home_points;
+    std::optional<int> away_points;
+    // The median of the sportsbooks' spreads in its shortest decimal form; empty for no line.
+    std::string spread;
+};
+
+struct SourceConversion {
+    std::vector<SourceGame> games;  // by date, then game_id; meaningful only without faults
+    std::vector<CsvError> games_errors;
+    std::vector<CsvError> lines_errors;
+    std::size_t not_division_one = 0;  // rows of a game with a team outside Division I
+    std::size_t unplayed = 0;          // games between two Division I teams left out, unscored
+    std::size_t to_play = 0;           // unscored games kept (upcoming)
+    std::size_t with_line = 0;
+
+    bool Good() const { return games_errors.empty() && lines_errors.empty(); }
+};
+
+// Converts the two exports, already split into rows (their own faults are the caller's). A
+// team is FBS when a row of the games export gives it an FBS conference, else FCS when one gives
+// it an FCS conference; a game is kept when both teams are one or the other and it has both
+// scores, or with upcoming also when it has neither. Names are mapped to those of our files; a
+// name that is then longer than 24 characters, not printable ASCII, or begins or ends with a
+// blank is refused. The lines export must be of the same season as the games (its season
+// column, and at least one game_id in common).
+SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, bool upcoming);
+
+// The season file's header and one line for each game, each ended by LF.
+std::string SourceGamesToCsv(const std::vector<SourceGame>& games);
+
+// One line for people: how many games were kept, how many with a line, how many skipped and why.
+std::string SourceReport(const SourceConversion& conversion);
+
+// The name our files use for a team as the source spells it.
+std::string_view OurTeamName(std::string_view source_name);
+
+// A source spread in thousandths of a point, if it is a decimal number of at most three places.
+std::optional<std::int64_t> ParseSourceSpread(std::string_view text);
+
+// The median of spreads in thousandths, written as short as it goes: "-3.5", "7", "0".
+std::string MedianSpreadText(std::vector<std::int64_t> thousandths);
+
+}  // namespace gt

@@ -1,0 +1,202 @@
+// The walk-forward backtest: no prediction sees a result of its own week or later, the weeks
+// and grading, and the report.
+#include "engine/backtest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/season_file.hpp"
+
+namespace gt {
+namespace {
+
+std::vector<Game> BundledSeasonBefore(const std::string& date) {
+    std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_2025.csv",
+                     std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    const SeasonRead read = SeasonFromCsv(s.str());
+    EXPECT_TRUE(read.errors.empty());
+    std::vector<Game> games;
+    for (const Game& g : read.games) {
+        if (g.day < *ParseDate(date)) games.push_back(g);
+    }
+    return games;
+}
+
+// Everything a week's predictions are: the fit they came from and each game's decision.
+std::vector<std::string> Predictions(const WeekResult& w) {
+    std::vector<std::string> out = {std::to_string(w.trained_on) + " games, ridge " +
+                                    std::to_string(w.lambda)};
+    for (const GradedGame& g : w.games) {
+        out.push_back(std::to_string(g.game) + ": winner " +
+                      std::to_string(static_cast<int>(g.decision.winner)) + " bet " +
+                      std::to_string(static_cast<int>(g.decision.bet)) + " rule " +
+                      std::to_string(g.decision.rule) + " margin " +
+                      std::to_string(g.decision.home_margin) + " edges " +
+                      std::to_string(g.decision.home_edge) + " " +
+                      std::to_string(g.decision.visitor_edge));
+    }
+    return out;
+}
+
+// Changing every result of week k or later (the scores, and the closing spreads of the later
+// weeks, which the flags come from) leaves every prediction of week k, and of the weeks before it,
+// as it was; the week after does change, so the comparison can fail.
+TEST(Backtest, NoPredictionSeesAResultOfItsWeekOrLater) {
+    const std::vector<Game> season = BundledSeasonBefore("2025-10-21");  // weeks 1 to 8
+    const BacktestResult before = RunBacktest(season, 5);
+    ASSERT_EQ(before.seasons[0].weeks.size(), 8u);
+    for (const std::size_t k : {5u, 6u}) {  // weeks 6 and 7
+        const int from_day = before.seasons[0].weeks[k].week.first_day;
+        const std::vector<std::size_t>& own = before.seasons[0].weeks[k].week.games;
+        std::vector<Game> changed = season;
+        int n = 0;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            Game& g = changed[i];
+            if (g.day < from_day) continue;
+            g.home_points = (g.away_points * 7 + n) % 60;
+            g.away_points = (g.home_points * 3 + 2 * n) % 50;
+            ++n;
+            // The week's own closing lines are known before it is played; later ones are not.
+            if (g.spread && std::find(own.begin(), own.end(), i) == own.end()) {
+                g.spread = -*g.spread;
+                g.spread_text = std::to_string(*g.spread);
+            }
+        }
+        ASSERT_GT(n, 100);
+        const BacktestResult after = RunBacktest(changed, 5);
+        for (std::size_t w = 0; w <= k; ++w) {
+            EXPECT_EQ(Predictions(before.seasons[0].weeks[w]),
+                      Predictions(after.seasons[0].weeks[w]))
+                << "week " << w + 1;
+        }
+        EXPECT_NE(Predictions(before.seasons[0].weeks[k + 1]),
+                  Predictions(after.seasons[0].weeks[k + 1]));
+        EXPECT_EQ(before.seasons[0].weeks[k].games.size(), after.seasons[0].weeks[k].games.size());
+    }
+    // Weeks before the first graded one are not predicted at all.
+    EXPECT_FALSE(before.seasons[0].weeks[3].graded);
+    EXPECT_TRUE(before.seasons[0].weeks[3].games.empty());
+    EXPECT_TRUE(before.seasons[0].weeks[4].graded);
+    EXPECT_GT(before.seasons[0].weeks[4].games.size(), 50u);
+}
+
+TEST(Backtest, WeeksFollowTheFileAndCutThePostseasonIntoSevenDays) {
+    const auto game = [](const char* date, int week, bool post) {
+        Game g;
+        g.day = *ParseDate(date);
+        g.week = week;
+        g.postseason = post;
+        return g;
+    };
+    const std::vector<Game> season = {game("2025-12-13", 16, false), game("2025-12-20", 1, true),
+                                      game("2025-12-13", 1, true),   game("2025-12-19", 1, true),
+                                      game("2026-01-19", 1, true),   game("2025-11-29", 14, false)};
+    std::vector<std::string> labels;
+    for (const BacktestWeek& w : BacktestWeeks(season)) {
+        labels.push_back(w.Label() + " " + DateText(w.first_day) + " " +
+                         std::to_string(w.games.size()));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"week 14 2025-11-29 1", "week 16 2025-12-13 1",
+                                                "post 1 2025-12-13 2", "post 2 2025-12-20 1",
+                                                "post 6 2026-01-19 1"}));
+}
+
+TEST(Backtest, GradesAgainstTheClosingSpreadAndCountsAsABookWould) {
+    Game g;
+    g.home_points = 24;
+    g.away_points = 17;
+    g.spread = -7;  // margin 7 against a 7-point favourite: a push
+    EXPECT_EQ(Grade(g, BetPick::Home), 0);
+    g.spread = -6.5;
+    EXPECT_EQ(Grade(g, BetPick::Home), 1);
+    EXPECT_EQ(Grade(g, BetPick::Visitor), -1);
+    g.spread = 3;
+    EXPECT_EQ(Grade(g, BetPick::Visitor), -1);
+    EXPECT_EQ(Grade(g, BetPick::None), 0);
+
+    Tally t;
+    t.bets = {5, 5, 2};
+    ASSERT_TRUE(t.Wilson95());
+    EXPECT_NEAR(t.Wilson95()->first, 0.2366, 5e-5);
+    EXPECT_NEAR(t.Wilson95()->second, 0.7634, 5e-5);
+    EXPECT_DOUBLE_EQ(*t.AtsShare(), 0.5);
+    EXPECT_NEAR(t.Units(), 5 * 100.0 / 110 - 5, 1e-12);
+    t.bets = {0, 0, 3};
+    EXPECT_FALSE(t.AtsShare());
+    EXPECT_FALSE(t.Wilson95());
+    EXPECT_NEAR(kBreakEven, 0.5238, 5e-5);
+}
+
+// The home team's margin against its own spread: a 7-point favourite that wins by 7 pushes.
+TEST(Backtest, TheHomeTeamCoversWhenItsMarginBeatsItsSpread) {
+    EXPECT_EQ(CoverResult(7, -7), 0);
+    EXPECT_EQ(CoverResult(7, -6.5), 1);
+    EXPECT_EQ(CoverResult(7, -7.5), -1);
+    EXPECT_EQ(CoverResult(-3, 3.5), 1);
+    EXPECT_EQ(CoverResult(-3, 3), 0);
+    EXPECT_EQ(CoverResult(-4, 3), -1);
+    EXPECT_EQ(CoverResult(0, 0), 0);
+}
+
+TEST(Backtest, MarginErrorsArePerGameAndNoneWithoutGames) {
+    Tally t;
+    EXPECT_FALSE(t.ModelMae());
+    EXPECT_FALSE(t.ScreenMae());
+    EXPECT_FALSE(t.LineMae());
+    EXPECT_FALSE(t.Gap());
+    t.games = 4;
+    t.model_error = 42;
+    t.margin_error = 44;
+    t.spread_error = 40;
+    EXPECT_DOUBLE_EQ(*t.ModelMae(), 10.5);
+    EXPECT_DOUBLE_EQ(*t.ScreenMae(), 11);
+    EXPECT_DOUBLE_EQ(*t.LineMae(), 10);
+    EXPECT_DOUBLE_EQ(*t.Gap(), 0.5);
+}
+
+// Every report and CSV writes a result, its units, a share and an interval through these.
+TEST(Backtest, AResultAndARecordAsTheReportsWriteThem) {
+    EXPECT_EQ(ResultText(1), "won");
+    EXPECT_EQ(ResultText(-1), "lost");
+    EXPECT_EQ(ResultText(0), "push");
+    EXPECT_EQ(ResultUnits(1), kWinAt110);
+    EXPECT_EQ(ResultUnits(-1), -1.0);
+    EXPECT_EQ(ResultUnits(0), 0.0);
+    const BetRecord r{5, 5, 2};
+    EXPECT_EQ(PercentText(r.AtsShare()), "50.0");
+    EXPECT_EQ(IntervalText(r), "23.7-76.3");
+    const BetRecord pushes{0, 0, 3};
+    EXPECT_EQ(PercentText(pushes.AtsShare()), "-");
+    EXPECT_EQ(IntervalText(pushes), "-");
+}
+
+TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {
+    const BacktestResult r = RunBacktest(BundledSeasonBefore("2025-10-08"), 5);  // weeks 5, 6
+    EXPECT_GT(r.total.games, 150);
+    EXPECT_EQ(r.total.games, r.total_in_sample.games);
+    const std::string report = BacktestReport(r);
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        // Characters, not bytes: the chart is drawn in UTF-8 block characters.
+        const auto chars =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(chars, 80) << line;
+    }
+    EXPECT_NE(report.find("looks ahead"), std::string::npos);
+    EXPECT_NE(report.find("week 4  09-18  not graded"), std::string::npos);
+    const std::string csv = BacktestCsv(r);
+    EXPECT_EQ(csv.substr(0, 18), "season,week,first_");
+    EXPECT_NE(csv.find("\n2025,week 5,2025-09-25,"), std::string::npos);
+    EXPECT_NE(csv.find("\n2025,season,"), std::string::npos);
+    EXPECT_NE(csv.find("\n2025,in-sample (looks ahead),"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gt

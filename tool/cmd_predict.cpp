@@ -1,0 +1,127 @@
+// predict: a matchup as the Matchups screen shows it, and why.
+#include <ostream>
+
+#include "base/message_text.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/commands.hpp"
+#include "engine/matchup.hpp"
+#include "engine/season_file.hpp"
+#include "engine/team_names.hpp"
+
+namespace gt {
+namespace {
+
+std::string PickName(BetPick pick, const std::string& home, const std::string& visitor) {
+    return pick == BetPick::Home ? home : pick == BetPick::Visitor ? visitor : "no bet";
+}
+
+// Reports a name that matched no team or several.
+bool Matched(const NameMatch& m, std::string_view role, const std::string& query,
+             const std::vector<std::string>& names, const ToolPath& dat, std::ostream& err) {
+    if (m.index >= 0) return true;
+    err << kToolPrefix << dat << ": "
+        << (m.ambiguous ? "more than one team begins with " : "no team ")
+        << EscapeForMessage(query, 40) << " (" << role << ")";
+    if (m.candidates.empty()) {
+        err << ", and none has a name like it\n";
+        return false;
+    }
+    err << (m.ambiguous ? "; which one?" : "; the nearest are:") << "\n";
+    for (const int c : m.candidates) err << "  " << EscapeForMessage(names[c]) << "\n";
+    return false;
+}
+
+// The line as a sportsbook writes it, and what it says in the screen's terms.
+std::string SpreadLine(const MatchupInputs& in, const std::string& home,
+                       const std::string& visitor) {
+    if (in.homeFav != 0)
+        return "-" + Points(in.homeFav) + ": " + home + " favoured by " + Points(in.homeFav);
+    if (in.visFav != 0)
+        return "+" + Points(in.visFav) + ": " + visitor + " favoured by " + Points(in.visFav);
+    return "PK: a pick 'em, neither team favoured";
+}
+
+int Predict(const PredictCommandOptions& options, ToolContext& context) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
+    const ToolPath dat = ResolvePath(context, options.dat);
+    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat));
+    const std::vector<std::string> names = ListedNames(records);
+    const NameMatch h = FindTeam(names, options.home);
+    const NameMatch v = FindTeam(names, options.visitor);
+    const bool found_home = Matched(h, "home", options.home, names, dat, err);
+    const bool found_visitor = Matched(v, "visitor", options.visitor, names, dat, err);
+    if (!found_home || !found_visitor) return 1;
+    if (h.index == v.index) {
+        err << kToolPrefix << EscapeForMessage(names[h.index])
+            << " is both the home team and the visitor; a team cannot play itself\n";
+        return 1;
+    }
+
+    const TeamRecord& home = records[h.index];
+    const TeamRecord& visitor = records[v.index];
+    const std::string& hn = names[h.index];
+    const std::string& vn = names[v.index];
+    const MatchupInputs in = ScreenInputs(home, visitor, options.spread);
+    const MatchupDecision d = Decide(in);
+
+    out << "Home     " << Padded(hn, 24, false) << " offense " << home.Offense << ", defense "
+        << home.Defense << ", HF " << home.HF << ", HD " << home.HD << "\n";
+    out << "Visitor  " << Padded(vn, 24, false) << " offense " << visitor.Offense << ", defense "
+        << visitor.Defense << ", RD " << visitor.RD << ", RF " << visitor.RF << "\n";
+    out << "Spread   " << SpreadLine(in, hn, vn) << "\n";
+    out << "\nThe Matchups screen shows\n"
+        << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
+        << "  Bet     "
+        << (d.bet == BetPick::None ? std::string(NoBetText.substr(NoBetText.find('N')))
+                                   : PickName(d.bet, hn, vn))
+        << "\n";
+
+    out << "\nWhy\n"
+        << "  Home edge      home offense " << home.Offense << " - visitor defense "
+        << visitor.Defense << " = " << Points(d.home_edge) << "\n"
+        << "  Visitor edge   visitor offense " << visitor.Offense << " - home defense "
+        << home.Defense << " = " << Points(d.visitor_edge) << "\n"
+        << "  Home margin    " << Points(d.home_margin) << ", visitor margin "
+        << Points(-d.home_margin) << ": "
+        << (d.home_margin > 0   ? hn + " by " + Points(d.home_margin)
+            : d.home_margin < 0 ? vn + " by " + Points(-d.home_margin)
+                                : "a tie, which names the visitor")
+        << "\n";
+    if (d.rule > 0) {
+        out << "  Rule " << d.rule << " (" << RuleSituation(d.rule) << ") gives the bet"
+            << (BetRulesHolding(in) != (1u << (d.rule - 1)) ? "; a later rule agrees" : "") << "\n";
+    } else {
+        out << "  No rule holds:\n";
+        const std::vector<std::string> why = WhyNoRule(in);
+        for (int rule = 1; rule <= kBetRuleCount; ++rule) {
+            out << "    " << rule << " " << RuleSituation(rule) << ":\n      " << why[rule - 1]
+                << "\n";
+        }
+    }
+
+    out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
+        << "(the other side's field empty)\n";
+    for (const bool home_side : {true, false}) {
+        out << "  " << (home_side ? hn : vn) << " favoured by s (spread " << (home_side ? '-' : '+')
+            << "s)\n";
+        for (const SpreadRange& r : FlipRanges(in, home_side)) {
+            out << "    " << Padded(DescribeRange(r), 19, false) << " " << PickName(r.pick, hn, vn)
+                << "\n";
+        }
+    }
+    MatchupInputs pick_em = in;
+    pick_em.homeFav = pick_em.visFav = 0;
+    out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+ToolCommand PredictCommand(PredictCommandOptions options) {
+    CommandFiles files{{options.dat}, {ToolPath::StandardOutput()}, {}};
+    return {"predict", std::move(files),
+            [options](ToolContext& context) { return Predict(options, context); }};
+}
+
+}  // namespace gt

@@ -1,0 +1,55 @@
+// The command line of season: a season file from the usual data source's exports.
+#include <memory>
+
+#include "tool/ratings_tool.hpp"
+#include "tool/commands.hpp"
+
+namespace gt::cli {
+namespace {
+
+constexpr std::string_view kSeasonHelp = R"(
+Makes a season file from the games and lines exports of the CollegeFootballData
+service, saved as CSV. A team is FBS when a row of GAMES.csv gives it an FBS
+conference, else FCS when one gives it an FCS conference; a game is kept when
+both teams are one or the other and both scores are there (with --upcoming also
+when neither is: a slate to pick). The date is the first ten characters of
+start_date; games are in date order, then by game_id. The spread is the median
+over the rows of LINES.csv for the game that have one, from the home team's
+side; empty when there is none. Names are those of the season files (Miami (FL),
+Hawaii, San Jose State, ...); another name of more than 24 characters or not
+ASCII is refused. LINES.csv must be of the same season. Nothing is written
+unless both files are good; the report line goes to the standard error when the
+season goes to the standard output.)";
+
+}  // namespace
+
+CommandLine DeclareSeason(CLI::App& tool) {
+    struct Given {
+        std::string games, lines, out;
+        bool upcoming = false, quiet = false;
+    };
+    auto given = std::make_shared<Given>();
+    auto* source = tool.add_subcommand("season", "a season file from the usual data source");
+    source->add_option("GAMES.csv", given->games, "its games export (-: standard input)")
+        ->required();
+    source->add_option("LINES.csv", given->lines, "its lines export (-: standard input)")
+        ->required();
+    auto* out = source
+                    ->add_option("-o,--output", given->out,
+                                 "season file to write (default, -: standard output)")
+                    ->type_name("SEASON.csv");
+    source->add_flag("--upcoming", given->upcoming, "keep the games still to play, with no points");
+    source->add_flag("-q,--quiet", given->quiet, "no report line");
+    source->footer(std::string(kSeasonHelp));
+    return {
+        source, {"season GAMES.csv LINES.csv [-o SEASON.csv]", "[--upcoming] [-q]"}, [given, out] {
+            return SeasonCommand(
+                {.games = ToolPath::CsvInput(given->games),
+                 .lines = ToolPath::CsvInput(given->lines),
+                 .season = *out ? ToolPath::CsvOutput(given->out) : ToolPath::StandardOutput(),
+                 .upcoming = given->upcoming,
+                 .quiet = given->quiet});
+        }};
+}
+
+}  // namespace gt::cli
