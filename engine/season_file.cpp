@@ -52,6 +52,55 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
     return std::string(text);
 }
 
+// The optional market columns of a row: spreads as ParseSpread reads them, totals as points from 0
+// to 300, money lines as whole American odds of at least 100 either way.
+// fail_at(column, problem) takes the column's place in the row, from 0.
+template <typename Fail>
+void ReadMarket(const CsvTableRow& row,
+                const std::array<std::optional<std::size_t>, std::size(kMarketColumns)>& market,
+                Game& g, const Fail& fail_at) {
+    std::string problem;
+    const auto text = [&](std::size_t m) -> std::string_view {
+        return market[m] && *market[m] < row.fields.size()
+                   ? std::string_view(row.fields[*market[m]])
+                   : std::string_view();
+    };
+    const auto fail = [&](std::size_t m, const std::string& why) { fail_at(*market[m], why); };
+    if (!text(0).empty()) {
+        if (const auto v = ParseSpread(text(0), problem)) {
+            g.spread_open = *v;
+        } else {
+            fail(0, problem);
+        }
+    }
+    for (const auto& [m, total] :
+         {std::pair<std::size_t, std::optional<double>*>{1, &g.total},
+          std::pair<std::size_t, std::optional<double>*>{2, &g.total_open}}) {
+        if (text(m).empty()) continue;
+        const auto v = ParseDecimal(text(m), problem);
+        if (!v) {
+            fail(m, problem);
+        } else if (*v < 0 || *v > 300) {
+            fail(m, QuoteForMessage(text(m)) + " is not a total; it is from 0 to 300 points");
+        } else {
+            *total = *v;
+        }
+    }
+    for (const auto& [m, price] :
+         {std::pair<std::size_t, std::optional<int>*>{3, &g.home_moneyline},
+          std::pair<std::size_t, std::optional<int>*>{4, &g.away_moneyline}}) {
+        if (text(m).empty()) continue;
+        const auto v = ParseDecimal(text(m), problem);
+        if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > 100000) {
+            fail(m, QuoteForMessage(text(m)) +
+                        " is not a money line; it is whole American odds, -100000 to -100 or "
+                        "100 to 100000");
+        } else {
+            *price = static_cast<int>(*v);
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Numbers and dates ----
@@ -198,6 +247,15 @@ SeasonRead SeasonFromCsv(std::string_view text) {
         return result;
     }
     const std::array<std::size_t, std::size(kSeasonColumns)>& col = *columns;
+    std::array<std::optional<std::size_t>, std::size(kMarketColumns)> market{};
+    for (std::size_t m = 0; m < std::size(kMarketColumns); ++m) {
+        for (std::size_t c = 0; c < table.header.size(); ++c) {
+            if (EqualIgnoringCase(table.header[c], kMarketColumns[m])) {
+                market[m] = c;
+                break;
+            }
+        }
+    }
 
     std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
     for (const CsvTableRow& row : table.rows) {
@@ -274,6 +332,10 @@ SeasonRead SeasonFromCsv(std::string_view text) {
                 g.spread_text = field(10);
             }
         }
+        ReadMarket(row, market, g, [&](std::size_t column, const std::string& why) {
+            result.errors.push_back({row.line, column + 1, why});
+            good = false;
+        });
         if (good) result.games.push_back(std::move(g));
     }
     if (!result.errors.empty()) result.games.clear();

@@ -69,6 +69,14 @@ struct Game {
     // as written (PK for a pick 'em, too); none when the game had no line.
     std::optional<double> spread;
     std::string spread_text;
+    // The market's other numbers, where the file has them (older files have no such columns): the
+    // opening spread (same sign as spread), the closing and opening totals of both teams' points,
+    // and each team's money line in American odds (-150, +130).
+    std::optional<double> spread_open;
+    std::optional<double> total;
+    std::optional<double> total_open;
+    std::optional<int> home_moneyline;
+    std::optional<int> away_moneyline;
 
     int Margin() const { return home_points - away_points; }
 };
@@ -87,6 +95,9 @@ struct SeasonRead {
 inline constexpr std::string_view kSeasonColumns[] = {
     "date", "week",          "season_type", "neutral",     "home",  "home_division",
     "away", "away_division", "home_points", "away_points", "spread"};
+// The market's columns after spread, each optional: a file without one reads as before.
+inline constexpr std::string_view kMarketColumns[] = {"spread_open", "total", "total_open",
+                                                      "home_moneyline", "away_moneyline"};
 
 // Reads a season: the header names the columns (any order, any letter case); date is a real
 // YYYY-MM-DD date, week a whole number from 1, season_type regular or postseason, neutral 0 or 1,
