@@ -1,10 +1,11 @@
 // grade: a file of the user's picks graded against the results of seasons.
 #include <ostream>
 
+#include "engine/grade.hpp"
+#include "engine/grade_report.hpp"
+#include "engine/season_file.hpp"
 #include "ratings/tool_io.hpp"
 #include "tool/commands.hpp"
-#include "engine/grade.hpp"
-#include "engine/season_file.hpp"
 
 namespace gt {
 

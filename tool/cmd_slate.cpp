@@ -2,10 +2,11 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_file.hpp"
 #include "engine/slate.hpp"
+#include "engine/slate_sheet.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {

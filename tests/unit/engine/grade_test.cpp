@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/grade_report.hpp"
+
 namespace gt {
 namespace {
 
