@@ -5,8 +5,8 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
-#include "engine/backtest.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "engine/backtest.hpp"
 
 namespace gt {
 namespace {

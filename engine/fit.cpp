@@ -6,9 +6,9 @@
 
 #include "base/cp437.hpp"
 #include "base/numconv.hpp"
+#include "ratings/ratings_csv.hpp"
 #include "engine/matchup.hpp"
 #include "engine/parallel.hpp"
-#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 

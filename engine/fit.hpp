@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/season_file.hpp"
 #include "ratings/team_record.hpp"
+#include "engine/season_file.hpp"
 
 namespace gt {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ratings/tool_path.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
-#include "ratings/tool_path.hpp"
 
 namespace gt {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/season_file.hpp"
 #include "ratings/csv.hpp"
+#include "engine/season_file.hpp"
 
 namespace gt {
 

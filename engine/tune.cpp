@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/parallel.hpp"
 #include "ratings/csv.hpp"
+#include "engine/parallel.hpp"
 
 namespace gt {
 namespace {
