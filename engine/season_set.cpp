@@ -87,16 +87,6 @@ std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& 
     return seasons;
 }
 
-ModelParams DefaultParams(std::size_t seasons) {
-    ModelParams p;
-    p.carry = kDefaultCarry;
-    if (seasons > 1) {
-        p.ridge = kDefaultRidge;
-        p.cap = kDefaultCap;
-    }
-    return p;
-}
-
 std::optional<SeasonFit> FitSeasons(const std::vector<SeasonFile>& seasons,
                                     const ModelParams& params, std::optional<int> through,
                                     bool cross_validate) {

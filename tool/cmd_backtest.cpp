@@ -6,10 +6,11 @@
 #include <ostream>
 
 #include "engine/backtest.hpp"
+#include "engine/backtest_report.hpp"
 #include "engine/chart.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_set.hpp"
 #include "engine/tune.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
