@@ -7,9 +7,9 @@
 
 #include "engine/backtest.hpp"
 #include "engine/chart.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_set.hpp"
 #include "engine/tune.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -36,6 +36,7 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     RefuseStandardOutput(options.svg, "--svg", "the picture");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     BacktestOptions run;
     run.from_week = options.from_week.value_or(kDefaultFromWeek);
     run.params = ParamsOf(options.model, seasons->size());
@@ -52,6 +53,7 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
 int Tune(const TuneCommandOptions& options, ToolContext& context) {
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     int in_range = 0;
     for (const SeasonFile& s : *seasons)
         in_range += s.year >= options.first && s.year <= options.last;

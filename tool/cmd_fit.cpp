@@ -7,11 +7,11 @@
 
 #include "base/errors.hpp"
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -27,6 +27,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
     std::ostream& err = context.err;
     const auto seasons = ReadSeasons(options.seasons, context.in, err);
     if (!seasons) return 1;
+    err << SkippedToPlayNote(*seasons);
     const ToolPath dat = ResolvePath(context, options.dat);
     // Without -o the ratings file is the user's own, and what it held is kept beside it.
     std::optional<ToolPath> backup;
