@@ -49,11 +49,6 @@ bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err);
 // take only results (fit, backtest, tune); empty when every game is played.
 std::string SkippedToPlayNote(const std::vector<SeasonFile>& seasons);
 
-// Reads season files in any order (one of them may be the standard input); faults go to err
-// with the file and line, and then nothing is returned. FileError when a file cannot be read.
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
-                                                   std::istream& standard_input, std::ostream& err);
-
 // The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
 // cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.
 struct ModelParams {
