@@ -627,6 +627,7 @@ void SummariseBooks(const std::vector<BookLine>& books, SourceGame& g, SourceCon
 
 std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
     std::vector<std::string> header(std::begin(kSeasonColumns), std::end(kSeasonColumns));
+    header.insert(header.end(), std::begin(kMarketColumns), std::end(kMarketColumns));
     std::string out = CsvLine(header);
     const auto division = [](Division d) { return d == Division::Fbs ? "fbs" : "fcs"; };
     const auto points = [](const std::optional<int>& p) {
@@ -635,7 +636,8 @@ std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
     for (const SourceGame& g : games) {
         out += CsvLine({g.date, g.week, g.season_type, g.neutral ? "1" : "0", g.home,
                         division(g.home_division), g.away, division(g.away_division),
-                        points(g.home_points), points(g.away_points), g.spread});
+                        points(g.home_points), points(g.away_points), g.spread, g.spread_open,
+                        g.total, g.total_open, g.home_moneyline, g.away_moneyline});
     }
     return out;
 }
@@ -653,6 +655,15 @@ std::string SourceReport(const SourceConversion& c) {
             if (c.unplayed > 0) line += ", ";
         }
         if (c.unplayed > 0) line += std::to_string(c.unplayed) + " unscored";
+    }
+    std::vector<std::string> left_out;
+    if (c.openers_left_out > 0) left_out.push_back(Counted(c.openers_left_out, "opening spread"));
+    if (c.total_openers_left_out > 0) {
+        left_out.push_back(Counted(c.total_openers_left_out, "opening total"));
+    }
+    if (c.totals_out_of_range > 0) left_out.push_back(Counted(c.totals_out_of_range, "total"));
+    for (std::size_t i = 0; i < left_out.size(); ++i) {
+        line += (i == 0 ? "; left out as errors of the export: " : ", ") + left_out[i];
     }
     return line;
 }
