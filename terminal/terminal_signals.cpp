@@ -76,12 +76,12 @@ void RestoreTerminalModes() {
     g_haveTermios = 0;
 }
 
-TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
-    static_assert(std::extent_v<decltype(oldQuit_)> == std::size(kQuitSignals));
-    static_assert(std::extent_v<decltype(oldFatal_)> == std::size(kFatalSignals));
+TerminalSignals::TerminalSignals(int wake_fd, std::string_view reset) {
+    static_assert(std::extent_v<decltype(old_quit_)> == std::size(kQuitSignals));
+    static_assert(std::extent_v<decltype(old_fatal_)> == std::size(kFatalSignals));
     g_resetLength = std::min(reset.size(), sizeof g_reset);
     std::memcpy(g_reset, reset.data(), g_resetLength);
-    g_wakeFd = wakeFd;
+    g_wakeFd = wake_fd;
     g_quit = 0;
     g_quitSignal = 0;
 
@@ -90,29 +90,29 @@ TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnQuitSignal;
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
-        sigaction(kQuitSignals[i], &sa, &oldQuit_[i]);
+        sigaction(kQuitSignals[i], &sa, &old_quit_[i]);
 
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-        sigaction(kFatalSignals[i], &sa, &oldFatal_[i]);
+        sigaction(kFatalSignals[i], &sa, &old_fatal_[i]);
 
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
     sa.sa_sigaction = OnWinch;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
-    sigaction(SIGWINCH, &sa, &oldWinch_);
+    sigaction(SIGWINCH, &sa, &old_winch_);
 }
 
 TerminalSignals::~TerminalSignals() {
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
-        sigaction(kQuitSignals[i], &oldQuit_[i], nullptr);
+        sigaction(kQuitSignals[i], &old_quit_[i], nullptr);
     for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-        sigaction(kFatalSignals[i], &oldFatal_[i], nullptr);
-    sigaction(SIGWINCH, &oldWinch_, nullptr);
+        sigaction(kFatalSignals[i], &old_fatal_[i], nullptr);
+    sigaction(SIGWINCH, &old_winch_, nullptr);
     g_wakeFd = -1;
     g_haveTermios = 0;
 }

@@ -7,11 +7,11 @@
 
 #include "base/errors.hpp"
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -55,7 +55,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
             return RatingsToWrite(*fit, order ? &*order : nullptr);
         } catch (const RuntimeError& e) {
             throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + "); " +
-                              dat.Shown() + " was not changed");
+                              dat.TextForMessage() + " was not changed");
         }
     }();
     if (written.records.empty()) {

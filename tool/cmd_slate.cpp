@@ -2,16 +2,16 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_file.hpp"
 #include "engine/slate.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
 
 std::string Title(const SlateCommandOptions& options) {
-    std::string title = options.games.ShownBaseName();
+    std::string title = options.games.BaseNameForMessage();
     const SlateChoice& c = options.choice;
     if (c.week) {
         title += (c.week->postseason ? ", postseason week " : ", regular-season week ") +
@@ -36,7 +36,7 @@ int PrintSlate(const SlateCommandOptions& options, ToolContext& context) {
                                 : SlateSheet(slate, Title(options), options.bets_only));
     if (slate.skipped > 0) {
         context.err << kToolPrefix << options.games << ": "
-                    << UnknownTeamsReport(slate, dat.Shown());
+                    << UnknownTeamsReport(slate, dat.TextForMessage());
     }
     if (!slate.errors.empty()) {
         context.err << kToolPrefix << Counted(slate.errors.size(), "fault") << " in "

@@ -152,15 +152,15 @@ TEST(TimerIntervals, RoundToTheNearestClockTickAndAtLeastOne) {
     for (const auto& c : cases) names.push_back("T" + std::to_string(c.first));
     ScreenDef def{.name = "Timers", .module = "TIMERS", .title = "Timers", .window = {0, 0, 5, 20}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        def.controls.push_back(
-            ControlDef{.name = names[i], .kind = ControlKind::Timer, .intervalMs = cases[i].first});
+        def.controls.push_back(ControlDef{
+            .name = names[i], .kind = ControlKind::Timer, .interval_ms = cases[i].first});
     }
     HeadlessBackend backend;
     MemoryPrinter printer;
     Forms forms({&def}, backend, printer);
     forms.Start("Timers");
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(forms.FindControl("Timers", names[i])->intervalTicks, cases[i].second)
+        EXPECT_EQ(forms.FindControl("Timers", names[i])->interval_ticks, cases[i].second)
             << cases[i].first << " ms";
     }
 }
@@ -205,21 +205,21 @@ const ScreenDef& PartsScreen() {
                 {.name = "Short",
                  .kind = ControlKind::ListBox,
                  .rect = {0, 0, 5, 20},
-                 .tabStop = true},
+                 .tab_stop = true},
                 {.name = "Tall",
                  .kind = ControlKind::ListBox,
                  .rect = {0, 22, 9, 20},
-                 .tabStop = true,
-                 .tabIndex = 1},
+                 .tab_stop = true,
+                 .tab_index = 1},
                 {.name = "Notes",
                  .kind = ControlKind::TextField,
                  .rect = {9, 0, 6, 30},
                  .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 2,
-                 .multiLine = true,
-                 .vScroll = true},
-                {.name = "Vanish", .kind = ControlKind::Timer, .intervalMs = 1},
+                 .tab_stop = true,
+                 .tab_index = 2,
+                 .multi_line = true,
+                 .v_scroll = true},
+                {.name = "Vanish", .kind = ControlKind::Timer, .interval_ms = 1},
             },
         .handlers =
             {
@@ -264,14 +264,14 @@ TEST(MouseTarget, TheTitleBarBoxesAreWhereTheyAreDrawn) {
     PartsRig r;
     const Grid& g = r.forms.Render();
     const int row = WindowRect(PartsScreen()).row;
-    std::u32string controlBox, sizeBoxes;
+    std::u32string control_box, size_boxes;
     for (int col = 0; col < kScreenCols; ++col) {
         const TargetKind kind = TargetAt(r.Screen(), row, col).kind;
-        if (kind == TargetKind::ControlMenuBox) controlBox += g.at(row, col).glyph;
-        if (kind == TargetKind::SizeBoxes) sizeBoxes += g.at(row, col).glyph;
+        if (kind == TargetKind::ControlMenuBox) control_box += g.at(row, col).glyph;
+        if (kind == TargetKind::SizeBoxes) size_boxes += g.at(row, col).glyph;
     }
-    EXPECT_EQ(controlBox, U"[≡]");
-    EXPECT_EQ(sizeBoxes, U"[▼][▲]");
+    EXPECT_EQ(control_box, U"[≡]");
+    EXPECT_EQ(size_boxes, U"[▼][▲]");
 }
 
 TEST(MouseTarget, ScrollBarPartsAreWhereTheirGlyphsAreDrawn) {
@@ -310,7 +310,7 @@ TEST(MouseTarget, AClickOnAListRowSelectsTheItemDrawnThere) {
 
 TEST(ScrollBar, TheThumbShowsWhereTheListIsScrolled) {
     PartsRig r;
-    auto thumbRow = [&](std::string_view list) {
+    auto thumb_row = [&](std::string_view list) {
         const Grid& g = r.forms.Render();
         const Rect bar = ScrollBarRect(r.Inner(list));
         for (int row = bar.row + 1; row < bar.row + bar.height - 1; ++row) {
@@ -320,19 +320,19 @@ TEST(ScrollBar, TheThumbShowsWhereTheListIsScrolled) {
         return std::make_pair(-1, U' ');
     };
     // A track of one cell: a half block at either end, a whole one between.
-    EXPECT_EQ(thumbRow("Short"), std::make_pair(0, U'▀'));
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'▀'));
     r.forms.FocusControl("Parts", "Short");
     r.forms.Dispatch(KeyOf(Key::PageDown));
     r.forms.Dispatch(KeyOf(Key::PageDown));
-    EXPECT_EQ(thumbRow("Short"), std::make_pair(0, U'█'));
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'█'));
     r.forms.Dispatch(KeyOf(Key::End));
-    EXPECT_EQ(thumbRow("Short"), std::make_pair(0, U'▄'));
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'▄'));
     // A longer track: the thumb moves along it, from the first cell to the last.
-    EXPECT_EQ(thumbRow("Tall"), std::make_pair(0, U'█'));
+    EXPECT_EQ(thumb_row("Tall"), std::make_pair(0, U'█'));
     r.forms.FocusControl("Parts", "Tall");
     r.forms.Dispatch(KeyOf(Key::End));
     const int track = r.Inner("Tall").height - 2;
-    EXPECT_EQ(thumbRow("Tall"), std::make_pair(track - 1, U'█'));
+    EXPECT_EQ(thumb_row("Tall"), std::make_pair(track - 1, U'█'));
 }
 
 }  // namespace

@@ -26,13 +26,13 @@ class CheckingBackend : public HeadlessBackend {
                               << whole.ToText() << whole.ColoursToText();
             }
         }
-        const std::uint64_t changedBefore = changedFrames;
+        const std::uint64_t changed_before = changed_frames;
         HeadlessBackend::Present(grid);
         if (!(last == drawn) && failures++ < 3) ADD_FAILURE() << "frame on show differs";
         const bool changed = !(previous == drawn);
-        if ((changedFrames != changedBefore) != changed && failures++ < 3) {
+        if ((changed_frames != changed_before) != changed && failures++ < 3) {
             ADD_FAILURE() << "frame " << count
-                          << " counted as changed: " << (changedFrames != changedBefore)
+                          << " counted as changed: " << (changed_frames != changed_before)
                           << ", changed: " << changed;
         }
         previous = drawn;
