@@ -187,9 +187,9 @@ bool IsFileError(std::string_view message) {
 void ChooseFault(MemoryFileSystem& fs, unsigned choice, Bytes& in) {
     if ((choice & 0x80) == 0) return;
     static constexpr int kErrnos[] = {EIO, ENOSPC, EDQUOT, EACCES, EPERM, EMFILE, ENOENT, EROFS};
-    fs.faultAfter = static_cast<int>(in.Word() % 1024);
-    fs.faultErrno = kErrnos[in.Below(static_cast<unsigned>(std::size(kErrnos)))];
-    fs.shortBytes = in.Below(static_cast<unsigned>(kTeamRecordLength));
+    fs.fault_after = static_cast<int>(in.Word() % 1024);
+    fs.fault_errno = kErrnos[in.Below(static_cast<unsigned>(std::size(kErrnos)))];
+    fs.short_bytes = in.Below(static_cast<unsigned>(kTeamRecordLength));
 }
 
 void ChooseFile(MemoryFileSystem& fs, unsigned choice) {
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(fs.opens == 0, "a handle was left open");
-    Check(fs.maxOpen <= 1, "more than one handle was open at once");
+    Check(fs.max_open <= 1, "more than one handle was open at once");
     files = nullptr;
     return 0;
 }

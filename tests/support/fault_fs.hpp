@@ -132,14 +132,14 @@ class MemoryFileSystem : public FileSystem {
     bool exists = true;
     int opens = 0;    // handles open now
     int writes = 0;   // PWrite calls that changed something
-    int maxOpen = 0;  // most handles open at once
+    int max_open = 0;  // most handles open at once
 
-    // One injected fault: the call after `faultAfter` more calls (opens, reads, writes, sizes)
-    // fails with `faultErrno`; a write that meets it first stores `shortBytes` of its bytes and
+    // One injected fault: the call after `fault_after` more calls (opens, reads, writes, sizes)
+    // fails with `fault_errno`; a write that meets it first stores `short_bytes` of its bytes and
     // reports that short count, so that the fault lands on the retry. -1: no fault.
-    int faultAfter = -1;
-    int faultErrno = EIO;
-    std::size_t shortBytes = 0;
+    int fault_after = -1;
+    int fault_errno = EIO;
+    std::size_t short_bytes = 0;
     bool faulted = false;
 
     int Open(const char* path, int flags, mode_t) override {
@@ -159,7 +159,7 @@ class MemoryFileSystem : public FileSystem {
             return -1;
         }
         ++opens;
-        maxOpen = std::max(maxOpen, opens);
+        max_open = std::max(max_open, opens);
         access_ = flags & O_ACCMODE;
         return kFd;
     }
@@ -173,9 +173,9 @@ class MemoryFileSystem : public FileSystem {
         return static_cast<ssize_t>(n);
     }
     ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset) override {
-        if (faultAfter == 0 && shortBytes > 0 && shortBytes < count && Valid(fd)) {
-            count = shortBytes;  // a short write; the retry meets the fault
-            shortBytes = 0;
+        if (fault_after == 0 && short_bytes > 0 && short_bytes < count && Valid(fd)) {
+            count = short_bytes;  // a short write; the retry meets the fault
+            short_bytes = 0;
         } else if (Fault()) {
             return -1;
         }
@@ -230,10 +230,10 @@ class MemoryFileSystem : public FileSystem {
         st->st_size = static_cast<off_t>(bytes.size());
     }
     bool Fault() {
-        if (faultAfter < 0) return false;
-        if (faultAfter-- > 0) return false;
+        if (fault_after < 0) return false;
+        if (fault_after-- > 0) return false;
         faulted = true;
-        errno = faultErrno;
+        errno = fault_errno;
         return true;
     }
     bool Valid(int fd) const { return fd == kFd && opens > 0; }

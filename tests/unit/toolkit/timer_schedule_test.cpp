@@ -181,12 +181,12 @@ TEST(TimerSchedule, AQuietTickIsNotWatchedAgainButOneThatDoesSomethingEndsTheQui
 // ---- On the manual clock ----------------------------------------------------------------------
 
 // Copy shows what Source holds at every tick; Other flashes every ninth tick; Edit appends to
-// Source at the tick given in g_editAt; Reload unloads the screen Guest and shows it anew at the
-// tick given in g_reloadAt. Edit and Reload tick every eighteenth tick and count their calls to
+// Source at the tick given in g_edit_at; Reload unloads the screen Guest and shows it anew at the
+// tick given in g_reload_at. Edit and Reload tick every eighteenth tick and count their calls to
 // know which tick it is. Every handler call is logged.
 std::vector<std::string> g_calls;
-std::uint64_t g_editAt = 0, g_editCalls = 0;
-std::uint64_t g_reloadAt = 0, g_reloadCalls = 0;
+std::uint64_t g_edit_at = 0, g_edit_calls = 0;
+std::uint64_t g_reload_at = 0, g_reload_calls = 0;
 int g_loads = 0;
 
 void Copy_Timer(Forms& f, int) {
@@ -204,13 +204,13 @@ void Guest_Load(Forms& f, int) {
 }
 void Edit_Timer(Forms& f, int) {
     g_calls.push_back("Edit");
-    if (++g_editCalls * 18 == g_editAt) {
+    if (++g_edit_calls * 18 == g_edit_at) {
         f.WriteText("Guest", "Source", f.ReadText("Guest", "Source") + "+");
     }
 }
 void Reload_Timer(Forms& f, int) {
     g_calls.push_back("Reload");
-    if (++g_reloadCalls * 18 == g_reloadAt) {
+    if (++g_reload_calls * 18 == g_reload_at) {
         f.UnloadScreen("Guest");
         f.ShowScreen("Guest");
     }
@@ -298,9 +298,9 @@ Trace RunFor(bool promise, std::uint64_t edit_at, std::uint64_t reload_at) {
     MemoryPrinter printer;
     Forms forms({&guest, &HostScreen()}, backend, printer);
     g_calls.clear();
-    g_editAt = edit_at;
-    g_reloadAt = reload_at;
-    g_editCalls = g_reloadCalls = 0;
+    g_edit_at = edit_at;
+    g_reload_at = reload_at;
+    g_edit_calls = g_reload_calls = 0;
     g_loads = 0;
     forms.Start("Host");
     forms.ShowScreen("Guest");
