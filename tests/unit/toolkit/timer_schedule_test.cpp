@@ -356,5 +356,29 @@ TEST(TimerSchedule, AChangeToWhatAQuietTimerReadsBringsItsNextTickBackOnTime) {
     EXPECT_EQ(FirstShowing(reloaded, 2, "again"), Clock::StartOfTick(55));
 }
 
+TEST(TimerIntervals, RoundToTheNearestClockTickAndAtLeastOne) {
+    // n ms is n x 18.2 / 1000 ticks; 2500 ms is 45.5 exactly, which rounds up.
+    const std::vector<std::pair<int, int>> cases = {
+        {1, 1},     {27, 1},    {82, 1},
+        {83, 2},    {500, 9},   {1000, 18},
+        {2000, 36}, {2500, 46}, {2147483647, 39084202},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) names.push_back("T" + std::to_string(c.first));
+    ScreenDef def{.name = "Timers", .module = "TIMERS", .title = "Timers", .window = {0, 0, 5, 20}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        def.controls.push_back(ControlDef{
+            .name = names[i], .kind = ControlKind::Timer, .interval_ms = cases[i].first});
+    }
+    HeadlessBackend backend;
+    MemoryPrinter printer;
+    Forms forms({&def}, backend, printer);
+    forms.Start("Timers");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(forms.FindControl("Timers", names[i])->interval_ticks, cases[i].second)
+            << cases[i].first << " ms";
+    }
+}
+
 }  // namespace
 }  // namespace gt::test
