@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     decoder.FlushPendingEscape(out);
 
-    std::size_t chars = 0, escapeKeys = 0, alts = 0;
+    std::size_t chars = 0, escape_keys = 0, alts = 0;
     for (const Event& e : out) {
         const auto* k = std::get_if<KeyEvent>(&e);
         if (k == nullptr) continue;
@@ -100,10 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             alts += k->alt ? 1 : 0;
         } else {
             Check(!k->alt, "Alt with a key that is not a character");
-            escapeKeys += k->key == Key::Escape ? 1 : 0;
+            escape_keys += k->key == Key::Escape ? 1 : 0;
         }
     }
     Check(chars == printable, "printable characters lost or made up");
-    Check(escapeKeys + alts == escapes, "an Esc lost or made up");
+    Check(escape_keys + alts == escapes, "an Esc lost or made up");
     return 0;
 }
