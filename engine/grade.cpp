@@ -47,28 +47,33 @@ struct PickColumns {
     std::optional<std::size_t> home, away, spread, side, date, season, week, market, price, stake;
 };
 
-PickColumns FindPickColumns(const std::vector<std::string>& header, std::vector<CsvError>& errors) {
-    const auto column = [&](std::initializer_list<std::string_view> names) {
-        for (const std::string_view n : names) {
-            if (const auto c = FindColumn(header, n)) return c;
-        }
-        return std::optional<std::size_t>();
+std::optional<PickColumns> FindPickColumns(const std::vector<std::string>& header,
+                                           std::vector<CsvError>& errors) {
+    enum { kHome, kAway, kSpread, kSide, kDate, kSeason, kWeek, kMarket, kPrice, kStake };
+    constexpr ColumnNeed kOptional = ColumnNeed::Optional;
+    const ColumnWanted wanted[] = {
+        {"home"},
+        {"away"},
+        {"spread", {}, {}, kOptional},
+        {"side", {}, "bet"},
+        {"date", {}, {}, kOptional},
+        {"season", {}, {}, kOptional},
+        {"week", {}, {}, kOptional},
+        {"market", {}, {}, kOptional},
+        {"price", {}, {}, kOptional},
+        {"stake", {}, {}, kOptional},
     };
-    PickColumns c{column({"home"}),   column({"away", "visitor"}),
-                  column({"spread"}), column({"side", "bet"}),
-                  column({"date"}),   column({"season"}),
-                  column({"week"}),   column({"market"}),
-                  column({"price"}),  column({"stake"})};
+    const auto found = ReadColumns(header, wanted, errors);
+    if (!found) return std::nullopt;
     // A file of money-line picks alone needs no spread.
-    const bool spread_needed = !c.market;
-    for (const auto& [col, name, needed] :
-         {std::tuple{c.home, "home", true}, std::tuple{c.away, "away", true},
-          std::tuple{c.spread, "spread", spread_needed}, std::tuple{c.side, "side", true}}) {
-        if (!col && needed) {
-            errors.push_back({1, 0, std::string("the header has no column \"") + name + "\""});
-        }
+    if (!found->Has(kSpread) && !found->Has(kMarket)) {
+        errors.push_back({1, 0, "the header has no column \"spread\""});
+        return std::nullopt;
     }
-    return c;
+    return PickColumns{found->Find(kHome), found->Find(kAway),   found->Find(kSpread),
+                       found->Find(kSide), found->Find(kDate),   found->Find(kSeason),
+                       found->Find(kWeek), found->Find(kMarket), found->Find(kPrice),
+                       found->Find(kStake)};
 }
 
 std::string PairKey(std::string_view home, std::string_view away) {
@@ -88,14 +93,20 @@ struct Results {
     bool complete = false;
 
     explicit Results(const std::vector<SeasonFile>& seasons) {
+        schedules_.reserve(seasons.size());
         for (const SeasonFile& s : seasons) {
-            for (const BacktestWeek& w : BacktestWeeks(s.games)) {
+            // The games played and those still to play, numbered into weeks together.
+            std::vector<Game>& all = schedules_.emplace_back(s.games);
+            all.insert(all.end(), s.to_play.begin(), s.to_play.end());
+            std::stable_sort(all.begin(), all.end(),
+                             [](const Game& a, const Game& b) { return a.day < b.day; });
+            for (const BacktestWeek& w : BacktestWeeks(all)) {
                 for (const std::size_t k : w.games) {
-                    const Game& g = s.games[k];
+                    const Game& g = all[k];
                     by_pair[PairKey(g.home, g.away)].push_back({&g, s.year, w.Week()});
                     teams.insert(AsciiLower(g.home));
                     teams.insert(AsciiLower(g.away));
-                    last_day = std::max(last_day, g.day);
+                    if (g.played) last_day = std::max(last_day, g.day);
                 }
             }
         }
@@ -105,7 +116,7 @@ struct Results {
             int& last = w.postseason ? last_post : last_regular;
             last = std::max(last, w.number);
         }
-        complete = last_post > 0;
+        complete = last_post > 0 && seasons.back().to_play.empty();
     }
 
     const std::vector<Found>& Games(const std::string& home, const std::string& away) const {
@@ -120,6 +131,9 @@ struct Results {
         return week.postseason ? week.number > last_post
                                : last_post == 0 && week.number > last_regular;
     }
+
+  private:
+    std::vector<std::vector<Game>> schedules_;  // each season's games, played or not, by date
 };
 
 // A row of the picks file as read, before its game is looked for.
@@ -355,9 +369,9 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
     out.errors = std::move(table.errors);
     out.header = table.header;
     if (table.header.empty()) return out;
-    const std::size_t faults_before = out.errors.size();
-    const PickColumns columns = FindPickColumns(table.header, out.errors);
-    if (out.errors.size() > faults_before) return out;
+    const std::optional<PickColumns> found = FindPickColumns(table.header, out.errors);
+    if (!found) return out;
+    const PickColumns& columns = *found;
 
     const Results results(seasons);
     PickReader reader(columns, results, out.errors);
@@ -373,8 +387,9 @@ PicksGraded GradePicks(std::string_view picks_csv, const std::vector<SeasonFile>
             out.errors.push_back({row.line, *columns.home + 1, m.problem});
             continue;
         }
-        p.open = m.open;
-        if (m.found) Settle(p, *m.found);
+        // A game of the results not played yet (both scores empty): its pick is open.
+        p.open = m.open || (m.found && !m.found->game->played);
+        if (m.found && !p.open) Settle(p, *m.found);
         out.picks.push_back(std::move(p));
     }
     std::stable_sort(out.errors.begin(), out.errors.end(),

@@ -52,24 +52,34 @@ bool Before(const SlateGame& a, const SlateGame& b) {
 }
 
 // The columns of the header, and a fault for each that the choice needs and the file lacks.
-Columns FindSlateColumns(const std::vector<std::string>& header, const SlateChoice& choice,
-                         std::vector<CsvError>& missing) {
+std::optional<Columns> FindSlateColumns(const std::vector<std::string>& header,
+                                        const SlateChoice& choice, std::vector<CsvError>& missing) {
     const bool post = choice.week && choice.week->postseason;
     const bool dated = post || choice.from || choice.to;
+    const auto need = [](bool needed) {
+        return needed ? ColumnNeed::Needed : ColumnNeed::Optional;
+    };
+    const ColumnWanted wanted[kColumns] = {
+        {kColumnNames[kHome]},
+        {kColumnNames[kAway], "or \"visitor\""},
+        {kColumnNames[kSpread]},
+        {kColumnNames[kWeek],
+         "--week N needs week and season_type",
+         {},
+         need(choice.week && !post)},
+        {kColumnNames[kType], "--week needs season_type", {}, need(choice.week.has_value())},
+        {kColumnNames[kDate],
+         post ? "a postseason week needs date" : "--from and --to need date",
+         {},
+         need(dated)},
+        {kColumnNames[kHomePoints], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kAwayPoints], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kSeason], {}, {}, ColumnNeed::Optional},
+    };
+    const auto found = ReadColumns(header, wanted, missing);
+    if (!found) return std::nullopt;
     Columns col;
-    for (int c = 0; c < kColumns; ++c) {
-        col[c] = FindColumn(header, kColumnNames[c]);
-        const bool needed = c <= kSpread || (c == kWeek && choice.week && !post) ||
-                            (c == kType && choice.week) || (c == kDate && dated);
-        if (col[c] || !needed) continue;
-        std::string why = c == kAway ? " (or \"visitor\")" : "";
-        if (c == kWeek) why = " (--week N needs week and season_type)";
-        if (c == kType) why = " (--week needs season_type)";
-        if (c == kDate)
-            why = post ? " (a postseason week needs date)" : " (--from and --to need date)";
-        missing.push_back(
-            {1, 0, "the header has no column \"" + std::string(kColumnNames[c]) + "\"" + why});
-    }
+    for (int c = 0; c < kColumns; ++c) col[c] = found->Find(c);
     return col;
 }
 
@@ -285,13 +295,13 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
         return slate;
     }
     std::vector<CsvError> missing;
-    const Columns col = FindSlateColumns(table.header, choice, missing);
-    if (!missing.empty()) {
+    const std::optional<Columns> col = FindSlateColumns(table.header, choice, missing);
+    if (!col) {
         slate.errors.insert(slate.errors.begin(), missing.begin(), missing.end());
         slate.fatal = true;
         return slate;
     }
-    SlateBuilder builder(records, choice, col, slate);
+    SlateBuilder builder(records, choice, *col, slate);
     builder.Survey(table.rows);
     for (const CsvTableRow& row : table.rows) builder.Add(row);
     std::stable_sort(slate.games.begin(), slate.games.end(), Before);
