@@ -44,8 +44,12 @@ std::vector<const SeasonResult*> Scored(const BacktestResult& r) {
     return scored;
 }
 
-// Why a backtest graded no week.
-std::string NothingGraded(const BacktestResult&) {
+// Why a backtest graded no week: a game is graded against its closing spread, on a fit of the
+// games before it.
+std::string NothingGraded(const BacktestResult& r) {
+    int lined = 0;
+    for (const SeasonResult* s : Scored(r)) lined += s->lined;
+    if (lined == 0) return "No week to grade: no game has a closing spread to grade against.\n";
     return "No week to grade: every week graded needs games before it.\n";
 }
 

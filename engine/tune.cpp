@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ratings/csv.hpp"
 #include "engine/parallel.hpp"
+#include "ratings/csv.hpp"
 
 namespace gt {
 namespace {
@@ -56,6 +56,32 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
     }
     for (const SeasonFile& s : seasons) result.held_seasons += s.year > last;
     return result;
+}
+
+std::optional<std::string> NothingToChooseOn(const TuneResult& r,
+                                             const std::vector<SeasonFile>& seasons,
+                                             int from_week) {
+    // Every setting grades the same games: those with a line, between teams the fit knows.
+    if (r.rows.empty() || r.rows[r.best].train.games > 0) return std::nullopt;
+    const std::string range = std::to_string(r.first) + "-" + std::to_string(r.last);
+    bool scored = false;
+    int lined = 0;
+    for (std::size_t s = 0; s < seasons.size(); ++s) {
+        if (seasons[s].year < r.first || seasons[s].year > r.last) continue;
+        if (seasons.size() == 1 || s > 0) scored = true;
+        for (const Game& g : seasons[s].games) lined += g.spread.has_value();
+    }
+    std::string why;
+    if (!scored) {
+        why = std::to_string(seasons.front().year) +
+              ", the first season given, only starts the carry-over and is not graded";
+    } else if (lined == 0) {
+        why = "no game of " + range + " has a closing spread to grade against";
+    } else {
+        why = "no week of " + range + " from week " + std::to_string(from_week) +
+              " has games before it to fit on";
+    }
+    return "no setting can be chosen on " + range + ": " + why;
 }
 
 std::string TuneReport(const TuneResult& r, int from_week) {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <ostream>
 
+#include "base/errors.hpp"
 #include "engine/backtest.hpp"
 #include "engine/backtest_report.hpp"
 #include "engine/chart.hpp"
@@ -20,6 +21,17 @@ bool Utf8Locale() {
     std::setlocale(LC_CTYPE, "");
     const std::string codeset = nl_langinfo(CODESET);
     return codeset == "UTF-8" || codeset == "utf8";
+}
+
+// A rating of a fit outside the 16 bits of a ratings file ends the command as it ends fit;
+// nothing has been written by then.
+template <typename Work>
+auto RatingsInRange(Work work) {
+    try {
+        return work();
+    } catch (const RuntimeError& e) {
+        throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + ")");
+    }
 }
 
 // The report is always on the standard output, so the bets and the picture each need a file.
@@ -43,7 +55,7 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     // Only the defaults were chosen without the later seasons.
     const bool defaults = !options.model.ridge && !options.model.carry && !options.model.cap;
     if (defaults && seasons->size() > 1) run.held_out_from = kTunedLast + 1;
-    const BacktestResult result = RunBacktest(*seasons, run);
+    const BacktestResult result = RatingsInRange([&] { return RunBacktest(*seasons, run); });
     if (options.bets) WriteToolOutput(*options.bets, BetsCsv(result, *seasons), context);
     if (options.svg) WriteToolOutput(*options.svg, BacktestSvg(result), context);
     context.out << (options.csv ? BacktestCsv(result) : BacktestReport(result, Utf8Locale()));
@@ -61,8 +73,11 @@ int Tune(const TuneCommandOptions& options, ToolContext& context) {
                          std::to_string(options.first) + "-" + std::to_string(options.last));
     }
     const int from_week = options.from_week.value_or(kDefaultFromWeek);
-    const TuneResult result =
-        Tune(*seasons, options.first, options.last, DefaultGrid(), from_week, options.threads);
+    const TuneResult result = RatingsInRange([&] {
+        return Tune(*seasons, options.first, options.last, DefaultGrid(), from_week,
+                    options.threads);
+    });
+    if (const auto why = NothingToChooseOn(result, *seasons, from_week)) throw ToolFailure(*why);
     context.out << (options.csv ? TuneCsv(result) : TuneReport(result, from_week));
     return 0;
 }
