@@ -42,11 +42,6 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
 // Puts seasons in order of their years; two files of the same season are refused.
 bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err);
 
-// Reads season files in any order (one of them may be the standard input); faults go to err
-// with the file and line, and then nothing is returned. FileError when a file cannot be read.
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
-                                                   std::istream& standard_input, std::ostream& err);
-
 // The fit of the last season, each season before it fitted whole and carried into the next.
 // through (exclusive) cuts the games; seasons with no game before it are left out. Nothing when
 // no game is left.
