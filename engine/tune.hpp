@@ -38,13 +38,4 @@ struct TuneResult {
 TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, const TuneGrid& grid,
                 int from_week, unsigned threads);
 
-// Why no setting can be chosen when no game of the training seasons was graded (their first
-// season only starts the carry-over, no game has a closing spread, or no week has games before
-// it); nothing when one was.
-std::optional<std::string> NothingToChooseOn(const TuneResult& result,
-                                             const std::vector<SeasonFile>& seasons, int from_week);
-
-std::string TuneReport(const TuneResult& result, int from_week);  // 80 columns
-std::string TuneCsv(const TuneResult& result);
-
 }  // namespace gt

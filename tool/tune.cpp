@@ -9,6 +9,7 @@
 
 #include "base/message_text.hpp"
 #include "engine/backtest.hpp"
+#include "engine/tune_report.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 #include "tool/season_read.hpp"

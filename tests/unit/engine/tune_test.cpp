@@ -12,6 +12,7 @@
 #include "base/errors.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
+#include "engine/tune_report.hpp"
 
 namespace gt {
 namespace {
