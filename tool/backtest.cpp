@@ -39,6 +39,7 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     RefuseStandardOutput(options.svg, "--svg", "the picture");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     BacktestOptions run;
     run.from_week = options.from_week.value_or(kDefaultFromWeek);
     run.params = ParamsOf(options.model, seasons->size());

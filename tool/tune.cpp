@@ -20,6 +20,7 @@ namespace {
 int Tune(const TuneCommandOptions& options, ToolContext& context) {
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     int in_range = 0;
     for (const SeasonFile& s : *seasons)
         in_range += s.year >= options.first && s.year <= options.last;
