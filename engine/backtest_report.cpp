@@ -5,8 +5,9 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "engine/backtest.hpp"
+#include "engine/market_report.hpp"
+#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 namespace {
@@ -309,6 +310,7 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
         "whole season, as the bundled ratings file is: it has seen every result it\n"
         "grades, so it looks ahead and its record cannot be had. The walk-forward\n"
         "column is what the rules would have done with what was known at the time.\n";
+    out += MarketReport(r);
     return out;
 }
 
@@ -390,7 +392,8 @@ std::string BacktestCsv(const BacktestResult& r) {
 }
 
 std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seasons) {
-    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units\n";
+    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units," +
+                      std::string(kMarketBetColumns) + "\n";
     for (std::size_t s = 0; s < r.seasons.size(); ++s) {
         const SeasonResult& season = r.seasons[s];
         if (!season.scored) continue;
@@ -399,16 +402,27 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    out +=
-                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
-                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
-                                 name, pick == BetPick::Home ? game.home : game.away,
-                                 ResultText(result), Fixed(ResultUnits(result), 4)});
+                    std::vector<std::string> f = {DateText(game.day),
+                                                  std::to_string(season.year),
+                                                  w.week.Label(),
+                                                  game.home,
+                                                  game.away,
+                                                  game.spread_text,
+                                                  Fixed(g.model_margin, 2),
+                                                  name,
+                                                  pick == BetPick::Home ? game.home : game.away,
+                                                  ResultText(result),
+                                                  Fixed(ResultUnits(result), 4)};
+                    for (std::string& field : ClosingSpreadBetFields()) f.push_back(field);
+                    out += CsvLine(f);
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
                     bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
+                out += MarketBetRows(g, game,
+                                     {DateText(game.day), std::to_string(season.year),
+                                      w.week.Label(), game.home, game.away});
             }
         }
     }

@@ -1,0 +1,34 @@
+// The backtest's sections on the market for people (80 columns), its rows of the bets file, and
+// its panel of the picture.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/backtest.hpp"
+#include "engine/market.hpp"
+
+namespace gt {
+
+// Bets at the open and totals; one line when the season files have neither an opening spread nor
+// a total.
+std::string MarketReport(const BacktestResult& result);
+
+// The bets file's columns after the rules' and edges' own, and their fields for one of those
+// rows: the market it was graded at, the rest empty.
+inline constexpr std::string_view kMarketBetColumns =
+    "market,spread_open,total,total_open,model_total,clv";
+std::vector<std::string> ClosingSpreadBetFields();
+
+// The rows of a graded game's bets at the open and on totals. lead: the fields before the
+// spread (date, season, week, home, away).
+std::string MarketBetRows(const GradedGame& graded, const Game& game,
+                          const std::vector<std::string>& lead);
+
+// Whether the picture has the panel of CLV: when some game graded has an opening spread.
+bool HasClvPanel(const BacktestResult& result);
+// The panel in the current PLplot subpage: mean CLV of the bets at the open (k = 0) by their edge
+// there, with its 95% interval.
+void ClvPanel(const BacktestResult& result);
+
+}  // namespace gt
