@@ -402,27 +402,21 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    std::vector<std::string> f = {DateText(game.day),
-                                                  std::to_string(season.year),
-                                                  w.week.Label(),
-                                                  game.home,
-                                                  game.away,
-                                                  game.spread_text,
-                                                  Fixed(g.model_margin, 2),
-                                                  name,
-                                                  pick == BetPick::Home ? game.home : game.away,
-                                                  ResultText(result),
-                                                  Fixed(ResultUnits(result), 4)};
-                    for (std::string& field : ClosingSpreadBetFields()) f.push_back(field);
-                    out += CsvLine(f);
+                    out +=
+                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
+                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
+                                 name, pick == BetPick::Home ? game.home : game.away,
+                                 ResultText(result), Fixed(ResultUnits(result), 4)});
+                    out.insert(out.size() - 1, kClosingSpreadBetFields);  // before the LF
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
                     bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
-                out += MarketBetRows(g, game,
-                                     {DateText(game.day), std::to_string(season.year),
-                                      w.week.Label(), game.home, game.away});
+                MarketBetRows(g, game,
+                              {DateText(game.day), std::to_string(season.year), w.week.Label(),
+                               game.home, game.away},
+                              out);
             }
         }
     }

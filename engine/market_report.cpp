@@ -14,6 +14,7 @@ namespace gt {
 namespace {
 
 constexpr double kZ95 = 1.959963984540054;
+const std::string kOver = "over", kUnder = "under";
 // The picture's colours (colour map 0 as chart.cpp sets it).
 constexpr PLINT kBlack = 1, kGrey = 4, kGreen = 5, kLight = 7;
 
@@ -224,30 +225,37 @@ std::string MarketReport(const BacktestResult& result) {
     return "\n" + OpenSection(m) + "\n" + TotalsSection(m);
 }
 
-std::vector<std::string> ClosingSpreadBetFields() {
-    return {"spread", "", "", "", "", ""};
-}
-
-std::string MarketBetRows(const GradedGame& g, const Game& game,
-                          const std::vector<std::string>& lead) {
+void MarketBetRows(const GradedGame& g, const Game& game,
+                   std::initializer_list<std::string_view> lead, std::string& out) {
+    const std::vector<MarketBet> bets = MarketBets(g);
+    if (bets.empty()) return;
+    // The fields every row of the game shares, written once: those before the bet's name, and
+    // the lines after its market.
+    std::string head = CsvLine(lead);
+    head.back() = ',';
+    head += CsvField(game.spread_text) + "," + Fixed(g.model_margin, 2) + ",";
     const auto number = [](const std::optional<double>& v) { return v ? Shortest(*v) : ""; };
-    std::string out;
-    for (const MarketBet& b : MarketBets(g)) {
-        std::vector<std::string> f = lead;
-        const std::string side = b.side == BetPick::Home           ? game.home
-                                 : b.side == BetPick::Visitor      ? game.away
-                                 : b.total_side == TotalPick::Over ? "over"
-                                                                   : "under";
-        for (const std::string& field :
-             {game.spread_text, Fixed(g.model_margin, 2), b.name, side, ResultText(b.result),
-              Fixed(ResultUnits(b.result), 4), b.market, number(g.spread_open), number(g.total),
-              number(g.total_open), Fixed(g.model_total, 2),
-              b.clv ? Fixed(*b.clv, 2) : std::string()}) {
-            f.push_back(field);
-        }
-        out += CsvLine(f);
+    const std::string lines = "," + number(g.spread_open) + "," + number(g.total) + "," +
+                              number(g.total_open) + "," + Fixed(g.model_total, 2) + ",";
+    for (const MarketBet& b : bets) {
+        const std::string& side = b.side == BetPick::Home           ? game.home
+                                  : b.side == BetPick::Visitor      ? game.away
+                                  : b.total_side == TotalPick::Over ? kOver
+                                                                    : kUnder;
+        out += head;
+        out += b.name;
+        out += ',';
+        out += CsvField(side);
+        out += ',';
+        out += ResultText(b.result);
+        out += ',';
+        out += Fixed(ResultUnits(b.result), 4);
+        out += ',';
+        out += b.market;
+        out += lines;
+        if (b.clv) out += Fixed(*b.clv, 2);
+        out += '\n';
     }
-    return out;
 }
 
 bool HasClvPanel(const BacktestResult& result) {

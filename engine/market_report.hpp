@@ -2,7 +2,9 @@
 // its panel of the picture.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/backtest.hpp"
@@ -14,16 +16,16 @@ namespace gt {
 // a total.
 std::string MarketReport(const BacktestResult& result);
 
-// The bets file's columns after the rules' and edges' own, and their fields for one of those
-// rows: the market it was graded at, the rest empty.
+// The bets file's columns after the rules' and edges' own, and their fields on those rows: the
+// market they were graded at, the rest empty.
 inline constexpr std::string_view kMarketBetColumns =
     "market,spread_open,total,total_open,model_total,clv";
-std::vector<std::string> ClosingSpreadBetFields();
+inline constexpr std::string_view kClosingSpreadBetFields = ",spread,,,,,";
 
-// The rows of a graded game's bets at the open and on totals. lead: the fields before the
-// spread (date, season, week, home, away).
-std::string MarketBetRows(const GradedGame& graded, const Game& game,
-                          const std::vector<std::string>& lead);
+// Appends to out the rows of a graded game's bets at the open and on totals. lead: the fields
+// before the spread (date, season, week, home, away).
+void MarketBetRows(const GradedGame& graded, const Game& game,
+                   std::initializer_list<std::string_view> lead, std::string& out);
 
 // Whether the picture has the panel of CLV: when some game graded has an opening spread.
 bool HasClvPanel(const BacktestResult& result);
