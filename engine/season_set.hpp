@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ratings/tool_path.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
 
@@ -41,11 +40,6 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
 
 // Puts seasons in order of their years; two files of the same season are refused.
 bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err);
-
-// Reads season files in any order (one of them may be the standard input); faults go to err
-// with the file and line, and then nothing is returned. FileError when a file cannot be read.
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
-                                                   std::istream& standard_input, std::ostream& err);
 
 // The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
 // cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.

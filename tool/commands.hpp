@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ratings/tool_path.hpp"
 #include "engine/matchup.hpp"
-#include "tool/runner.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "ratings/tool_path.hpp"
+#include "tool/runner.hpp"
 
 namespace gt {
 
