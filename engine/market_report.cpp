@@ -216,6 +216,10 @@ std::string TotalsSection(const MarketResult& m) {
 
 }  // namespace
 
+std::string BacktestMarket(const BacktestResult& result, const BacktestReportStyle&) {
+    return MarketReport(result);
+}
+
 std::string MarketReport(const BacktestResult& result) {
     const MarketResult m = TallyMarket(result);
     const bool open = m.total.open.games > 0, totals = m.total.totals.games > 0;

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "engine/backtest.hpp"
+#include "engine/backtest_report.hpp"
 #include "engine/market.hpp"
 
 namespace gt {
 
 // Bets at the open and totals; one line when the season files have neither an opening spread nor
-// a total.
+// a total. BacktestMarket is the same as a section of the backtest's report.
 std::string MarketReport(const BacktestResult& result);
+std::string BacktestMarket(const BacktestResult& result, const BacktestReportStyle& style);
 
 // The bets file's columns after the rules' and edges' own, and their fields on those rows: the
 // market they were graded at, the rest empty.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/backtest.hpp"
+#include "engine/backtest_report.hpp"
 #include "engine/fit.hpp"
 #include "engine/market_report.hpp"
 #include "engine/season_file.hpp"
