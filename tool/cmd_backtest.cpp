@@ -6,10 +6,12 @@
 #include <ostream>
 
 #include "engine/backtest.hpp"
+#include "engine/calibration.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/chart.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_set.hpp"
 #include "engine/tune.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -34,6 +36,7 @@ void RefuseStandardOutput(const std::optional<ToolPath>& path, std::string_view 
 int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     RefuseStandardOutput(options.bets, "--bets", "the bets");
     RefuseStandardOutput(options.svg, "--svg", "the picture");
+    RefuseStandardOutput(options.calibration, "--calibration", "the calibration");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
     BacktestOptions run;
@@ -43,9 +46,25 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     const bool defaults = !options.model.ridge && !options.model.carry && !options.model.cap;
     if (defaults && seasons->size() > 1) run.held_out_from = kTunedLast + 1;
     const BacktestResult result = RunBacktest(*seasons, run);
+    const auto [first, last] = options.train.value_or(std::pair{kTunedFirst, kTunedLast});
+    const std::vector<CalibrationGame> games = CalibrationGames(result, *seasons);
+    const std::optional<Calibration> calibration = FitCalibration(games, first, last);
+    if (!calibration && (options.train || options.calibration)) {
+        throw UsageError("no game of the training seasons " + std::to_string(first) + "-" +
+                         std::to_string(last) + " was graded: there is nothing to calibrate on");
+    }
     if (options.bets) WriteToolOutput(*options.bets, BetsCsv(result, *seasons), context);
     if (options.svg) WriteToolOutput(*options.svg, BacktestSvg(result), context);
-    context.out << (options.csv ? BacktestCsv(result) : BacktestReport(result, Utf8Locale()));
+    if (options.calibration) {
+        WriteToolOutput(*options.calibration, CalibrationCsv(*calibration), context);
+    }
+    if (options.csv) {
+        context.out << BacktestCsv(result);
+        return 0;
+    }
+    context.out << BacktestReport(result, Utf8Locale());
+    const auto held = calibration ? ScoreHeldOut(games, *calibration, last + 1) : std::nullopt;
+    if (held) context.out << "\n" << ProbabilityReport(*held, *calibration);
     return 0;
 }
 
@@ -72,6 +91,7 @@ ToolCommand BacktestCommand(BacktestCommandOptions options) {
     CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
     if (options.bets) files.outputs.push_back(*options.bets);
     if (options.svg) files.outputs.push_back(*options.svg);
+    if (options.calibration) files.outputs.push_back(*options.calibration);
     return {"backtest", std::move(files),
             [options](ToolContext& context) { return Backtest(options, context); }};
 }

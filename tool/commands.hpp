@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ratings/tool_path.hpp"
 #include "engine/matchup.hpp"
-#include "tool/runner.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "ratings/tool_path.hpp"
+#include "tool/runner.hpp"
 
 namespace gt {
 
@@ -91,6 +91,10 @@ struct BacktestCommandOptions {
     bool csv = false;
     std::optional<ToolPath> bets;
     std::optional<ToolPath> svg;
+    // The seasons the probabilities are calibrated on (by default those the model's defaults
+    // were chosen on), the later ones scored on it; the calibration written on request.
+    std::optional<std::pair<int, int>> train;
+    std::optional<ToolPath> calibration;
 };
 ToolCommand BacktestCommand(BacktestCommandOptions options);
 

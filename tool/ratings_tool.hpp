@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/number_text.hpp"
-#include "tool/runner.hpp"
 #include "engine/weeks.hpp"
+#include "tool/runner.hpp"
 
 namespace gt::cli {
 
@@ -88,6 +88,10 @@ void AddModel(CLI::App* command, ModelGiven& model);
 
 // Season files named on the command line, any number, "-" the standard input.
 std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names);
+
+// --train FIRST-LAST: the training seasons, "2016-2020", as the first and last.
+CLI::Option* AddTraining(CLI::App* command, std::string& text);
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text);
 
 // A whole number from a NumberOption that takes only whole numbers.
 std::optional<int> Whole(const std::optional<double>& value);

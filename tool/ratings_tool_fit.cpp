@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "tool/ratings_tool.hpp"
 #include "tool/commands.hpp"
+#include "tool/ratings_tool.hpp"
 
 namespace gt::cli {
 namespace {
@@ -43,7 +43,12 @@ totals, those of the seasons after 2020 apart (held out: the defaults were
 chosen on 2016-2020), and beside them the in-sample record, fitted on the whole
 season, which looks ahead. --bets writes every graded bet as CSV, --svg the
 picture of it all, each to a file: not to -, since the report is on the
-standard output.)";
+standard output. The probabilities are calibrated on the walk-forward of the
+--train seasons (default 2016-2020): the spread of the screen margin's error
+and of the line's, push rates at whole-number spreads, and the chance of
+covering by the model's edge; the seasons after them are scored on it (Brier
+score, log loss, reliability). --calibration writes it, as predict and slate
+read it.)";
 
 }  // namespace
 
@@ -108,7 +113,7 @@ CommandLine DeclareBacktest(CLI::App& tool) {
         std::optional<double> from_week;
         ModelGiven model;
         bool csv = false;
-        std::string bets, svg;
+        std::string bets, svg, train, calibration;
     };
     auto given = std::make_shared<Given>();
     auto* back = tool.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
@@ -121,18 +126,27 @@ CommandLine DeclareBacktest(CLI::App& tool) {
     auto* bets =
         back->add_option("--bets", given->bets, "every graded bet as CSV")->type_name("FILE.csv");
     auto* svg = back->add_option("--svg", given->svg, "the picture as SVG")->type_name("FILE.svg");
+    auto* train = AddTraining(back, given->train);
+    auto* calibration =
+        back->add_option("--calibration", given->calibration, "the probabilities' calibration")
+            ->type_name("OUT.csv");
     back->footer(std::string(kBacktestHelp));
     return {back,
             {"backtest SEASON.csv... [--from-week N]", "[--ridge L] [--carry R] [--cap C]",
-             "[--csv] [--bets FILE.csv] [--svg FILE.svg]"},
-            [given, bets, svg] {
+             "[--csv] [--bets FILE.csv] [--svg FILE.svg]",
+             "[--train FIRST-LAST] [--calibration OUT.csv]"},
+            [given, bets, svg, train, calibration] {
                 return BacktestCommand(
                     {.seasons = SeasonPaths(given->seasons),
                      .from_week = Whole(given->from_week),
                      .model = {given->model.ridge, given->model.carry, given->model.cap},
                      .csv = given->csv,
                      .bets = *bets ? std::optional(ToolPath::CsvOutput(given->bets)) : std::nullopt,
-                     .svg = *svg ? std::optional(ToolPath::CsvOutput(given->svg)) : std::nullopt});
+                     .svg = *svg ? std::optional(ToolPath::CsvOutput(given->svg)) : std::nullopt,
+                     .train = *train ? TrainingRange(given->train) : std::nullopt,
+                     .calibration = *calibration
+                                        ? std::optional(ToolPath::CsvOutput(given->calibration))
+                                        : std::nullopt});
             }};
 }
 
