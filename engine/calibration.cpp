@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "engine/season_file.hpp"
 
@@ -86,6 +87,27 @@ double ExpectedValue(int odds, double p_win, double p_push) {
 double NoVigHome(int home_odds, int away_odds) {
     const double home = BreakEven(home_odds), away = BreakEven(away_odds);
     return home / (home + away);
+}
+
+MatchupChances ChancesOf(const Calibration& c, double screen_margin, bool neutral,
+                         std::optional<double> spread, int price, std::optional<MoneyLines> money) {
+    MatchupChances m;
+    const double line = spread.value_or(0);
+    m.margin = CalibratedMargin(c, screen_margin, neutral);
+    m.model_win = WinProbability(m.margin, c.model_sigma);
+    if (spread) m.line_win = WinProbability(-line, c.line_sigma);
+    m.push = PushProbability(c, line);
+    std::tie(m.home_cover, m.visitor_cover) = CoverProbabilities(c, m.margin, line);
+    m.price = price;
+    m.home_value = ExpectedValue(price, m.home_cover, m.push);
+    m.visitor_value = ExpectedValue(price, m.visitor_cover, m.push);
+    if (money) {
+        m.money = money;
+        m.no_vig_win = NoVigHome(money->home, money->away);
+        m.home_money_value = ExpectedValue(money->home, m.model_win);
+        m.away_money_value = ExpectedValue(money->away, 1 - m.model_win);
+    }
+    return m;
 }
 
 std::vector<CalibrationGame> CalibrationGames(const BacktestResult& result,

@@ -76,6 +76,31 @@ double ExpectedValue(int odds, double p_win, double p_push = 0);
 // proportion: each side's break-even over their sum.
 double NoVigHome(int home_odds, int away_odds);
 
+// ---- One game ----
+
+// Money lines as given: the home team's and the away team's, American odds.
+struct MoneyLines {
+    int home = 0;
+    int away = 0;
+};
+
+// Every chance and value shown for a game: the home team's side first.
+struct MatchupChances {
+    double margin = 0;  // the model's, home edge included where there is one
+    double model_win = 0;
+    std::optional<double> line_win;    // when there is a spread
+    std::optional<double> no_vig_win;  // when there are money lines
+    double push = 0;
+    double home_cover = 0, visitor_cover = 0;
+    int price = 0;  // of a bet on the spread
+    double home_value = 0, visitor_value = 0;
+    std::optional<MoneyLines> money;
+    double home_money_value = 0, away_money_value = 0;  // at the model's chance of winning
+};
+// spread: from the home team's side; none without a line, which is then taken as a pick 'em.
+MatchupChances ChancesOf(const Calibration& c, double screen_margin, bool neutral,
+                         std::optional<double> spread, int price, std::optional<MoneyLines> money);
+
 // ---- Fitting and checking on the walk-forward ----
 
 // One graded game as the calibration sees it.

@@ -247,4 +247,70 @@ std::string ProbabilityReport(const HeldOutProbabilities& h, const Calibration& 
     return out + Wrap(words);
 }
 
+std::string StakeShare(double value) {
+    return Signed(100 * value) + "%";
+}
+
+std::string OddsText(int odds) {
+    return (odds > 0 ? "+" : "") + std::to_string(odds);
+}
+
+std::string ChancesText(const MatchupChances& m, const Calibration& c,
+                        const std::string& spread_text) {
+    const std::string trained = c.first == c.last
+                                    ? std::to_string(c.first)
+                                    : std::to_string(c.first) + "-" + std::to_string(c.last);
+    const auto row = [](const std::string& label, const std::string& home,
+                        const std::string& visitor) {
+        std::string text =
+            "  " + Padded(label, 46, false) + Padded(home, 10, true) + Padded(visitor, 12, true);
+        return text.erase(text.find_last_not_of(' ') + 1) + "\n";
+    };
+    const auto pct = [](double p) { return Fixed(100 * p) + "%"; };
+    const std::string line = spread_text.empty() ? "PK" : spread_text;
+    std::string out = "\nChances, as the record of " + trained + " supports them";
+    out = Padded(out, 49, false) + Padded("home", 10, true) + Padded("visitor", 12, true) + "\n";
+    out += row("to win, the model's (margin " + Signed(m.margin) + ")", pct(m.model_win),
+               pct(1 - m.model_win));
+    if (m.line_win) {
+        out += row("to win, the line's (" + line + ")", pct(*m.line_win), pct(1 - *m.line_win));
+    }
+    if (m.no_vig_win) {
+        out += row("to win, the money lines' without the vig", pct(*m.no_vig_win),
+                   pct(1 - *m.no_vig_win));
+    }
+    out += row("to cover at " + line, pct(m.home_cover), pct(m.visitor_cover));
+    out += row("a push at " + line, pct(m.push), "");
+    out += "At " + OddsText(m.price) + " a spread bet breaks even at " + pct(BreakEven(m.price)) +
+           ". Value, in % of the stake:\n";
+    out += row("on the spread", StakeShare(m.home_value), StakeShare(m.visitor_value));
+    if (m.money) {
+        out +=
+            row("on the money line at " + OddsText(m.money->home) + " / " + OddsText(m.money->away),
+                StakeShare(m.home_money_value), StakeShare(m.away_money_value));
+        out += row("  which breaks even at", pct(BreakEven(m.money->home)),
+                   pct(BreakEven(m.money->away)));
+    }
+    std::string words;
+    if (spread_text.empty()) words += "With no spread, or a pick 'em, the line says nothing. ";
+    if (c.EdgeMatters()) {
+        words +=
+            "The chance of covering follows the model's edge against the line, as it did "
+            "in " +
+            trained + ".";
+    } else {
+        words += "The chance of covering is even for either side: in " + trained +
+                 " the model's edge against the line told nothing about who covers.";
+    }
+    if (m.home_value < 0 && m.visitor_value < 0) {
+        words += " At " + OddsText(m.price) + " neither side of the spread is worth the price.";
+    }
+    if (m.money) {
+        words +=
+            " The money-line values take the model's chance of winning, which has not been "
+            "shown to beat the money lines' own.";
+    }
+    return out + Wrap(words);
+}
+
 }  // namespace gt

@@ -49,4 +49,14 @@ std::optional<HeldOutProbabilities> ScoreHeldOut(const std::vector<CalibrationGa
 // The section of the backtest's report, 80 columns.
 std::string ProbabilityReport(const HeldOutProbabilities& h, const Calibration& c);
 
+// The chances and values of one game for predict, 80 columns; spread_text is the home team's
+// line as a sportsbook writes it ("-7.5"), empty when there is none.
+std::string ChancesText(const MatchupChances& m, const Calibration& c,
+                        const std::string& spread_text);
+
+// The expected value of a bet as a share of its stake, with its sign: "+12.5%", "-4.5%".
+std::string StakeShare(double value);
+// American odds as written: "-110", "+150".
+std::string OddsText(int odds);
+
 }  // namespace gt

@@ -2,11 +2,13 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_file.hpp"
 #include "engine/team_names.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/calibration_file.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -57,6 +59,9 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
             << " is both the home team and the visitor; a team cannot play itself\n";
         return 1;
     }
+
+    const CalibrationLoad load = LoadCalibration(context, options.calibration);
+    if (load.failed) return 1;
 
     const TeamRecord& home = records[h.index];
     const TeamRecord& visitor = records[v.index];
@@ -113,6 +118,19 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     MatchupInputs pick_em = in;
     pick_em.homeFav = pick_em.visFav = 0;
     out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+    if (!load.calibration) {
+        out << "\nNo chance is shown: no calibration file was found (--calibration FILE).\n";
+        return 0;
+    }
+    const std::optional<double> line = in.homeFav != 0  ? std::optional(-in.homeFav)
+                                       : in.visFav != 0 ? std::optional(in.visFav)
+                                                        : std::nullopt;
+    const std::string line_text = in.homeFav != 0  ? "-" + Points(in.homeFav)
+                                  : in.visFav != 0 ? "+" + Points(in.visFav)
+                                                   : "";
+    out << ChancesText(
+        ChancesOf(*load.calibration, d.home_margin, false, line, options.price, options.moneyline),
+        *load.calibration, line_text);
     return 0;
 }
 
@@ -120,6 +138,7 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
 
 ToolCommand PredictCommand(PredictCommandOptions options) {
     CommandFiles files{{options.dat}, {ToolPath::StandardOutput()}, {}};
+    if (options.calibration) files.inputs.push_back(*options.calibration);
     return {"predict", std::move(files),
             [options](ToolContext& context) { return Predict(options, context); }};
 }

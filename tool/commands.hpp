@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/calibration.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
@@ -66,6 +67,11 @@ struct PredictCommandOptions {
     std::string visitor;
     // What is typed under "Points Favored" on each side; SpreadFields gives them for a line.
     SpreadTexts spread;
+    // The chances and values: the calibration (else the shipped one), the price of a bet on the
+    // spread and the money lines on offer, American odds.
+    std::optional<ToolPath> calibration;
+    int price = -110;
+    std::optional<MoneyLines> moneyline;
 };
 ToolCommand PredictCommand(PredictCommandOptions options);
 

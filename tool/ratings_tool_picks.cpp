@@ -1,10 +1,11 @@
 // The command lines of predict and slate: the picks of the Matchups screen from the shell.
 #include <memory>
 
-#include "tool/ratings_tool.hpp"
 #include "base/message_text.hpp"
-#include "tool/commands.hpp"
 #include "engine/season_file.hpp"
+#include "tool/calibration_file.hpp"
+#include "tool/commands.hpp"
+#include "tool/ratings_tool.hpp"
 
 namespace gt::cli {
 namespace {
@@ -19,7 +20,15 @@ teams the screen lists.
 S is the home team's line as a sportsbook writes it: -3 means that the home
 team gives 3 points, +3 that it gets 3, 0 or PK a pick 'em. --home-fav and
 --vis-fav take what the screen takes under "Points Favored" on the favourite's
-side instead. Without any of the three, the game is a pick 'em.)";
+side instead. Without any of the three, the game is a pick 'em.
+
+Then the chances, from a calibration fitted on the backtest's training seasons
+(the shipped one unless --calibration FILE): each team's chance to win, the
+model's and the line's, and the money lines' without the bookmaker's margin
+with --moneyline HOME/AWAY (American odds, -150/+130); the chance of a push at
+the spread; the chance that each side covers, as far as the record supports
+it; and at --price ODDS (default -110) the break-even and the value of a
+1-unit bet on each side, and on each money line at the model's chance.)";
 
 constexpr std::string_view kSlateHelp = R"(
 A pick sheet for every game of GAMES.csv, whose header names the columns home,
@@ -62,12 +71,39 @@ CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string
             ""));
 }
 
+// --calibration FILE and --price ODDS, for predict and slate.
+void AddPricing(CLI::App* command, std::optional<std::string>& calibration, int& price) {
+    command
+        ->add_option("--calibration", calibration,
+                     "the probabilities' calibration (default: the one shipped)")
+        ->type_name("FILE");
+    command->add_option("--price", "the price of a bet on the spread, American odds (-110)")
+        ->type_name("ODDS")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseAmericanOdds(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([&price](const std::string& text) {
+            std::string problem;
+            price = *ParseAmericanOdds(text, problem);
+        });
+}
+
+std::optional<ToolPath> CalibrationPath(const std::optional<std::string>& file) {
+    return file ? std::optional(ToolPath::CsvInput(*file)) : std::nullopt;
+}
+
 }  // namespace
 
 CommandLine DeclarePredict(CLI::App& tool) {
     struct Given {
         std::string home, visitor, home_fav, vis_fav;
-        std::optional<std::string> ratings, spread;
+        std::optional<std::string> ratings, spread, calibration;
+        int price = -110;
+        std::optional<MoneyLines> moneyline;
     };
     auto given = std::make_shared<Given>();
     auto* pred =
@@ -80,10 +116,25 @@ CommandLine DeclarePredict(CLI::App& tool) {
                                  "points the home team is favoured by, as on the screen");
     auto* vis_fav = AddFavoured(pred, "--vis-fav", given->vis_fav,
                                 "points the visitor is favoured by, as on the screen");
+    AddPricing(pred, given->calibration, given->price);
+    pred->add_option("--moneyline", "the money lines on offer, American odds")
+        ->type_name("HOME/AWAY")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseMoneyLines(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([given](const std::string& text) {
+            std::string problem;
+            given->moneyline = ParseMoneyLines(text, problem);
+        });
     pred->footer(std::string(kPredictHelp));
     return {
         pred,
-        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]"},
+        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]",
+         "[--price ODDS] [--moneyline HOME/AWAY]", "[--calibration FILE]"},
         [given, spread, home_fav, vis_fav] {
             if ((*spread ? 1 : 0) + (*home_fav ? 1 : 0) + (*vis_fav ? 1 : 0) > 1) {
                 throw UsageError(
@@ -96,7 +147,10 @@ CommandLine DeclarePredict(CLI::App& tool) {
             return PredictCommand({.dat = RatingsPath(given->ratings),
                                    .home = given->home,
                                    .visitor = given->visitor,
-                                   .spread = typed});
+                                   .spread = typed,
+                                   .calibration = CalibrationPath(given->calibration),
+                                   .price = given->price,
+                                   .moneyline = given->moneyline});
         },
         "predict takes HOME VISITOR, and a ratings file other than yours as --ratings FILE"};
 }
