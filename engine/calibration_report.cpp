@@ -247,6 +247,11 @@ std::string ProbabilityReport(const HeldOutProbabilities& h, const Calibration& 
     return out + Wrap(words);
 }
 
+std::string BacktestProbabilities(const BacktestResult&, const BacktestReportStyle& style) {
+    if (!style.calibration || !style.probabilities) return "";
+    return "\n" + ProbabilityReport(*style.probabilities, *style.calibration);
+}
+
 std::string StakeShare(double value) {
     return Signed(100 * value) + "%";
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backtest_report.hpp"
 #include "engine/calibration.hpp"
 
 namespace gt {
@@ -48,6 +49,9 @@ std::optional<HeldOutProbabilities> ScoreHeldOut(const std::vector<CalibrationGa
 
 // The section of the backtest's report, 80 columns.
 std::string ProbabilityReport(const HeldOutProbabilities& h, const Calibration& c);
+
+// The backtest's section of them, when its style carries them: a blank line, then the report.
+std::string BacktestProbabilities(const BacktestResult& result, const BacktestReportStyle& style);
 
 // The chances and values of one game for predict, 80 columns; spread_text is the home team's
 // line as a sportsbook writes it ("-7.5"), empty when there is none.

@@ -344,24 +344,4 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     return result;
 }
 
-std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input) {
-    return ReadToolInput(
-        path, standard_input, kMaxSeasonCsvBytes,
-        "a season or games file is at most " + std::to_string(kMaxSeasonCsvBytes) + " bytes");
-}
-
-std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
-                                                std::ostream& err) {
-    SeasonRead read = SeasonFromCsv(ReadSeasonCsvText(path, standard_input));
-    if (!read.errors.empty()) {
-        PrintCsvFaults(err, path, read.errors, read.header);
-        return std::nullopt;
-    }
-    if (read.games.empty()) {
-        err << path << ": line 2: no games; a season needs at least one\n";
-        return std::nullopt;
-    }
-    return std::move(read.games);
-}
-
 }  // namespace gt

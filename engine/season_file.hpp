@@ -16,7 +16,6 @@ namespace gt {
 // A season or games file is read whole, at most this long: fifty times a season of every
 // Division I game.
 inline constexpr std::size_t kMaxSeasonCsvBytes = std::size_t{8} << 20;
-std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input);
 
 // ---- Numbers as the season file writes them ----
 
@@ -106,10 +105,5 @@ inline constexpr std::string_view kMarketColumns[] = {"spread_open", "total", "t
 // named visitor, visitor_division and visitor_points do for the away ones (FindColumn).
 // A team cannot play itself.
 SeasonRead SeasonFromCsv(std::string_view text);
-
-// Reads and checks a season file (or the standard input); prints the faults to err and returns
-// nothing when there are any. FileError when it cannot be read.
-std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
-                                                std::ostream& err);
 
 }  // namespace gt

@@ -65,38 +65,6 @@ bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err) {
     return true;
 }
 
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
-                                                   std::istream& standard_input,
-                                                   std::ostream& err) {
-    std::vector<SeasonFile> seasons;
-    bool good = true;
-    for (const ToolPath& path : paths) {
-        auto games = ReadSeasonFile(path, standard_input, err);
-        if (!games) {
-            good = false;
-            continue;
-        }
-        auto season = MakeSeason(std::move(*games), path.Shown(), err);
-        if (!season) {
-            good = false;
-            continue;
-        }
-        seasons.push_back(std::move(*season));
-    }
-    if (!good || !OrderSeasons(seasons, err)) return std::nullopt;
-    return seasons;
-}
-
-ModelParams DefaultParams(std::size_t seasons) {
-    ModelParams p;
-    p.carry = kDefaultCarry;
-    if (seasons > 1) {
-        p.ridge = kDefaultRidge;
-        p.cap = kDefaultCap;
-    }
-    return p;
-}
-
 std::optional<SeasonFit> FitSeasons(const std::vector<SeasonFile>& seasons,
                                     const ModelParams& params, std::optional<int> through,
                                     bool cross_validate) {

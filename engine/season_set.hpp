@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ratings/tool_path.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
+#include "ratings/tool_path.hpp"
 
 namespace gt {
 
@@ -41,27 +41,6 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
 
 // Puts seasons in order of their years; two files of the same season are refused.
 bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err);
-
-// Reads season files in any order (one of them may be the standard input); faults go to err
-// with the file and line, and then nothing is returned. FileError when a file cannot be read.
-std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& paths,
-                                                   std::istream& standard_input, std::ostream& err);
-
-// The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
-// cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.
-struct ModelParams {
-    std::optional<double> ridge;
-    double carry = 0;
-    std::optional<double> cap;
-};
-
-// The defaults, chosen by the walk-forward margin error on 2016-2020 alone (see data/README.md).
-inline constexpr double kDefaultRidge = 3;
-inline constexpr double kDefaultCarry = 0.75;
-inline constexpr double kDefaultCap = 55;
-inline constexpr int kTunedFirst = 2016;
-inline constexpr int kTunedLast = 2020;
-ModelParams DefaultParams(std::size_t seasons);
 
 // The fit of the last season, each season before it fitted whole and carried into the next.
 // through (exclusive) cuts the games; seasons with no game before it are left out. Nothing when

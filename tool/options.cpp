@@ -1,7 +1,8 @@
 // The options that several commands of gridtip-ratings take, declared in one place.
 #include "base/message_text.hpp"
 #include "engine/season_file.hpp"
-#include "tool/ratings_tool.hpp"
+#include "tool/calibration_file.hpp"
+#include "tool/command_line.hpp"
 
 namespace gt::cli {
 
@@ -76,6 +77,30 @@ CLI::Option* AddWeek(CLI::App* command, std::optional<WeekChoice>& week) {
         });
 }
 
+void AddPricing(CLI::App* command, std::optional<std::string>& calibration, int& price) {
+    command
+        ->add_option("--calibration", calibration,
+                     "the probabilities' calibration (default: the one shipped)")
+        ->type_name("FILE");
+    command->add_option("--price", "the price of a bet on the spread, American odds (-110)")
+        ->type_name("ODDS")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseAmericanOdds(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([&price](const std::string& text) {
+            std::string problem;
+            price = *ParseAmericanOdds(text, problem);
+        });
+}
+
+std::optional<ToolPath> CalibrationPath(const std::optional<std::string>& file) {
+    return file ? std::optional(ToolPath::CsvInput(*file)) : std::nullopt;
+}
+
 std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
     const std::size_t dash = text.find('-');
     if (dash != 4 || text.size() != 9) return std::nullopt;
@@ -103,6 +128,20 @@ CLI::Option* AddTraining(CLI::App* command, std::string& text) {
 
 std::optional<int> Whole(const std::optional<double>& value) {
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names) {
+    std::vector<ToolPath> paths;
+    for (const std::string& name : names) paths.push_back(ToolPath::CsvInput(name));
+    return paths;
+}
+
+void AddModel(CLI::App* command, ModelGiven& model) {
+    AddNumber(command, "--ridge", model.ridge, kRidgeOption, "the ridge lambda", "L");
+    AddNumber(command, "--carry", model.carry, kCarryOption, "carry-over from season to season",
+              "R");
+    AddNumber(command, "--cap", model.cap, kCapOption, "margins capped at C for fitting (0: none)",
+              "C");
 }
 
 }  // namespace gt::cli
