@@ -115,6 +115,14 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
     return (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] - s.off[away] + s.def[home];
 }
 
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
+    const int home = fit.teams.Find(game.home), away = fit.teams.Find(game.away);
+    if (home < 0 || away < 0) return std::nullopt;
+    const Solution& s = fit.solution;
+    return 2 * s.mu + (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] + s.off[away] -
+           s.def[home];
+}
+
 namespace {
 
 // The centring of a ratings file written from the fit: on the teams it would list.
@@ -140,6 +148,13 @@ Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vect
         t.spread_error += std::fabs(-*g.spread - margin);
         t.winners += (d->winner == Side::Home) == (margin > 0);
         GradedGame out{k, *d, Grade(g, d->bet), model, model + *g.spread, {}, {}};
+        out.model_total = *ModelTotal(fit, g);
+        out.margin = margin;
+        out.points = g.home_points + g.away_points;
+        out.spread = *g.spread;
+        out.spread_open = g.spread_open;
+        out.total = g.total;
+        out.total_open = g.total_open;
         if (d->bet != BetPick::None) {
             t.bets.Add(out.result);
             t.by_rule[d->rule - 1].Add(out.result);

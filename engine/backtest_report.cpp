@@ -7,6 +7,7 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
+#include "engine/market_report.hpp"
 #include "ratings/ratings_csv.hpp"
 
 namespace gt {
@@ -355,7 +356,7 @@ std::span<const BacktestSection> BacktestSections() {
     static constexpr BacktestSection kSections[] = {
         BacktestTitle,        BacktestIntro,        BacktestWeeklyTable, BacktestMarginErrors,
         BacktestSeasonBets,   BacktestTotals,       BacktestRuleLegend,  BacktestEarlyWeeks,
-        BacktestSignificance, BacktestInSampleNote,
+        BacktestSignificance, BacktestInSampleNote, BacktestMarket,
     };
     return kSections;
 }
@@ -462,7 +463,8 @@ std::string BacktestCsv(const BacktestResult& r) {
 }
 
 std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seasons) {
-    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units\n";
+    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units," +
+                      std::string(kMarketBetColumns) + "\n";
     for (std::size_t s = 0; s < r.seasons.size(); ++s) {
         const SeasonResult& season = r.seasons[s];
         if (!season.scored) continue;
@@ -476,11 +478,16 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                                  game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
                                  name, pick == BetPick::Home ? game.home : game.away,
                                  ResultText(result), Fixed(ResultUnits(result), 4)});
+                    out.insert(out.size() - 1, kClosingSpreadBetFields);  // before the LF
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
                     bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
+                MarketBetRows(g, game,
+                              {DateText(game.day), std::to_string(season.year), w.week.Label(),
+                               game.home, game.away},
+                              out);
             }
         }
     }

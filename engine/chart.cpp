@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/market_report.hpp"
+
 namespace gt {
 namespace {
 
@@ -246,14 +248,16 @@ std::string BacktestSvg(const BacktestResult& r) {
     plsstrm(0);
     plsdev("svg");
     plsfile(memory);
-    plspage(0, 0, 1000, 1200, 0, 0);
+    const bool clv = HasClvPanel(r);  // a fourth panel below, as tall as each of the three
+    plspage(0, 0, 1000, clv ? 1600 : 1200, 0, 0);
     Palette();
-    plssub(1, 3);
+    plssub(1, clv ? 4 : 3);
     plinit();
     plschr(0, 0.8);
     UnitsPanel(r);
     GapPanel(r);
     EdgePanel(r);
+    if (clv) ClvPanel(r);
     plend();  // closes the stream too, which leaves the whole text in buffer
     std::string svg(buffer, size);
     std::free(buffer);
