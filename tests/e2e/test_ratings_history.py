@@ -135,17 +135,17 @@ class History(ToolTest):
     def with_market(self, year, name):
         """The season with made-up market columns: every game with a line opens half a point
         towards the visitor (or two points, every third game) and has a total of 50, which
-        opened at 49."""
+        opened at 49. The bundled season's own market columns, after spread, give way to them."""
         with open(season(year), newline="") as f:
             table = list(csv.reader(f))
         head = table[0]
         spread = head.index("spread")
-        rows = [head + ["spread_open", "total", "total_open"]]
+        rows = [head[:spread + 1] + ["spread_open", "total", "total_open"]]
         for i, row in enumerate(table[1:]):
             market = ["", "", ""]
             if row[spread]:
                 market = ["%g" % (float(row[spread]) + (2 if i % 3 == 0 else 0.5)), "50", "49"]
-            rows.append(row + market)
+            rows.append(row[:spread + 1] + market)
         out = io.StringIO()
         csv.writer(out, lineterminator="\n").writerows(rows)
         return self.write(name, out.getvalue())
@@ -179,12 +179,12 @@ class History(ToolTest):
                 self.assertEqual(float(r["clv"]), 1 if r["side"] == "over" else -1, r)
             if r["market"] in ("spread", "total"):
                 self.assertEqual(r["clv"], "", r)
-        # Unchanged by the new columns: the rules' and the edges' rows are those of the files
-        # without them, byte for byte but for the empty columns after them.
+        # Unchanged by the market columns: the rules' and the edges' rows are those of the
+        # bundled files, whose market is their own, byte for byte with the empty columns after.
         plain = self.path("plain.csv")
         self.assertEqual(run("backtest", season(2020), season(2021), "--bets", plain).returncode, 0)
         with open(plain, newline="") as f:
-            before = [r for r in csv.DictReader(f)]
+            before = [r for r in csv.DictReader(f) if r["market"] == "spread"]
         self.assertEqual([r for r in rows if r["market"] == "spread"], before)
         self.assert_panels(svg, png, 4)
 
