@@ -1,6 +1,6 @@
-// backtest and tune as the program runs them: a rating that does not fit in 16 bits ends them
-// as it ends fit, nothing written; seasons without a line or a gradable training week are said
-// to be so; and the margin cap given reaches the report.
+// backtest and tune as the program runs them: a score no game has is refused, and a rating that
+// does not fit in 16 bits ends them as it ends fit, nothing written; seasons without a line or a
+// gradable training week are said to be so; and the margin cap given reaches the report.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -28,14 +28,42 @@ const std::string kStart = std::string(kHeader) +
                            "2024-09-07,1,regular,0,Z,fbs,W,fbs,24,17,-3\n"
                            "2024-09-14,2,regular,0,Y,fbs,X,fbs,24,17,-3\n"
                            "2024-09-14,2,regular,0,W,fbs,Z,fbs,24,17,-3\n";
-const std::string kNext = std::string(kHeader) +
-                          "2025-09-06,1,regular,0,X,fbs,Y,fbs,0,70,3\n"
-                          "2025-09-06,1,regular,0,Z,fbs,W,fbs,21,17,-3\n"
-                          "2025-09-13,2,regular,0,X,fbs,Y,fbs,10,14,3\n"
-                          "2025-09-13,2,regular,0,W,fbs,Z,fbs,20,17,-3\n";
+std::string Next(int big_score) {
+    return std::string(kHeader) + "2025-09-06,1,regular,0,X,fbs,Y,fbs,0," +
+           std::to_string(big_score) +
+           ",3\n"
+           "2025-09-06,1,regular,0,Z,fbs,W,fbs,21,17,-3\n"
+           "2025-09-13,2,regular,0,X,fbs,Y,fbs,10,14,3\n"
+           "2025-09-13,2,regular,0,W,fbs,Z,fbs,20,17,-3\n";
+}
 
 ToolPath Csv(const std::string& name) {
     return ToolPath::CsvInput(name);
+}
+
+// A score no game has is refused where the file is read, before any fit.
+TEST(BacktestCommand, ABigScoreEndsBacktestAndTuneAsItEndsFit) {
+    ToolDir dir;
+    Spit(dir / "s2024.csv", kStart);
+    Spit(dir / "s2025.csv", Next(999999));
+    const std::vector<ToolPath> seasons = {Csv(dir / "s2024.csv"), Csv(dir / "s2025.csv")};
+    const std::vector<ToolCommand> commands = {
+        BacktestCommand({.seasons = seasons,
+                         .bets = ToolPath::CsvOutput(dir / "bets.csv"),
+                         .svg = ToolPath::CsvOutput(dir / "b.svg")}),
+        BacktestCommand({.seasons = seasons, .csv = true}),
+        TuneCommand({.seasons = seasons, .first = 2025, .last = 2025, .threads = 2}),
+    };
+    for (const ToolCommand& command : commands) {
+        const Ran ran = RunCommand(command);
+        EXPECT_EQ(ran.status, 1) << command.name;
+        EXPECT_EQ(ran.out, "") << command.name;
+        EXPECT_NE(
+            ran.err.find("s2025.csv: line 2, field 10 (away_points): \"999999\" is above 300"),
+            std::string::npos)
+            << command.name << ": " << ran.err;
+    }
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"s2024.csv", "s2025.csv"}));
 }
 
 // Scores within the season file's bounds can still make a rating beyond 16 bits: a chain of
@@ -112,7 +140,7 @@ TEST(BacktestCommand, SeasonsWithNothingToGradeSaySo) {
 TEST(BacktestCommand, TheMarginCapGivenReachesTheReport) {
     ToolDir dir;
     Spit(dir / "s2024.csv", kStart);
-    Spit(dir / "s2025.csv", kNext);
+    Spit(dir / "s2025.csv", Next(70));
     const std::vector<ToolPath> seasons = {Csv(dir / "s2024.csv"), Csv(dir / "s2025.csv")};
     const Ran capped = RunCommand(BacktestCommand({.seasons = seasons, .from_week = 2}));
     BacktestCommandOptions uncapped_options{.seasons = seasons, .from_week = 2};
