@@ -138,14 +138,21 @@ class History(ToolTest):
         opened at 49."""
         with open(season(year), newline="") as f:
             table = list(csv.reader(f))
-        head = table[0]
+        head = list(table[0])
         spread = head.index("spread")
-        rows = [head + ["spread_open", "total", "total_open"]]
+        # In place of the file's own market columns, where it has them.
+        names = ["spread_open", "total", "total_open"]
+        head += [name for name in names if name not in head]
+        at = [head.index(name) for name in names]
+        rows = [head]
         for i, row in enumerate(table[1:]):
+            row = row + [""] * (len(head) - len(row))
             market = ["", "", ""]
             if row[spread]:
                 market = ["%g" % (float(row[spread]) + (2 if i % 3 == 0 else 0.5)), "50", "49"]
-            rows.append(row + market)
+            for column, value in zip(at, market):
+                row[column] = value
+            rows.append(row)
         out = io.StringIO()
         csv.writer(out, lineterminator="\n").writerows(rows)
         return self.write(name, out.getvalue())
