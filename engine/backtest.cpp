@@ -174,13 +174,36 @@ Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vect
     return t;
 }
 
-SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const ModelParams& params,
+// The carried ratings with every team of the season that is new to the data added at its
+// division's mean: a fit before such a team's first game then knows it, and predicts that game
+// from the mean as the fit's ridge would pull it there. Its fitted ratings are unchanged, since
+// that mean is already its target.
+Carried WithNewTeams(const Carried& carried, const std::vector<Game>& season) {
+    Carried seeded = carried;
+    const auto add = [&](const std::string& name, Division division) {
+        const auto& mean = seeded.division_mean[division == Division::Fbs ? 0 : 1];
+        if (!mean || seeded.index.contains(name)) return;
+        seeded.index.emplace(name, static_cast<int>(seeded.teams.size()));
+        seeded.teams.push_back({name, division, mean->first, mean->second});
+    };
+    for (const Game& g : season) {
+        add(g.home, g.home_division);
+        add(g.away, g.away_division);
+    }
+    return seeded;
+}
+
+SeasonResult RunSeason(const SeasonFile& file, const Carried* given, const ModelParams& params,
                        int from_week, std::optional<SeasonFit>& whole) {
     const std::vector<Game>& season = file.games;
     SeasonResult result;
     result.year = file.year;
     result.name = file.name;
-    result.carried = carried != nullptr;
+    result.carried = given != nullptr;
+    for (const Game& g : season) result.lined += g.spread.has_value();
+    const std::optional<Carried> seeded =
+        given ? std::optional(WithNewTeams(*given, season)) : std::nullopt;
+    const Carried* carried = seeded ? &*seeded : nullptr;
     FitOptions all{params.ridge, std::nullopt, params.cap, false};
     all.keep_games = false;
     whole = FitSeason(season, all, carried);

@@ -124,6 +124,7 @@ struct SeasonResult {
     std::string name;
     bool carried = false;  // started from the season before
     bool scored = true;    // false for the first of several: it only starts the carry-over
+    int lined = 0;         // games with a closing spread
     std::vector<WeekResult> weeks;
     Tally early, season;  // walk-forward: weeks before from_week, and from it on
     Tally early_in_sample, in_sample;
