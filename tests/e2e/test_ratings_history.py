@@ -186,12 +186,12 @@ class History(ToolTest):
                 self.assertEqual(float(r["clv"]), 1 if r["side"] == "over" else -1, r)
             if r["market"] in ("spread", "total"):
                 self.assertEqual(r["clv"], "", r)
-        # Unchanged by the new columns: the rules' and the edges' rows are those of the files
-        # without them, byte for byte but for the empty columns after them.
+        # Unchanged by the market's lines: the rules' and the edges' rows are those of the files
+        # as they are, the columns after them empty.
         plain = self.path("plain.csv")
         self.assertEqual(run("backtest", season(2020), season(2021), "--bets", plain).returncode, 0)
         with open(plain, newline="") as f:
-            before = [r for r in csv.DictReader(f)]
+            before = [r for r in csv.DictReader(f) if r["market"] == "spread"]
         self.assertEqual([r for r in rows if r["market"] == "spread"], before)
         self.assert_panels(svg, png, 4)
 
