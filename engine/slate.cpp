@@ -13,9 +13,24 @@
 namespace gt {
 namespace {
 
-enum Column { kHome, kAway, kSpread, kWeek, kType, kDate, kHomePoints, kAwayPoints, kColumns };
+enum Column {
+    kHome,
+    kAway,
+    kSpread,
+    kWeek,
+    kType,
+    kDate,
+    kHomePoints,
+    kAwayPoints,
+    kNeutral,
+    kSpreadOpen,
+    kHomeMoneyline,
+    kAwayMoneyline,
+    kColumns
+};
 constexpr std::string_view kColumnNames[kColumns] = {
-    "home", "away", "spread", "week", "season_type", "date", "home_points", "away_points"};
+    "home",        "away",        "spread",  "week",        "season_type",    "date",
+    "home_points", "away_points", "neutral", "spread_open", "home_moneyline", "away_moneyline"};
 
 std::optional<int> ParsePoints(std::string_view text) {
     if (text.empty() || text.size() > 4) return std::nullopt;
@@ -84,6 +99,28 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
     };
     const auto is_type = [&](const CsvTableRow& row, std::string_view type) {
         return EqualIgnoringCase(field(row, kType), type);
+    };
+    // The columns the chances use, each read where the file has it.
+    const auto ReadMarket = [&](const CsvTableRow& row, SlateGame& g, const auto& fail) {
+        std::string problem;
+        if (col[kNeutral]) {
+            const std::string& text = field(row, kNeutral);
+            if (text == "1" || EqualIgnoringCase(text, "true")) {
+                g.neutral = true;
+            } else if (!text.empty() && text != "0" && !EqualIgnoringCase(text, "false")) {
+                fail(kNeutral, QuoteForMessage(text) + " is not 0 or 1");
+            }
+        }
+        if (col[kSpreadOpen] && !field(row, kSpreadOpen).empty()) {
+            g.spread_open = ParseSpread(field(row, kSpreadOpen), problem);
+            if (!g.spread_open) fail(kSpreadOpen, problem);
+        }
+        for (const auto& [c, price] : {std::pair{kHomeMoneyline, &g.home_moneyline},
+                                       std::pair{kAwayMoneyline, &g.away_moneyline}}) {
+            if (!col[c] || field(row, c).empty()) continue;
+            *price = ParseMoneyLine(field(row, c), problem);
+            if (!*price) fail(c, problem);
+        }
     };
 
     // The postseason's weeks count from its first game, as the backtest counts them; and every
@@ -165,6 +202,7 @@ Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_
             g.spread = ParseSpread(text, problem);
             if (!g.spread) fail(kSpread, problem);
         }
+        ReadMarket(row, g, fail);
         if (scored) {
             const std::string& h = field(row, kHomePoints);
             const std::string& a = field(row, kAwayPoints);

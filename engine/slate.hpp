@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ratings/ratings_csv.hpp"
-#include "ratings/team_record.hpp"
 #include "engine/matchup.hpp"
 #include "engine/weeks.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "ratings/team_record.hpp"
 
 namespace gt {
 
@@ -32,6 +32,12 @@ struct SlateGame {
     // The predicted margin against the spread, from the home side: margin + spread. Positive
     // when the ratings like the home team better than the line does.
     double edge = 0;
+    // Where the file has them: a neutral site (neutral 1), the opening spread (from the home
+    // side) and the money lines, American odds.
+    bool neutral = false;
+    std::optional<double> spread_open;
+    std::optional<int> home_moneyline;
+    std::optional<int> away_moneyline;
     // The score, when the file has home_points and away_points and the game has been played.
     std::optional<int> home_points;
     std::optional<int> away_points;
@@ -68,10 +74,20 @@ struct Slate {
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,
                  const SlateChoice& choice);
 
+struct Calibration;
+// The chances and values shown beside the picks, when there is a calibration: each team's chance
+// to win and to cover, the push, and the value of a bet at the price of a spread bet (American
+// odds), on the money lines and at the opening spread where the file has them.
+struct SlatePricing {
+    const Calibration* calibration = nullptr;
+    int price = -110;
+};
+
 // 80 columns, with a key to the rule numbers; and the same rows as CSV, with the score and the
-// bet's result where the game has been played.
-std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only);
-std::string SlateCsv(const Slate& slate, bool bets_only);
+// bet's result where the game has been played, and the chances' columns when priced.
+std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only,
+                       const SlatePricing& pricing = {});
+std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pricing = {});
 // The skipped games and their teams in one block: how many, then each team of the file that
 // ratings (the ratings file's name, as shown) lacks, with its games and the nearest name.
 std::string UnknownTeamsReport(const Slate& slate, const std::string& ratings);
