@@ -311,7 +311,7 @@ CalibrationRead CalibrationFromCsv(std::string_view text) {
     CsvTable table = ReadCsvTable(text);
     read.header = table.header;
     read.errors = std::move(table.errors);
-    const auto columns = FindColumns(read.header, kColumns, read.errors);
+    const auto columns = ReadColumns(read.header, kColumns, read.errors);
     if (!columns) return read;
     Calibration c;
     double first = 0, last = 0;

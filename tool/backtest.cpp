@@ -42,13 +42,14 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     RefuseStandardOutput(options.calibration, "--calibration", "the calibration");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     BacktestOptions run;
     run.from_week = options.from_week.value_or(kDefaultFromWeek);
     run.params = ParamsOf(options.model, seasons->size());
     // Only the defaults were chosen without the later seasons.
     const bool defaults = !options.model.ridge && !options.model.carry && !options.model.cap;
     if (defaults && seasons->size() > 1) run.held_out_from = kTunedLast + 1;
-    const BacktestResult result = RunBacktest(*seasons, run);
+    const BacktestResult result = WithRatingsInRange([&] { return RunBacktest(*seasons, run); });
     const auto [first, last] = options.train.value_or(std::pair{kTunedFirst, kTunedLast});
     const std::vector<CalibrationGame> games = CalibrationGames(result, *seasons);
     const std::optional<Calibration> calibration = FitCalibration(games, first, last);

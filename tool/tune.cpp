@@ -9,6 +9,7 @@
 
 #include "base/message_text.hpp"
 #include "engine/backtest.hpp"
+#include "engine/tune_report.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 #include "tool/season_read.hpp"
@@ -19,6 +20,7 @@ namespace {
 int Tune(const TuneCommandOptions& options, ToolContext& context) {
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     int in_range = 0;
     for (const SeasonFile& s : *seasons)
         in_range += s.year >= options.first && s.year <= options.last;
@@ -27,8 +29,11 @@ int Tune(const TuneCommandOptions& options, ToolContext& context) {
                          std::to_string(options.first) + "-" + std::to_string(options.last));
     }
     const int from_week = options.from_week.value_or(kDefaultFromWeek);
-    const TuneResult result =
-        Tune(*seasons, options.first, options.last, DefaultGrid(), from_week, options.threads);
+    const TuneResult result = WithRatingsInRange([&] {
+        return Tune(*seasons, options.first, options.last, DefaultGrid(), from_week,
+                    options.threads);
+    });
+    if (const auto why = NothingToChooseOn(result, *seasons, from_week)) throw ToolFailure(*why);
     context.out << (options.csv ? TuneCsv(result) : TuneReport(result, from_week));
     return 0;
 }
