@@ -40,7 +40,9 @@ ToolPath Csv(const std::string& name) {
     return ToolPath::CsvInput(name);
 }
 
-TEST(BacktestCommand, ARatingThatDoesNotFitIn16BitsEndsBacktestAndTuneAsItEndsFit) {
+// A score no game has is refused where the file is read, so a rating that does not fit in 16 bits
+// can no longer be reached from a season file; the engine's own tests hold the overflow itself.
+TEST(BacktestCommand, ABigScoreEndsBacktestAndTuneAsItEndsFit) {
     ToolDir dir;
     Spit(dir / "s2024.csv", kStart);
     Spit(dir / "s2025.csv", Next(999999));
@@ -56,8 +58,10 @@ TEST(BacktestCommand, ARatingThatDoesNotFitIn16BitsEndsBacktestAndTuneAsItEndsFi
         const Ran ran = RunCommand(command);
         EXPECT_EQ(ran.status, 1) << command.name;
         EXPECT_EQ(ran.out, "") << command.name;
-        EXPECT_EQ(ran.err, "gridtip-ratings: a rating does not fit in 16 bits (Overflow)\n")
-            << command.name;
+        EXPECT_NE(
+            ran.err.find("s2025.csv: line 2, field 10 (away_points): \"999999\" is above 300"),
+            std::string::npos)
+            << command.name << ": " << ran.err;
     }
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"s2024.csv", "s2025.csv"}));
 }
