@@ -20,7 +20,6 @@ CalibrationLoad LoadCalibration(ToolContext& context, const std::optional<ToolPa
     std::optional<ToolPath> path = given;
     if (!path && context.shipped_calibration) path = context.shipped_calibration();
     if (!path) return load;
-    load.name = path->BaseNameForMessage();
     const CalibrationRead read = CalibrationFromCsv(ReadToolInput(
         *path, context.in, kMaxCalibrationBytes,
         "a calibration file is at most " + std::to_string(kMaxCalibrationBytes) + " bytes"));
