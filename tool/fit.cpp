@@ -29,6 +29,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
     std::ostream& err = context.err;
     const auto seasons = ReadSeasons(options.seasons, context.in, err);
     if (!seasons) return 1;
+    err << SkippedToPlayNote(*seasons);
     const ToolPath dat = ResolvePath(context, options.dat);
     // Without -o the ratings file is the user's own, and what it held is kept beside it.
     std::optional<ToolPath> backup;
