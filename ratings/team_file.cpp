@@ -223,8 +223,8 @@ std::int32_t TeamFileLength() {
 void ReadTeam(std::int32_t n) {
     CheckRecordNumber(n);
     TeamRecordBytes bytes{};  // what lies beyond the end stays zero
-    if (ReadFully(CurrentFileSystem(), g_team_file.fd, bytes.data(), bytes.size(), RecordOffset(n)) <
-        0) {
+    if (ReadFully(CurrentFileSystem(), g_team_file.fd, bytes.data(), bytes.size(),
+                  RecordOffset(n)) < 0) {
         RaiseErrno(errno);
     }
     TeamBuffer() = UnpackTeam(bytes);
