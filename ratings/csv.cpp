@@ -110,6 +110,10 @@ bool CsvReader::AtLineEnd(std::size_t p) const {
     return p < n && (text_[p] == '\n' || (text_[p] == '\r' && p + 1 < n && text_[p + 1] == '\n'));
 }
 
+bool CsvReader::LoneCarriageReturn(std::size_t p) const {
+    return p < text_.size() && text_[p] == '\r' && !AtLineEnd(p);
+}
+
 void CsvReader::SkipRestOfLine() {
     const std::size_t nl = text_.find('\n', pos_);
     pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
@@ -162,6 +166,11 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
                                      "the quote that opens this field is never closed"};
                 return row;
             }
+            if (LoneCarriageReturn(pos_)) {
+                row.fault = CsvError{line_, field_no, std::string(kLoneCarriageReturn)};
+                SkipRestOfLine();
+                return row;
+            }
             if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
                 row.fault = CsvError{line_, field_no,
                                      "text after the closing quote (a quote inside a quoted "
@@ -171,7 +180,15 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
             }
         } else {
             std::size_t end = pos_;
-            while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end)) ++end;
+            while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end) &&
+                   !LoneCarriageReturn(end)) {
+                ++end;
+            }
+            if (LoneCarriageReturn(end)) {
+                row.fault = CsvError{line_, field_no, std::string(kLoneCarriageReturn)};
+                SkipRestOfLine();
+                return row;
+            }
             if (end < n && text_[end] == '"') {
                 row.fault = CsvError{line_, field_no,
                                      "a quote in a field that does not begin with one (enclose "
