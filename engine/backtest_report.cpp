@@ -5,8 +5,8 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "engine/backtest.hpp"
+#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 namespace {
@@ -360,7 +360,7 @@ std::string BacktestCsv(const BacktestResult& r) {
         f.push_back(CsvNumber(t.ScreenMae(), 2));
         f.push_back(CsvNumber(t.LineMae(), 2));
         f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
-        out += CsvLine(f);
+        out += SpreadsheetLine(f);
     };
     const std::string early = "weeks before " + std::to_string(r.options.from_week);
     for (const SeasonResult& s : r.seasons) {
@@ -399,11 +399,11 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    out +=
-                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
-                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
-                                 name, pick == BetPick::Home ? game.home : game.away,
-                                 ResultText(result), Fixed(ResultUnits(result), 4)});
+                    out += SpreadsheetLine({DateText(game.day), std::to_string(season.year),
+                                            w.week.Label(), game.home, game.away, game.spread_text,
+                                            Fixed(g.model_margin, 2), name,
+                                            pick == BetPick::Home ? game.home : game.away,
+                                            ResultText(result), Fixed(ResultUnits(result), 4)});
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {

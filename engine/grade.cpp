@@ -247,10 +247,10 @@ std::string GradeReport(const PicksGraded& graded) {
 std::string GradeCsv(const PicksGraded& graded) {
     std::string out = "line,season,week,date,home,away,spread,side,result,units\n";
     for (const GradedPick& p : graded.picks) {
-        out += CsvLine({std::to_string(p.line), p.open ? "" : std::to_string(p.season), p.week,
-                        p.open ? "" : DateText(p.day), p.home, p.away, p.spread_text, p.side,
-                        p.open ? "open" : ResultText(p.result),
-                        p.open ? "" : Fixed(ResultUnits(p.result), 4)});
+        out += SpreadsheetLine({std::to_string(p.line), p.open ? "" : std::to_string(p.season),
+                                p.week, p.open ? "" : DateText(p.day), p.home, p.away,
+                                p.spread_text, p.side, p.open ? "open" : ResultText(p.result),
+                                p.open ? "" : Fixed(ResultUnits(p.result), 4)});
     }
     return out;
 }

@@ -81,7 +81,7 @@ std::string SlateCsv(const Slate& slate, bool bets_only) {
     for (const SlateGame& g : slate.games) {
         if (!Shown(g, bets_only)) continue;
         const auto result = g.BetResult();
-        out += CsvLine({
+        out += SpreadsheetLine({
             std::to_string(g.line),
             g.away + " at " + g.home,
             g.home,

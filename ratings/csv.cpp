@@ -53,12 +53,12 @@ std::string SpreadsheetField(std::string_view text) {
 namespace {
 
 template <typename Fields>
-std::string JoinedCsvLine(const Fields& fields) {
+std::string JoinedCsvLine(const Fields& fields, bool spreadsheet) {
     std::string out;
     bool first = true;
     for (const std::string_view field : fields) {
         if (!std::exchange(first, false)) out.push_back(',');
-        out += CsvField(field);
+        out += spreadsheet ? SpreadsheetField(field) : CsvField(field);
     }
     out.push_back('\n');
     return out;
@@ -67,11 +67,19 @@ std::string JoinedCsvLine(const Fields& fields) {
 }  // namespace
 
 std::string CsvLine(std::initializer_list<std::string_view> fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
+}
+
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields) {
+    return JoinedCsvLine(fields, true);
+}
+
+std::string SpreadsheetLine(const std::vector<std::string>& fields) {
+    return JoinedCsvLine(fields, true);
 }
 
 std::string DescribeCsvError(const CsvError& error, const std::vector<std::string>& columns) {

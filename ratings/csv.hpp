@@ -40,6 +40,9 @@ std::string SpreadsheetField(std::string_view text);
 // A row as CSV writes it: each field as CsvField writes it, separated by commas, ended by LF.
 std::string CsvLine(std::initializer_list<std::string_view> fields);
 std::string CsvLine(const std::vector<std::string>& fields);
+// The same for a spreadsheet: each field as SpreadsheetField writes it.
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields);
+std::string SpreadsheetLine(const std::vector<std::string>& fields);
 
 // A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
 // whole) and what is wrong.

@@ -280,7 +280,7 @@ TEST(SourceImport, TheMarketColumnsAreMediansOverTheBooksWithoutTheOpenersInErro
     // One book's price comes back as it was, for every price the exports hold.
     for (const int price : {-100000, -50000, -10000, -1225, -142, -110, -105, -101, 100, 101, 105,
                             110, 142, 1225, 5000}) {
-        EXPECT_EQ(MedianMoneylineText({price}), std::to_string(price == -100 ? 100 : price));
+        EXPECT_EQ(MedianMoneylineText({price}), std::to_string(price));
     }
 }
 
@@ -348,6 +348,24 @@ TEST(SourceImport, BadInputIsReportedWithItsFileLineAndField) {
          "control character"},
         {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Alpha,SEC,14,", 2, 11,
          "cannot play itself"},
+        // A name a spreadsheet would run as a formula.
+        {'g', 1,
+         "1,2025,1,regular,2025-08-30,False,True,\"=HYPERLINK(\"\"x\"\")\",SEC,21,Beta,SEC,14,", 2,
+         8, "begins with =, +, - or @, which a spreadsheet takes for a formula"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,+Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,-Alpha,SEC,21,Beta,SEC,14,", 2, 8,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,@Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,\"\rBeta\",SEC,14,", 2, 11,
+         "control character"},
+        {'g', 0,
+         "game_id,season,week,season_type,start_date,neutral_site,conference_game,home_team,"
+         "home_conference,home_points,away_team,away_conference,away_points,HOME_TEAM",
+         1, 14, "the column \"HOME_TEAM\" is also field 8; a header names each column once"},
+        {'l', 0, "game_id,season,week,home_team,spread,provider,spread", 1, 7,
+         "the column \"spread\" is also field 5"},
         {'l', 1, "1,2024,1,Alpha,Beta,A,-3", 2, 2,
          "\"2024\" is not the season of the games file (2025)"},
         {'l', 1, "1,2025,1,Alpha,Beta,A,-3.1415", 2, 7, "is not a spread"},

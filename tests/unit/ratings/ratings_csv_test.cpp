@@ -848,3 +848,39 @@ TEST(Csv, LineEndsAreLfOrCrLfAndACarriageReturnAloneIsAFault) {
 
 }  // namespace
 }  // namespace gt
+
+namespace gt {
+namespace {
+
+// The guard of a CSV made for spreadsheets: a text that a spreadsheet would run as a formula gets
+// a leading ', a number and every other text stay as CsvField writes them.
+TEST(Csv, ASpreadsheetFieldNeverBeginsAsAFormula) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+Beta", "'+Beta"},
+        {"-Alpha", "'-Alpha"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rCr", "\"'\rCr\""},
+        {"-", "'-"},
+        {"-3+4", "'-3+4"},
+        {"-3.5", "-3.5"},
+        {"+2", "+2"},
+        {"0.25", "0.25"},
+        {"Texas A&M", "Texas A&M"},
+        {"a=b", "a=b"},
+        {"", ""},
+        {"Alpha, North", "\"Alpha, North\""},
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(SpreadsheetField(text), written) << text;
+    }
+    EXPECT_TRUE(BeginsLikeAFormula("-3.5"));  // a number, which SpreadsheetField leaves alone
+    EXPECT_FALSE(BeginsLikeAFormula("Army"));
+    EXPECT_EQ(SpreadsheetLine({"=1+1", "-7", "Navy"}), "'=1+1,-7,Navy\n");
+    // What is read back keeps every byte.
+    EXPECT_EQ(CsvLine({"=1+1", "-7", "Navy"}), "=1+1,-7,Navy\n");
+}
+
+}  // namespace
+}  // namespace gt
