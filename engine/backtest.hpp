@@ -154,13 +154,4 @@ BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const Backtes
 // One season alone, the ridge chosen each week by cross-validation.
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week);
 
-// For people, 80 columns; the same rows as CSV; every graded bet as CSV.
-// unicode: the chart in block characters, else in ASCII.
-std::string BacktestReport(const BacktestResult& result, bool unicode = true);
-std::string BacktestCsv(const BacktestResult& result);
-std::string BetsCsv(const BacktestResult& result, const std::vector<SeasonFile>& seasons);
-
-// Cumulative units of the rules' bets by week, one character a week, on a common scale.
-std::string UnitsChart(const SeasonResult& season, double low, double high, bool unicode);
-
 }  // namespace gt

@@ -6,9 +6,9 @@
 
 #include "base/cp437.hpp"
 #include "base/numconv.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "engine/matchup.hpp"
 #include "engine/parallel.hpp"
+#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 
@@ -371,6 +371,16 @@ FitQuality MeasureFit(const SeasonFit& fit, const WrittenRatings& written) {
         q.written_winners = winners / n;
     }
     return q;
+}
+
+ModelParams DefaultParams(std::size_t seasons) {
+    ModelParams p;
+    p.carry = kDefaultCarry;
+    if (seasons > 1) {
+        p.ridge = kDefaultRidge;
+        p.cap = kDefaultCap;
+    }
+    return p;
 }
 
 }  // namespace gt

@@ -80,16 +80,6 @@ bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err) {
     return true;
 }
 
-ModelParams DefaultParams(std::size_t seasons) {
-    ModelParams p;
-    p.carry = kDefaultCarry;
-    if (seasons > 1) {
-        p.ridge = kDefaultRidge;
-        p.cap = kDefaultCap;
-    }
-    return p;
-}
-
 std::optional<SeasonFit> FitSeasons(const std::vector<SeasonFile>& seasons,
                                     const ModelParams& params, std::optional<int> through,
                                     bool cross_validate) {

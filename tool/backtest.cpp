@@ -7,6 +7,7 @@
 #include <clocale>
 #include <ostream>
 
+#include "engine/backtest_report.hpp"
 #include "engine/chart.hpp"
 #include "engine/season_set.hpp"
 #include "tool/command_line.hpp"

@@ -58,7 +58,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
             return RatingsToWrite(*fit, order ? &*order : nullptr);
         } catch (const RuntimeError& e) {
             throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + "); " +
-                              dat.Shown() + " was not changed");
+                              dat.TextForMessage() + " was not changed");
         }
     }();
     if (written.records.empty()) {
@@ -79,8 +79,8 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
                      {.before = options.before,
                       .params = params,
                       .ridge_given = options.model.ridge.has_value(),
-                      .written_to = dat.Shown(),
-                      .kept_in = backup ? std::optional(backup->Shown()) : std::nullopt});
+                      .written_to = dat.TextForMessage(),
+                      .kept_in = backup ? std::optional(backup->TextForMessage()) : std::nullopt});
     return 0;
 }
 

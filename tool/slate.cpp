@@ -14,7 +14,7 @@ namespace gt {
 namespace {
 
 std::string Title(const SlateCommandOptions& options) {
-    std::string title = options.games.ShownBaseName();
+    std::string title = options.games.BaseNameForMessage();
     const SlateChoice& c = options.choice;
     if (c.week) {
         title += (c.week->postseason ? ", postseason week " : ", regular-season week ") +
@@ -39,7 +39,7 @@ int PrintSlate(const SlateCommandOptions& options, ToolContext& context) {
                                 : SlateSheet(slate, Title(options), options.bets_only));
     if (slate.skipped > 0) {
         context.err << kToolPrefix << options.games << ": "
-                    << UnknownTeamsReport(slate, dat.Shown());
+                    << UnknownTeamsReport(slate, dat.TextForMessage());
     }
     if (!slate.errors.empty()) {
         context.err << kToolPrefix << Counted(slate.errors.size(), "fault") << " in "

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backtest_report.hpp"
 #include "engine/season_file.hpp"
 
 namespace gt {

@@ -562,7 +562,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
         ASSERT_EQ(::read(started[0], &byte, 1), 1) << which;
         ::close(started[0]);
 
-        const auto newFileInPlace = [&] {
+        const auto new_file_in_place = [&] {
             struct stat st {};
             return dir.Names().size() == 1 && ::stat(dat.c_str(), &st) == 0 &&
                    static_cast<std::size_t>(st.st_size) == after.size();
@@ -572,7 +572,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
             stopped = StopWhen(pid, [&] { return dir.Names().size() == 2; });
             EXPECT_TRUE(stopped) << "never saw the temporary file";
         } else if (when == When::BetweenReplaces) {
-            stopped = StopWhen(pid, newFileInPlace);
+            stopped = StopWhen(pid, new_file_in_place);
             EXPECT_TRUE(stopped) << "never saw the new file in place alone";
         }
         ::kill(pid, SIGTERM);
