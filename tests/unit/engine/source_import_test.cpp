@@ -110,6 +110,32 @@ TEST(SourceImport, KeepsDivisionOneGamesWithTheirScoresInDateAndIdOrder) {
     EXPECT_EQ(back.games[1].spread, -20.75);
 }
 
+// A game with one score is neither a result nor a game still to play: never kept, with
+// --upcoming or without, and counted as unscored.
+TEST(SourceImport, AGameWithOneScoreIsNeverKept) {
+    const std::string games = std::string(kGamesHeader) +
+                              "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Beta,SEC,14,\n"
+                              "2,2025,2,regular,2025-09-06,False,True,Alpha,SEC,,Beta,SEC,,\n"
+                              "3,2025,2,regular,2025-09-06,False,True,Gamma,SEC,10,Delta,SEC,,\n"
+                              "4,2025,2,regular,2025-09-06,False,True,Delta,SEC,,Gamma,SEC,3.0,\n";
+    const std::string lines = std::string(kLinesHeader) + "1,2025,1,Alpha,Beta,A,-3\n";
+    struct Case {
+        bool upcoming;
+        std::size_t kept, to_play, unscored;
+    };
+    for (const Case& k : {Case{false, 1, 0, 3}, Case{true, 2, 1, 2}}) {
+        const SourceConversion c = Convert(games, lines, k.upcoming);
+        ASSERT_TRUE(c.Good()) << k.upcoming;
+        EXPECT_EQ(c.games.size(), k.kept) << k.upcoming;
+        EXPECT_EQ(c.to_play, k.to_play) << k.upcoming;
+        EXPECT_EQ(c.unplayed, k.unscored) << k.upcoming;
+        for (const SourceGame& g : c.games) {
+            EXPECT_EQ(g.home_points.has_value(), g.away_points.has_value()) << g.game_id;
+            EXPECT_TRUE(g.game_id == 1 || g.game_id == 2) << g.game_id;
+        }
+    }
+}
+
 TEST(SourceImport, NeutralSiteAndNamesThatNeedQuoting) {
     struct Case {
         std::string_view neutral;
