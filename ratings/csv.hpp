@@ -76,6 +76,8 @@ struct CsvRow {
     std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
 };
 
+inline constexpr std::string_view kUnclosedQuote =
+    "the quote that opens this field is never closed";
 // The fault of a carriage return outside quotes that no line feed follows.
 inline constexpr std::string_view kLoneCarriageReturn =
     "a carriage return without a line feed; lines end in LF or CR LF (save the file with those)";
@@ -99,6 +101,10 @@ class CsvReader {
     // it would otherwise run together unnoticed.
     bool LoneCarriageReturn(std::size_t p) const;
     void SkipRestOfLine();
+    CsvError FaultHere(std::size_t field_no, std::string_view message);
+    // One field from where reading stands, kept in field when keep; a fault ends the row.
+    std::optional<CsvError> ReadQuoted(std::string& field, bool keep, std::size_t field_no);
+    std::optional<CsvError> ReadPlain(std::string& field, bool keep, std::size_t field_no);
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
