@@ -344,6 +344,29 @@ class SeasonCommands(ToolTest):
                 self.assertIn(message, result.stderr)
                 self.assertEqual(result.stdout, b"")
 
+    def test_season_files_without_the_market_columns_work_in_every_command(self):
+        """The files that earlier versions wrote, with no column after spread, read as the
+        files of today do: fit gives the same ratings, and each command takes them."""
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")
+        self.assertEqual(rows[0].split(b",")[11:], [b"spread_open", b"total", b"total_open",
+                                                    b"home_moneyline", b"away_moneyline"])
+        old = self.write("old.csv", b"\n".join(b",".join(r.split(b",")[:11]) for r in rows))
+        new = self.path("weeks.csv")
+        fits = []
+        for season in (old, new):
+            out = self.path(os.path.basename(season) + ".DAT")
+            result = run("fit", season, "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            fits.append(read(out))
+        self.assertEqual(fits[0], fits[1])
+        for args in (["backtest", old, "--from-week", "5"], ["slate", old, "--week", "6",
+                                                              "--ratings", BUNDLED],
+                     ["tune", old, "--train", "2025-2025", "--from-week", "5", "--threads", "2"]):
+            with self.subTest(command=args[0]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotEqual(result.stdout, b"")
+
     def test_season_files_are_read_within_bounds(self):
         header = b"date,week\n"
         last = b"x,y\n"
