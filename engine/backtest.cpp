@@ -115,6 +115,14 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
     return (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] - s.off[away] + s.def[home];
 }
 
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
+    const int home = fit.teams.Find(game.home), away = fit.teams.Find(game.away);
+    if (home < 0 || away < 0) return std::nullopt;
+    const Solution& s = fit.solution;
+    return 2 * s.mu + (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] + s.off[away] -
+           s.def[home];
+}
+
 namespace {
 
 // The centring of a ratings file written from the fit: on the teams it would list.
@@ -140,6 +148,13 @@ Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vect
         t.spread_error += std::fabs(-*g.spread - margin);
         t.winners += (d->winner == Side::Home) == (margin > 0);
         GradedGame out{k, *d, Grade(g, d->bet), model, model + *g.spread, {}, {}};
+        out.model_total = *ModelTotal(fit, g);
+        out.margin = margin;
+        out.points = g.home_points + g.away_points;
+        out.spread = *g.spread;
+        out.spread_open = g.spread_open;
+        out.total = g.total;
+        out.total_open = g.total_open;
         if (d->bet != BetPick::None) {
             t.bets.Add(out.result);
             t.by_rule[d->rule - 1].Add(out.result);
@@ -159,13 +174,36 @@ Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vect
     return t;
 }
 
-SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const ModelParams& params,
+// The carried ratings with every team of the season that is new to the data added at its
+// division's mean: a fit before such a team's first game then knows it, and predicts that game
+// from the mean as the fit's ridge would pull it there. Its fitted ratings are unchanged, since
+// that mean is already its target.
+Carried WithNewTeams(const Carried& carried, const std::vector<Game>& season) {
+    Carried seeded = carried;
+    const auto add = [&](const std::string& name, Division division) {
+        const auto& mean = seeded.division_mean[division == Division::Fbs ? 0 : 1];
+        if (!mean || seeded.index.contains(name)) return;
+        seeded.index.emplace(name, static_cast<int>(seeded.teams.size()));
+        seeded.teams.push_back({name, division, mean->first, mean->second});
+    };
+    for (const Game& g : season) {
+        add(g.home, g.home_division);
+        add(g.away, g.away_division);
+    }
+    return seeded;
+}
+
+SeasonResult RunSeason(const SeasonFile& file, const Carried* given, const ModelParams& params,
                        int from_week, std::optional<SeasonFit>& whole) {
     const std::vector<Game>& season = file.games;
     SeasonResult result;
     result.year = file.year;
     result.name = file.name;
-    result.carried = carried != nullptr;
+    result.carried = given != nullptr;
+    for (const Game& g : season) result.lined += g.spread.has_value();
+    const std::optional<Carried> seeded =
+        given ? std::optional(WithNewTeams(*given, season)) : std::nullopt;
+    const Carried* carried = seeded ? &*seeded : nullptr;
     FitOptions all{params.ridge, std::nullopt, params.cap, false};
     all.keep_games = false;
     whole = FitSeason(season, all, carried);

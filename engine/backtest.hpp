@@ -96,6 +96,15 @@ struct GradedGame {
     double edge = 0;  // model margin + spread: > 0 when the model likes the home team better
     std::array<BetPick, kEdgeThresholds.size()> edge_bet{};
     std::array<int, kEdgeThresholds.size()> edge_result{};
+    // Both teams' points as the fit predicts them, and the game's numbers that the sections on
+    // the market grade against: the result and the market's lines, where the file has them.
+    double model_total = 0;
+    int margin = 0;
+    int points = 0;
+    double spread = 0;  // the closing spread
+    std::optional<double> spread_open;
+    std::optional<double> total;
+    std::optional<double> total_open;
 };
 
 struct WeekResult {
@@ -115,6 +124,7 @@ struct SeasonResult {
     std::string name;
     bool carried = false;  // started from the season before
     bool scored = true;    // false for the first of several: it only starts the carry-over
+    int lined = 0;         // games with a closing spread
     std::vector<WeekResult> weeks;
     Tally early, season;  // walk-forward: weeks before from_week, and from it on
     Tally early_in_sample, in_sample;
@@ -144,6 +154,9 @@ std::optional<MatchupDecision> DecideGame(const SeasonFit& fit, const Centring& 
 
 // The margin the fit predicts for a game, home edge included; nothing when a team is not in it.
 std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game);
+
+// Both teams' points the fit predicts for a game; nothing when a team is not in it.
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game);
 
 // The bet's result against the closing spread: 1 won, -1 lost, 0 push.
 int Grade(const Game& game, BetPick bet);

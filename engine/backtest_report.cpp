@@ -7,6 +7,8 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
+#include "engine/calibration_report.hpp"
+#include "engine/market_report.hpp"
 #include "ratings/ratings_csv.hpp"
 
 namespace gt {
@@ -44,8 +46,12 @@ std::vector<const SeasonResult*> Scored(const BacktestResult& r) {
     return scored;
 }
 
-// Why a backtest graded no week.
-std::string NothingGraded(const BacktestResult&) {
+// Why a backtest graded no week: a game is graded against its closing spread, on a fit of the
+// games before it.
+std::string NothingGraded(const BacktestResult& r) {
+    int lined = 0;
+    for (const SeasonResult* s : Scored(r)) lined += s->lined;
+    if (lined == 0) return "No week to grade: no game has a closing spread to grade against.\n";
     return "No week to grade: every week graded needs games before it.\n";
 }
 
@@ -351,13 +357,16 @@ std::span<const BacktestSection> BacktestSections() {
     static constexpr BacktestSection kSections[] = {
         BacktestTitle,        BacktestIntro,        BacktestWeeklyTable, BacktestMarginErrors,
         BacktestSeasonBets,   BacktestTotals,       BacktestRuleLegend,  BacktestEarlyWeeks,
-        BacktestSignificance, BacktestInSampleNote,
+        BacktestSignificance, BacktestInSampleNote, BacktestMarket,      BacktestProbabilities,
     };
     return kSections;
 }
 
 std::string BacktestReport(const BacktestResult& r, bool unicode) {
-    const BacktestReportStyle style{unicode};
+    return BacktestReport(r, BacktestReportStyle{unicode});
+}
+
+std::string BacktestReport(const BacktestResult& r, const BacktestReportStyle& style) {
     if (r.total.games == 0 && r.early.games == 0) {
         return BacktestTitle(r, style) + NothingGraded(r);
     }
@@ -366,7 +375,9 @@ std::string BacktestReport(const BacktestResult& r, bool unicode) {
     return out;
 }
 
-std::string BacktestCsv(const BacktestResult& r) {
+namespace {
+
+std::string CsvHeader() {
     std::string out =
         "season,week,first_date,last_date,trained_on,ridge,games,bets,wins,losses,pushes,ats_pct,"
         "wilson_low_pct,wilson_high_pct,break_even_pct,units";
@@ -378,73 +389,86 @@ std::string BacktestCsv(const BacktestResult& r) {
         const std::string n = "edge" + std::to_string(k);
         out += "," + n + "_wins," + n + "_losses," + n + "_pushes," + n + "_units";
     }
-    out += ",mae_model,mae_margin,mae_spread,winners_pct\n";
-    const auto line = [&](const std::string& season, const std::string& label,
-                          const std::string& from, const std::string& to,
-                          const std::string& trained, const std::string& ridge, const Tally& t) {
-        const auto w = t.Wilson95();
-        std::vector<std::string> f = {season,
-                                      label,
-                                      from,
-                                      to,
-                                      trained,
-                                      ridge,
-                                      std::to_string(t.games),
-                                      std::to_string(t.bets.Bets()),
-                                      std::to_string(t.bets.wins),
-                                      std::to_string(t.bets.losses),
-                                      std::to_string(t.bets.pushes),
-                                      t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "",
-                                      w ? Fixed(100 * w->first) : "",
-                                      w ? Fixed(100 * w->second) : "",
-                                      Fixed(100 * kBreakEven),
-                                      Fixed(t.Units())};
-        for (const BetRecord& rule : t.by_rule) {
-            f.push_back(std::to_string(rule.wins));
-            f.push_back(std::to_string(rule.losses));
-            f.push_back(std::to_string(rule.pushes));
-        }
-        for (const BetRecord& e : t.edge) {
-            f.push_back(std::to_string(e.wins));
-            f.push_back(std::to_string(e.losses));
-            f.push_back(std::to_string(e.pushes));
-            f.push_back(Fixed(e.Units()));
-        }
-        f.push_back(CsvNumber(t.ModelMae(), 2));
-        f.push_back(CsvNumber(t.ScreenMae(), 2));
-        f.push_back(CsvNumber(t.LineMae(), 2));
-        f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
-        out += SpreadsheetLine(f);
-    };
-    const std::string early = "weeks before " + std::to_string(r.options.from_week);
-    for (const SeasonResult& s : r.seasons) {
-        if (!s.scored) continue;
-        const std::string year = std::to_string(s.year);
-        for (const WeekResult& w : s.weeks) {
-            if (!w.graded) continue;
-            line(year, w.week.Label(), DateText(w.week.first_day), DateText(w.week.last_day),
-                 std::to_string(w.trained_on), Shortest(w.lambda), w.tally);
-        }
-        if (s.early.games > 0) {
-            line(year, early, "", "", "", "", s.early);
-            line(year, early + " in-sample (looks ahead)", "", "", "", "", s.early_in_sample);
-        }
-        line(year, "season", "", "", "", "", s.season);
-        line(year, "in-sample (looks ahead)", "", "", "", Shortest(s.in_sample_lambda),
-             s.in_sample);
+    return out + ",mae_model,mae_margin,mae_spread,winners_pct\n";
+}
+
+// One row of the CSV: what it is (season, label, dates, games trained on, ridge), then the
+// tally's figures.
+struct TallyRowName {
+    std::string season, label, from, to, trained, ridge;
+};
+std::string TallyRow(const TallyRowName& name, const Tally& t) {
+    const auto w = t.Wilson95();
+    std::vector<std::string> f = {name.season,
+                                  name.label,
+                                  name.from,
+                                  name.to,
+                                  name.trained,
+                                  name.ridge,
+                                  std::to_string(t.games),
+                                  std::to_string(t.bets.Bets()),
+                                  std::to_string(t.bets.wins),
+                                  std::to_string(t.bets.losses),
+                                  std::to_string(t.bets.pushes),
+                                  t.AtsShare() ? Fixed(100 * *t.AtsShare()) : "",
+                                  w ? Fixed(100 * w->first) : "",
+                                  w ? Fixed(100 * w->second) : "",
+                                  Fixed(100 * kBreakEven),
+                                  Fixed(t.Units())};
+    for (const BetRecord& rule : t.by_rule) {
+        f.push_back(std::to_string(rule.wins));
+        f.push_back(std::to_string(rule.losses));
+        f.push_back(std::to_string(rule.pushes));
     }
-    line("all", "season", "", "", "", "", r.total);
-    line("all", "in-sample (looks ahead)", "", "", "", "", r.total_in_sample);
+    for (const BetRecord& e : t.edge) {
+        f.push_back(std::to_string(e.wins));
+        f.push_back(std::to_string(e.losses));
+        f.push_back(std::to_string(e.pushes));
+        f.push_back(Fixed(e.Units()));
+    }
+    f.push_back(CsvNumber(t.ModelMae(), 2));
+    f.push_back(CsvNumber(t.ScreenMae(), 2));
+    f.push_back(CsvNumber(t.LineMae(), 2));
+    f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
+    return SpreadsheetLine(f);
+}
+
+}  // namespace
+
+std::string BacktestCsv(const BacktestResult& r) {
+    std::string out = CsvHeader();
+    const std::string early = "weeks before " + std::to_string(r.options.from_week);
+    for (const SeasonResult* s : Scored(r)) {
+        const std::string year = std::to_string(s->year);
+        for (const WeekResult& w : s->weeks) {
+            if (!w.graded) continue;
+            out += TallyRow(
+                {year, w.week.Label(), DateText(w.week.first_day), DateText(w.week.last_day),
+                 std::to_string(w.trained_on), Shortest(w.lambda)},
+                w.tally);
+        }
+        if (s->early.games > 0) {
+            out += TallyRow({year, early}, s->early);
+            out += TallyRow({year, early + " in-sample (looks ahead)"}, s->early_in_sample);
+        }
+        out += TallyRow({year, "season"}, s->season);
+        out +=
+            TallyRow({year, "in-sample (looks ahead)", "", "", "", Shortest(s->in_sample_lambda)},
+                     s->in_sample);
+    }
+    out += TallyRow({"all", "season"}, r.total);
+    out += TallyRow({"all", "in-sample (looks ahead)"}, r.total_in_sample);
     if (r.held_seasons > 0) {
         const std::string held = "from " + std::to_string(*r.options.held_out_from);
-        line(held, "season", "", "", "", "", r.held);
-        line(held, "in-sample (looks ahead)", "", "", "", "", r.held_in_sample);
+        out += TallyRow({held, "season"}, r.held);
+        out += TallyRow({held, "in-sample (looks ahead)"}, r.held_in_sample);
     }
     return out;
 }
 
 std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seasons) {
-    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units\n";
+    std::string out = "date,season,week,home,away,spread,model_margin,bet,side,result,units," +
+                      std::string(kMarketBetColumns) + "\n";
     for (std::size_t s = 0; s < r.seasons.size(); ++s) {
         const SeasonResult& season = r.seasons[s];
         if (!season.scored) continue;
@@ -458,11 +482,16 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                                             Fixed(g.model_margin, 2), name,
                                             pick == BetPick::Home ? game.home : game.away,
                                             ResultText(result), Fixed(ResultUnits(result), 4)});
+                    out.insert(out.size() - 1, kClosingSpreadBetFields);  // before the LF
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);
                 for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
                     bet(EdgeName(e), g.edge_bet[e], g.edge_result[e]);
                 }
+                MarketBetRows(g, game,
+                              {DateText(game.day), std::to_string(season.year), w.week.Label(),
+                               game.home, game.away},
+                              out);
             }
         }
     }

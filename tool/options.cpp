@@ -1,6 +1,7 @@
 // The options that several commands of gridtip-ratings take, declared in one place.
 #include "base/message_text.hpp"
 #include "engine/season_file.hpp"
+#include "tool/calibration_file.hpp"
 #include "tool/command_line.hpp"
 
 namespace gt::cli {
@@ -74,6 +75,55 @@ CLI::Option* AddWeek(CLI::App* command, std::optional<WeekChoice>& week) {
             std::string problem;
             week = ParseWeekChoice(text, problem);
         });
+}
+
+void AddPricing(CLI::App* command, std::optional<std::string>& calibration, int& price) {
+    command
+        ->add_option("--calibration", calibration,
+                     "the probabilities' calibration (default: the one shipped)")
+        ->type_name("FILE");
+    command->add_option("--price", "the price of a bet on the spread, American odds (-110)")
+        ->type_name("ODDS")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseAmericanOdds(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([&price](const std::string& text) {
+            std::string problem;
+            price = *ParseAmericanOdds(text, problem);
+        });
+}
+
+std::optional<ToolPath> CalibrationPath(const std::optional<std::string>& file) {
+    return file ? std::optional(ToolPath::CsvInput(*file)) : std::nullopt;
+}
+
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != 4 || text.size() != 9) return std::nullopt;
+    const std::string_view a = text.substr(0, 4), b = text.substr(5);
+    if (a.find_first_not_of("0123456789") != std::string_view::npos ||
+        b.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int first = std::stoi(std::string(a)), last = std::stoi(std::string(b));
+    if (first > last) return std::nullopt;
+    return std::pair{first, last};
+}
+
+CLI::Option* AddTraining(CLI::App* command, std::string& text) {
+    return command->add_option("--train", text, "the training seasons")
+        ->type_name("FIRST-LAST")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return TrainingRange(value)
+                           ? std::string()
+                           : QuoteForMessage(value) + " is not two years FIRST-LAST, FIRST <= LAST";
+            },
+            ""));
 }
 
 std::optional<int> Whole(const std::optional<double>& value) {
