@@ -43,6 +43,17 @@ TEST(SourceImport, TheExportsOf2025GiveTheBundledSeasonByteForByte) {
     const std::string written = SourceGamesToCsv(c.games);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    // Two games worked by hand from their three books each: Tulsa's closes -9, -9.5, -9.5, opens
+    // -8.5, -7.5, -7.5, totals 56.5 (three), opening totals 59.5 and 60.5, money lines -330,
+    // -320, -325 and 265, 260, 260; Arizona State's opener of 0 is not flipped (not 3 from zero).
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Tulsa,fbs,UAB,fbs,24,31,-9.5,-7.5,56.5,60,"
+                           "-325,260\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Arizona State,fbs,Arizona,fbs,7,23,2,1.5,"
+                           "48.5,49.25,102,-122\n"),
+              std::string::npos);
+    EXPECT_EQ(c.openers_left_out, 35u);
+    EXPECT_EQ(c.total_openers_left_out, 10u);
     // Every row of the export is either a kept game or counted as skipped.
     EXPECT_EQ(c.games.size() + c.not_division_one + c.unplayed, 3831u);
 }
