@@ -235,9 +235,9 @@ void MarketBetRows(const GradedGame& g, const Game& game,
     if (bets.empty()) return;
     // The fields every row of the game shares, written once: those before the bet's name, and
     // the lines after its market.
-    std::string head = CsvLine(lead);
+    std::string head = SpreadsheetLine(lead);
     head.back() = ',';
-    head += CsvField(game.spread_text) + "," + Fixed(g.model_margin, 2) + ",";
+    head += SpreadsheetField(game.spread_text) + "," + Fixed(g.model_margin, 2) + ",";
     const auto number = [](const std::optional<double>& v) { return v ? Shortest(*v) : ""; };
     const std::string lines = "," + number(g.spread_open) + "," + number(g.total) + "," +
                               number(g.total_open) + "," + Fixed(g.model_total, 2) + ",";
@@ -249,7 +249,7 @@ void MarketBetRows(const GradedGame& g, const Game& game,
         out += head;
         out += b.name;
         out += ',';
-        out += CsvField(side);
+        out += SpreadsheetField(side);
         out += ',';
         out += ResultText(b.result);
         out += ',';

@@ -228,7 +228,7 @@ std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pri
             result ? ResultText(*result) : "",
         };
         if (pricing.calibration) AddChanceFields(f, g, pricing);
-        out += CsvLine(f);
+        out += SpreadsheetLine(f);
     }
     return out;
 }
