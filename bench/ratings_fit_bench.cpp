@@ -19,6 +19,7 @@
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 #include "engine/tune.hpp"
+#include "tests/support/normal_equations.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ BENCHMARK(BM_SolveByElimination)->Arg(300)->Arg(700)->Arg(1625)->Unit(benchmark:
 void BM_SolveByDenseCholesky(benchmark::State& state) {
     const SolveCase c(state.range(0));
     for (auto _ : state) {
-        const gt::NormalEquations n = c.system.Equations(0.5);
+        const gt::test::NormalEquations n = gt::test::EquationsOf(c.system, 0.5);
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
         for (const auto& [r, col, v] : n.entries) a(r, col) += v;
@@ -102,7 +103,7 @@ BENCHMARK(BM_SolveByDenseCholesky)->Arg(300)->Arg(700)->Arg(1625)->Unit(benchmar
 void BM_SolveBySparseLdlt(benchmark::State& state) {
     const SolveCase c(state.range(0));
     for (auto _ : state) {
-        const gt::NormalEquations n = c.system.Equations(0.5);
+        const gt::test::NormalEquations n = gt::test::EquationsOf(c.system, 0.5);
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         std::vector<Eigen::Triplet<double>> triplets;
         triplets.reserve(n.entries.size());
