@@ -121,8 +121,13 @@ struct SeasonResult {
     double in_sample_lambda = 0;
 };
 
+// How each week's least squares is solved: by conjugate gradients from the week before, or by
+// the elimination, the reference they are checked against.
+enum class FitSolver { Iterative, Elimination };
+
 struct BacktestOptions {
     int from_week = kDefaultFromWeek;
+    FitSolver solver = FitSolver::Iterative;
     ModelParams params;
     // Seasons from this one on were not seen when the parameters were chosen.
     std::optional<int> held_out_from;
@@ -148,9 +153,27 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game);
 // The bet's result against the closing spread: 1 won, -1 lost, 0 push.
 int Grade(const Game& game, BetPick bet);
 
+// The teams of a season by index, resolved once for every walk over the seasons (a tune walks
+// them a hundred times): the teams in the order of their first games, then those carried into
+// the season that do not play in it, as the season's whole fit has them.
+struct SeasonTeams {
+    TeamIndex teams;
+    std::vector<int> carried_from;            // each team's index in the season before's
+    std::vector<std::array<int, 2>> of_game;  // home, visitor of each game
+    std::vector<int> name_rank;               // by name ignoring case, then exactly
+    std::vector<SpreadTexts> spread_fields;   // of each game, as the screen would be typed
+    std::vector<BacktestWeek> weeks;
+    bool carried = false;  // a season before it had games
+};
+// The seasons in date order, each season's games in date order.
+std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons);
+
 // Every week of every season predicted from what was known before it: that season's earlier
 // games and the ratings carried from the season before.
 BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options);
+// The same on seasons indexed by IndexSeasons.
+BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
+                           const std::vector<SeasonTeams>& index, const BacktestOptions& options);
 // One season alone, the ridge chosen each week by cross-validation.
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week);
 

@@ -164,6 +164,8 @@ struct TeamCovers {
 // The cover records of every team of the index: a game counts when it has a line other than a
 // pick 'em and is not at a neutral site.
 std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams);
+// One game's covers added to those of its teams (by index; -1: not a team of the records).
+void AddCovers(std::vector<TeamCovers>& covers, int home, int away, const Game& game);
 
 // 1 when the team covered in at least 3 games of the situation and in more than half of its
 // decided ones (pushes are not decided).
@@ -191,6 +193,10 @@ struct Carried {
 
 struct SeasonFit;
 Carried CarryOver(const SeasonFit& fit, double carry);
+// The same from the teams' divisions and a solution by team index, without the names: the
+// ratings are in the order of the teams.
+Carried CarryOverRatings(std::span<const Division> divisions, const Solution& solution,
+                         double carry);
 
 struct SeasonFit {
     std::vector<Game> games;  // what was fitted on, unless the options said not to keep them
@@ -229,6 +235,9 @@ struct Centring {
 };
 Centring CentreOn(const SeasonFit& fit, const std::vector<int>& teams);
 TeamRecord RecordOf(const SeasonFit& fit, int team, const Centring& centring);
+// The numbers of such a record from a team's ratings and covers, the name left blank: all the
+// Matchups screen reads of a team for its decisions.
+TeamRecord RatedRecord(double off, double def, const TeamCovers& covers, const Centring& centring);
 // mu for the centred ratings: what the ratings file's numbers add up with.
 double CentredMu(const SeasonFit& fit, const Centring& centring);
 
