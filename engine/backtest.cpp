@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <span>
+#include <unordered_map>
 
 #include "ratings/csv.hpp"
 #include "ratings/ratings_csv.hpp"
@@ -144,10 +145,15 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
             }
         }
         t.of_game.reserve(games.size());
-        t.spread_fields.reserve(games.size());
+        t.spread_inputs.reserve(games.size());
+        // The spread as the screen reads its two fields, read once for each text a season has;
+        // the ratings are filled in per fit.
+        std::unordered_map<std::string, MatchupInputs> spreads;
         for (const Game& g : games) {
             t.of_game.push_back({t.teams.Find(g.home), t.teams.Find(g.away)});
-            t.spread_fields.push_back(SpreadFields(g.spread_text));
+            auto [it, fresh] = spreads.try_emplace(g.spread_text);
+            if (fresh) it->second = ScreenInputs({}, {}, SpreadFields(g.spread_text));
+            t.spread_inputs.push_back(it->second);
         }
         const std::size_t n = t.teams.names.size();
         std::vector<std::string> lower(n);
@@ -267,10 +273,33 @@ Tally GradeGames(const std::vector<Game>& season, const std::vector<std::size_t>
     return t;
 }
 
+// What the Matchups screen makes of a whole-number rating typed into a field: its text read
+// back. A pure function of the number, kept for the numbers ratings and flags take.
+class ScreenRatings {
+  public:
+    ScreenRatings() {
+        for (int v = kLow; v <= kHigh; ++v) table_[v - kLow] = ScreenRating(v);
+    }
+    double operator()(int v) const {
+        return v >= kLow && v <= kHigh ? table_[v - kLow] : ScreenRating(v);
+    }
+
+  private:
+    static constexpr int kLow = -128, kHigh = 383;
+    static double ScreenRating(int v) {
+        TeamRecord r;
+        r.Offense = static_cast<std::int16_t>(v);
+        return ScreenInputs(r, r, {}).homeOff;
+    }
+    std::array<double, kHigh - kLow + 1> table_{};
+};
+
 // Grades games on an indexed fit, the decisions those of the Matchups screen given the records
-// a ratings file written from the fit would hold.
+// a ratings file written from the fit would hold: the same ten inputs, the ratings and flags
+// as the screen reads them from its fields and the spread as typed.
 Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const IndexedFit& fit,
                  const std::vector<std::size_t>& games, std::vector<GradedGame>* graded) {
+    static const ScreenRatings screen;
     const auto in_fit = [&](int team) {
         return fit.played[team] > 0 || index.carried_from[team] >= 0;
     };
@@ -281,11 +310,19 @@ Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const Indexed
         const auto record = [&](int team) {
             return RatedRecord(s.off[team], s.def[team], fit.covers[team], fit.centring);
         };
-        const MatchupDecision d =
-            Decide(ScreenInputs(record(home), record(away), index.spread_fields[k]));
+        const TeamRecord h = record(home), v = record(away);
+        MatchupInputs in = index.spread_inputs[k];
+        in.homeOff = screen(h.Offense);
+        in.homeDef = screen(h.Defense);
+        in.homeHF = screen(h.HF);
+        in.homeHD = screen(h.HD);
+        in.visOff = screen(v.Offense);
+        in.visDef = screen(v.Defense);
+        in.visRd = screen(v.RD);
+        in.visRF = screen(v.RF);
         const double model = (file.games[k].neutral ? 0 : s.h) + s.off[home] - s.def[away] -
                              s.off[away] + s.def[home];
-        return std::pair{d, model};
+        return std::pair{Decide(in), model};
     };
     return GradeGames(file.games, games, decide, graded);
 }

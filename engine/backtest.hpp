@@ -158,10 +158,10 @@ int Grade(const Game& game, BetPick bet);
 // the season that do not play in it, as the season's whole fit has them.
 struct SeasonTeams {
     TeamIndex teams;
-    std::vector<int> carried_from;            // each team's index in the season before's
-    std::vector<std::array<int, 2>> of_game;  // home, visitor of each game
-    std::vector<int> name_rank;               // by name ignoring case, then exactly
-    std::vector<SpreadTexts> spread_fields;   // of each game, as the screen would be typed
+    std::vector<int> carried_from;             // each team's index in the season before's
+    std::vector<std::array<int, 2>> of_game;   // home, visitor of each game
+    std::vector<int> name_rank;                // by name ignoring case, then exactly
+    std::vector<MatchupInputs> spread_inputs;  // of each game: its spread as the screen reads it
     std::vector<BacktestWeek> weeks;
     bool carried = false;  // a season before it had games
 };

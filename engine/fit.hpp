@@ -77,7 +77,7 @@ struct FitGame {
 // few more games each time, and last week's ratings are then within a few points of this
 // week's, so few iterations are needed.
 struct GradientWork {
-    std::vector<double> x, b, r, z, p, q, diag;
+    std::vector<double> x, b, r, z, p, q, diag, inverse;
     std::vector<char> active;
     double at_home = 0;          // home games among those solved on
     bool warm = false;           // x holds a solution to start from

@@ -326,16 +326,18 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
 // Jacobi's preconditioner (the diagonal) evens out mu's scale, some thousands of equations,
 // against a team's, a dozen games and the ridge.
 //
-// The tolerance: iteration stops when every unknown's Jacobi step |r_i / A_ii| is under 1e-10
-// points. The error left in a rating is then of that order times the preconditioned
-// condition number (some tens here), so a predicted margin, four ratings and h, is within about
-// 1e-8 of the elimination's. What is printed of a margin has two decimals, a rating reaches the
-// screen's rules as a whole number, and the rules compare whole-number margins and edges with
-// lines in half points: each of these changes only where the exact value lies within 1e-8 of a
-// rounding boundary, some 10^-6 of the values, and the test that runs both solvers over every
-// shipped season finds no report and no bet that differs. A looser 1e-6 saves three or four
-// iterations a solve and would put a printed margin at risk every few seasons.
-constexpr double kStepTolerance = 1e-10;
+// The tolerance: iteration stops when every unknown's Jacobi step |r_i / A_ii| is under 1e-9
+// points. On the shipped seasons the margins then lie within 4e-9 of the elimination's (a margin
+// is four ratings and h; each stays within a few times the step). How far may a margin move?
+// `--bets` prints it with two decimals, so it changes only when the exact margin lies within
+// that distance of a boundary x.xx5: with boundaries 0.01 apart, about one value in a million,
+// and a walk over the eleven seasons prints some 22,000. A rating reaches the screen's rules
+// rounded to a whole number, so only one within 4e-9 of a half changes, one in 10^8; the rules
+// then compare whole numbers with lines in half points, and "edge > k" compares a margin with
+// half-point lines and whole k, the same boundaries again. A test runs both solvers over every
+// shipped season and finds every report and bet the same. Each tenfold loosening saves about
+// two iterations of some 25 and multiplies those odds by ten: at 1e-7 the margins move by 4e-7.
+constexpr double kStepTolerance = 1e-9;
 constexpr std::size_t kMaxIterations = 2000;
 
 namespace {
@@ -406,6 +408,8 @@ void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) c
             w.x[m] = 0;
         }
     }
+    w.inverse.resize(size);
+    for (std::size_t i = 0; i < size; ++i) w.inverse[i] = 1 / w.diag[i];
     if (!w.warm) {
         // Cold: every team from its target, mu and h from the carried ones.
         for (std::size_t i = 0; i < n; ++i) {
@@ -462,35 +466,34 @@ void RatingsSystem::Apply(double lambda, std::size_t games, const GradientWork& 
 // Preconditioned conjugate gradients from w.x; false when it did not converge.
 bool RatingsSystem::Iterate(double lambda, std::size_t games, GradientWork& w) const {
     const std::size_t size = w.x.size();
-    const auto converged = [&] {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (std::fabs(w.z[i]) > kStepTolerance) return false;
-        }
-        return true;
-    };
     // The residual kept by the recurrence drifts from b - A x by rounding; it is computed anew
     // whenever the recurrence says done, and the iteration restarts from there if it is not.
     for (int restart = 0; restart < 4; ++restart) {
         Apply(lambda, games, w, w.x, w.q);
+        double step = 0, rz = 0;
         for (std::size_t i = 0; i < size; ++i) {
             w.r[i] = w.b[i] - w.q[i];
-            w.z[i] = w.r[i] / w.diag[i];
+            w.z[i] = w.r[i] * w.inverse[i];
+            step = std::max(step, std::fabs(w.z[i]));
+            rz += w.r[i] * w.z[i];
         }
-        if (converged()) return true;
+        if (step <= kStepTolerance) return true;
         w.p = w.z;
-        double rz = Dot(w.r, w.z);
         for (; w.iterations < kMaxIterations; ++w.iterations) {
             Apply(lambda, games, w, w.p, w.q);
             const double pq = Dot(w.p, w.q);
             if (!(pq > 0)) break;
             const double alpha = rz / pq;
+            double next = 0;
+            step = 0;
             for (std::size_t i = 0; i < size; ++i) {
                 w.x[i] += alpha * w.p[i];
                 w.r[i] -= alpha * w.q[i];
-                w.z[i] = w.r[i] / w.diag[i];
+                w.z[i] = w.r[i] * w.inverse[i];
+                step = std::max(step, std::fabs(w.z[i]));
+                next += w.r[i] * w.z[i];
             }
-            if (converged()) break;
-            const double next = Dot(w.r, w.z);
+            if (step <= kStepTolerance) break;
             const double beta = next / rz;
             rz = next;
             for (std::size_t i = 0; i < size; ++i) w.p[i] = w.z[i] + beta * w.p[i];
