@@ -70,15 +70,14 @@ file(GLOB ENGINE_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/engine/*.hpp)
 file(GLOB TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/*.cpp)
 file(GLOB TOOL_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/*.hpp)
 # gridtip-ratings' main is the program's own file, the rest a library the tests link.
-set(TOOL_MAIN ${GRIDTIP_ROOT}/tool/ratings_tool.cpp)
+set(TOOL_MAIN ${GRIDTIP_ROOT}/tool/main.cpp)
 list(REMOVE_ITEM TOOL_SOURCES ${TOOL_MAIN})
 file(GLOB SCREENS_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.cpp)
 file(GLOB SCREENS_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/screens/*.hpp)
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.cpp)
 file(GLOB APP_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/app/*.hpp)
-# The two programs' own files; the command-line layer of gridtip-ratings (CLI11) is the tool's.
-file(GLOB RATINGS_TOOL_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tool/ratings_tool*.cpp)
-list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp ${RATINGS_TOOL_SOURCES})
+# gridtip's own main is the program's file; gridtip-ratings' command line (CLI11) is the tool's.
+list(REMOVE_ITEM APP_SOURCES ${GRIDTIP_ROOT}/app/main.cpp)
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.cpp)
 file(GLOB SUPPORT_HEADERS CONFIGURE_DEPENDS ${GRIDTIP_ROOT}/tests/support/*.hpp)
 

@@ -49,7 +49,7 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/README.md.gz
   ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(GRIDTIP_MAINTAINER "Gridtip maintainers <maintainers@gridtip.example>"
+set(GRIDTIP_MAINTAINER "Gridtip developers <developers@gridtip.example>"
   CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)

@@ -119,6 +119,14 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
     return (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] - s.off[away] + s.def[home];
 }
 
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
+    const int home = fit.teams.Find(game.home), away = fit.teams.Find(game.away);
+    if (home < 0 || away < 0) return std::nullopt;
+    const Solution& s = fit.solution;
+    return 2 * s.mu + (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] + s.off[away] -
+           s.def[home];
+}
+
 std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
     std::vector<SeasonTeams> out(seasons.size());
     const SeasonTeams* before = nullptr;
@@ -191,6 +199,7 @@ struct WalkBuffers {
     IndexedFit week, whole;
     std::vector<int> fbs, fcs, chosen;
     std::vector<std::size_t> ordinal, same;
+    std::vector<char> seeded;
 };
 
 // The centring of SelectTeams and CentreOn, by index: every FBS team that has played, then the
@@ -235,8 +244,16 @@ Centring ListedCentring(const SeasonTeams& index, const IndexedFit& fit, WalkBuf
     return c;
 }
 
-// Grades the given games of a season; decide(k) gives the decision and the model's margin of
-// game k, nothing when a team is not in the fit. Only games with a line are graded.
+// What a fit says of one game: the screen's decision, and the margin and total points of the
+// model.
+struct Predicted {
+    MatchupDecision decision;
+    double margin = 0;
+    double total = 0;
+};
+
+// Grades the given games of a season; decide(k) gives what the fit says of game k, nothing
+// when a team is not in the fit. Only games with a line are graded.
 template <typename DecideGameAt>
 Tally GradeGames(const std::vector<Game>& season, const std::vector<std::size_t>& games,
                  DecideGameAt&& decide, std::vector<GradedGame>* graded) {
@@ -248,15 +265,22 @@ Tally GradeGames(const std::vector<Game>& season, const std::vector<std::size_t>
         if (!d) continue;
         ++t.games;
         const int margin = g.Margin();
-        const double model = d->second;
+        const double model = d->margin;
         t.model_error += std::fabs(model - margin);
-        t.margin_error += std::fabs(d->first.home_margin - margin);
+        t.margin_error += std::fabs(d->decision.home_margin - margin);
         t.spread_error += std::fabs(-*g.spread - margin);
-        t.winners += (d->first.winner == Side::Home) == (margin > 0);
-        GradedGame out{k, d->first, Grade(g, d->first.bet), model, model + *g.spread, {}, {}};
-        if (d->first.bet != BetPick::None) {
+        t.winners += (d->decision.winner == Side::Home) == (margin > 0);
+        GradedGame out{k, d->decision, Grade(g, d->decision.bet), model, model + *g.spread, {}, {}};
+        out.model_total = d->total;
+        out.margin = margin;
+        out.points = g.home_points + g.away_points;
+        out.spread = *g.spread;
+        out.spread_open = g.spread_open;
+        out.total = g.total;
+        out.total_open = g.total_open;
+        if (d->decision.bet != BetPick::None) {
             t.bets.Add(out.result);
-            t.by_rule[d->first.rule - 1].Add(out.result);
+            t.by_rule[d->decision.rule - 1].Add(out.result);
         }
         const double edge = out.edge;
         for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
@@ -297,15 +321,15 @@ class ScreenRatings {
 // Grades games on an indexed fit, the decisions those of the Matchups screen given the records
 // a ratings file written from the fit would hold: the same ten inputs, the ratings and flags
 // as the screen reads them from its fields and the spread as typed.
+// seeded: the teams a fit knows before their first game, as the ratings carried in.
 Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const IndexedFit& fit,
-                 const std::vector<std::size_t>& games, std::vector<GradedGame>* graded) {
+                 const std::vector<char>& seeded, const std::vector<std::size_t>& games,
+                 std::vector<GradedGame>* graded) {
     static const ScreenRatings screen;
-    const auto in_fit = [&](int team) {
-        return fit.played[team] > 0 || index.carried_from[team] >= 0;
-    };
-    const auto decide = [&](std::size_t k) -> std::optional<std::pair<MatchupDecision, double>> {
+    const auto known = [&](int team) { return fit.played[team] > 0 || seeded[team]; };
+    const auto decide = [&](std::size_t k) -> std::optional<Predicted> {
         const auto [home, away] = index.of_game[k];
-        if (!in_fit(home) || !in_fit(away)) return std::nullopt;
+        if (!known(home) || !known(away)) return std::nullopt;
         const Solution& s = fit.solution;
         const auto record = [&](int team) {
             return RatedRecord(s.off[team], s.def[team], fit.covers[team], fit.centring);
@@ -322,7 +346,9 @@ Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const Indexed
         in.visRF = screen(v.RF);
         const double model = (file.games[k].neutral ? 0 : s.h) + s.off[home] - s.def[away] -
                              s.off[away] + s.def[home];
-        return std::pair{Decide(in), model};
+        const double total = 2 * s.mu + (file.games[k].neutral ? 0 : s.h) + s.off[home] -
+                             s.def[away] + s.off[away] - s.def[home];
+        return Predicted{Decide(in), model, total};
     };
     return GradeGames(file.games, games, decide, graded);
 }
@@ -367,6 +393,13 @@ class SeasonWalk {
         const std::size_t n = index.teams.names.size();
         b_.week.covers.assign(n, {});
         b_.week.played.assign(n, 0);
+        // Known to a fit before its first game: a team carried over, and a team new to the data
+        // at its division's mean of the carried ratings, which the ridge would pull it to.
+        b_.seeded.assign(n, 0);
+        for (std::size_t i = 0; i < n && carried; ++i) {
+            const int d = index.teams.division[i] == Division::Fbs ? 0 : 1;
+            b_.seeded[i] = index.carried_from[i] >= 0 || carried->division_mean[d].has_value();
+        }
         b_.work.warm = false;
         if (b_.ordinal.size() < file.games.size()) {
             b_.ordinal.resize(file.games.size());
@@ -421,6 +454,7 @@ SeasonResult SeasonWalk::Run() {
     result.year = file_.year;
     result.name = file_.name;
     result.carried = carried_ != nullptr;
+    for (const Game& g : file_.games) result.lined += g.spread.has_value();
     if (file_.games.empty() && !carried_) return result;  // no fit at all
     result.weeks.reserve(index_.weeks.size());
     for (const BacktestWeek& week : index_.weeks) {
@@ -437,7 +471,7 @@ SeasonResult SeasonWalk::Run() {
                 w.trained_on = prefix_;
                 w.lambda = Fit(prefix_, b_.week);
                 w.games.reserve(week.games.size());
-                w.tally = GradeOnFit(file_, index_, b_.week, week.games, &w.games);
+                w.tally = GradeOnFit(file_, index_, b_.week, b_.seeded, week.games, &w.games);
                 (w.early ? result.early : result.season).Add(w.tally);
             }
         }
@@ -453,7 +487,7 @@ SeasonResult SeasonWalk::Run() {
         b_.same.clear();
         for (const GradedGame& g : w.games) b_.same.push_back(g.game);
         w.in_sample_games.reserve(b_.same.size());
-        w.in_sample = GradeOnFit(file_, index_, b_.whole, b_.same, &w.in_sample_games);
+        w.in_sample = GradeOnFit(file_, index_, b_.whole, b_.seeded, b_.same, &w.in_sample_games);
         (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
     }
     return result;

@@ -389,4 +389,14 @@ FitQuality MeasureFit(const SeasonFit& fit, const WrittenRatings& written) {
     return q;
 }
 
+ModelParams DefaultParams(std::size_t seasons) {
+    ModelParams p;
+    p.carry = kDefaultCarry;
+    if (seasons > 1) {
+        p.ridge = kDefaultRidge;
+        p.cap = kDefaultCap;
+    }
+    return p;
+}
+
 }  // namespace gt

@@ -252,6 +252,24 @@ struct WrittenRatings {
 };
 WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord>* order);
 
+// ---- The model's settings ----
+
+// The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
+// cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.
+struct ModelParams {
+    std::optional<double> ridge;
+    double carry = 0;
+    std::optional<double> cap;
+};
+
+// The defaults, chosen by the walk-forward margin error on 2016-2020 alone (see data/README.md).
+inline constexpr double kDefaultRidge = 3;
+inline constexpr double kDefaultCarry = 0.75;
+inline constexpr double kDefaultCap = 55;
+inline constexpr int kTunedFirst = 2016;
+inline constexpr int kTunedLast = 2020;
+ModelParams DefaultParams(std::size_t seasons);
+
 // ---- How well it fits ----
 
 struct FitQuality {

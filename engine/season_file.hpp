@@ -16,7 +16,6 @@ namespace gt {
 // A season or games file is read whole, at most this long: fifty times a season of every
 // Division I game.
 inline constexpr std::size_t kMaxSeasonCsvBytes = std::size_t{8} << 20;
-std::string ReadSeasonCsvText(const ToolPath& path, std::istream& standard_input);
 
 // ---- Numbers as the season file writes them ----
 
@@ -53,6 +52,9 @@ std::string Padded(const std::string& text, std::size_t width, bool right);
 
 enum class Division { Fbs, Fcs };
 
+// No college game has scored more; a larger number in a season file is a fault, not data.
+inline constexpr int kMaxPoints = 300;
+
 struct Game {
     std::size_t line = 0;  // where it is in the file
     int day = 0;           // days since 1970-01-01
@@ -63,6 +65,9 @@ struct Game {
     std::string away;
     Division home_division = Division::Fbs;
     Division away_division = Division::Fbs;
+    // Both scores, or false played and both 0 for a game not yet played (a file made with
+    // `season --upcoming` leaves both empty): fit, backtest and grade take only played games.
+    bool played = true;
     int home_points = 0;
     int away_points = 0;
     // The closing spread from the home team's side, negative when it is favoured, and its text
@@ -102,14 +107,12 @@ inline constexpr std::string_view kMarketColumns[] = {"spread_open", "total", "t
 // Reads a season: the header names the columns (any order, any letter case); date is a real
 // YYYY-MM-DD date, week a whole number from 1, season_type regular or postseason, neutral 0 or 1,
 // names non-empty with at most 24 characters, divisions fbs or fcs (the same for a team
-// throughout), points whole numbers from 0, spread empty or as ParseSpread reads it. Columns
-// named visitor, visitor_division and visitor_points do for the away ones (FindColumn).
+// throughout), points whole numbers from 0 to kMaxPoints (both empty for a game not yet played),
+// spread empty or as ParseSpread reads it. The market's columns, where the header has them, may
+// be empty: spreads as ParseSpread reads them, totals from 0 to 300 points, money lines whole
+// American odds of at least 100 either way. Columns named visitor, visitor_division and
+// visitor_points do for the away ones (ReadColumns); a header naming a column twice is refused.
 // A team cannot play itself.
 SeasonRead SeasonFromCsv(std::string_view text);
-
-// Reads and checks a season file (or the standard input); prints the faults to err and returns
-// nothing when there are any. FileError when it cannot be read.
-std::optional<std::vector<Game>> ReadSeasonFile(const ToolPath& path, std::istream& standard_input,
-                                                std::ostream& err);
 
 }  // namespace gt

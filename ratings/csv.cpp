@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/message_text.hpp"
+#include "base/number_text.hpp"
 #include "ratings/tool_path.hpp"
 
 namespace gt {
@@ -37,6 +38,16 @@ std::string CsvField(std::string_view text) {
         out.push_back(c);
     }
     return out + "\"";
+}
+
+bool BeginsLikeAFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string SpreadsheetField(std::string_view text) {
+    if (!BeginsLikeAFormula(text) || IsDecimalText(text, true)) return CsvField(text);
+    return CsvField("'" + std::string(text));
 }
 
 namespace {
@@ -228,24 +239,75 @@ CsvTable ReadCsvTable(std::string_view text) {
     return table;
 }
 
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name) {
-    const auto named = [&header](std::string_view wanted) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (EqualIgnoringCase(header[i], wanted)) return i;
-        }
-        return std::nullopt;
-    };
-    if (const auto exact = named(name)) return exact;
-    // Both words for the team that is not at home, as data sources and people write them.
+namespace {
+
+// Every place of a header that holds name, ignoring case.
+std::vector<std::size_t> Places(const std::vector<std::string>& header, std::string_view name) {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (EqualIgnoringCase(header[i], name)) places.push_back(i);
+    }
+    return places;
+}
+
+// The other word for the team that is not at home, as data sources and people write it:
+// visitor_points for away_points and the other way round; empty for any other name.
+std::string OtherAwayName(std::string_view name) {
+    const std::string lower = AsciiLower(name);
     for (const auto& [one, other] :
          {std::pair<std::string_view, std::string_view>{"away", "visitor"}, {"visitor", "away"}}) {
-        const std::string lower = AsciiLower(name);
         if (lower == one || lower.starts_with(std::string(one) + "_")) {
-            return named(std::string(other) + lower.substr(one.size()));
+            return std::string(other) + lower.substr(one.size());
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+// The places of a column under its own name, else its other away name, else its alias.
+std::vector<std::size_t> ColumnPlaces(const std::vector<std::string>& header, std::string_view name,
+                                      std::string_view alias) {
+    std::vector<std::size_t> places = Places(header, name);
+    if (const std::string other = OtherAwayName(name); places.empty() && !other.empty()) {
+        places = Places(header, other);
+    }
+    if (places.empty() && !alias.empty()) places = Places(header, alias);
+    return places;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
+                                      std::string_view name) {
+    const std::vector<std::size_t> places = ColumnPlaces(header, name, {});
+    if (places.empty()) return std::nullopt;
+    return places.front();
+}
+
+std::optional<HeaderColumns> ReadColumns(const std::vector<std::string>& header,
+                                         std::span<const ColumnWanted> wanted,
+                                         std::vector<CsvError>& errors) {
+    std::vector<std::optional<std::size_t>> at(wanted.size());
+    bool good = true;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        const ColumnWanted& column = wanted[w];
+        const std::vector<std::size_t> places = ColumnPlaces(header, column.name, column.alias);
+        if (places.size() > 1) {
+            errors.push_back({1, places[1] + 1,
+                              "the column " + QuoteForMessage(header[places[1]]) +
+                                  " is also field " + std::to_string(places[0] + 1) +
+                                  "; a header names each column once"});
+            good = false;
+        } else if (!places.empty()) {
+            at[w] = places.front();
+        } else if (column.need == ColumnNeed::Needed) {
+            std::string message = "the header has no column \"" + std::string(column.name) + "\"";
+            if (!column.why.empty()) message += " (" + std::string(column.why) + ")";
+            errors.push_back({1, 0, std::move(message)});
+            good = false;
+        }
+    }
+    if (!good) return std::nullopt;
+    return HeaderColumns(std::move(at));
 }
 
 }  // namespace gt

@@ -37,7 +37,7 @@ bool IsUpdated(const CommandFiles& files, const std::optional<FileId>& id) {
 
 }  // namespace
 
-std::string ToolPath::Shown() const {
+std::string ToolPath::TextForMessage() const {
     if (user_ratings_) return "(your ratings file)" + EscapeForMessage(suffix_);
     if (IsStandardStream()) {
         return kind_ == Kind::CsvInput ? "(standard input)" : "(standard output)";
@@ -45,14 +45,14 @@ std::string ToolPath::Shown() const {
     return EscapeForMessage(name_);
 }
 
-std::string ToolPath::ShownBaseName() const {
-    if (IsStandardStream()) return Shown();
+std::string ToolPath::BaseNameForMessage() const {
+    if (IsStandardStream()) return TextForMessage();
     const std::size_t slash = name_.rfind('/');
     return EscapeForMessage(slash == std::string::npos ? name_ : name_.substr(slash + 1), 40);
 }
 
 std::ostream& operator<<(std::ostream& out, const ToolPath& path) {
-    return out << path.Shown();
+    return out << path.TextForMessage();
 }
 
 void CheckCommandFiles(const CommandFiles& files) {
@@ -80,7 +80,8 @@ void CheckCommandFiles(const CommandFiles& files) {
         for (const ToolPath& input : files.inputs) {
             if (IdentityOf(input) != id) continue;
             if (!output.IsStandardStream() && IsUpdated(files, id)) continue;
-            throw UsageError(output.Shown() + " is the same file as the input " + input.Shown() +
+            throw UsageError(output.TextForMessage() + " is the same file as the input " +
+                             input.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ratings/tool_path.hpp"
+#include "base/errors.hpp"
 #include "engine/matchup.hpp"
-#include "tool/runner.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "ratings/tool_path.hpp"
+#include "tool/runner.hpp"
 
 namespace gt {
 
@@ -116,6 +117,18 @@ ToolCommand GradeCommand(GradeCommandOptions options);
 
 // The settings a command runs with: those given, else the defaults for that many seasons.
 ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons);
+
+// Runs work, a walk through fits of the seasons; a fitted rating outside the 16 bits of a ratings
+// file (the run-time error the fit raises) ends the command as it ends fit, naming no file since
+// none has been written by then.
+template <typename Work>
+auto WithRatingsInRange(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const RuntimeError& e) {
+        throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + ")");
+    }
+}
 
 // A season file, or this week's games, from the games and lines exports of the public data
 // service: written to a file (replaced atomically) or the standard output, with a report line

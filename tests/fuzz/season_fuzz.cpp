@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "engine/backtest.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "engine/season_file.hpp"
 #include "engine/source_import.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;

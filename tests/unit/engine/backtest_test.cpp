@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backtest_report.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 
@@ -249,7 +250,17 @@ TEST(Backtest, AWeekIsTheFitOfTheGamesBeforeIt) {
     options.params = DefaultParams(2);
     const BacktestResult r = RunBacktest(seasons, options);
     const FitOptions whole{options.params.ridge, std::nullopt, options.params.cap, false};
-    const Carried carried = CarryOver(*FitSeason(seasons[0].games, whole), options.params.carry);
+    Carried carried = CarryOver(*FitSeason(seasons[0].games, whole), options.params.carry);
+    // A team new to the data is known from the start, at its division's mean.
+    for (const Game& g : seasons[1].games) {
+        for (const auto& [name, division] :
+             {std::pair{g.home, g.home_division}, std::pair{g.away, g.away_division}}) {
+            const auto& mean = carried.division_mean[division == Division::Fbs ? 0 : 1];
+            if (carried.index.contains(name) || !mean) continue;
+            carried.index.emplace(name, static_cast<int>(carried.teams.size()));
+            carried.teams.push_back({name, division, mean->first, mean->second});
+        }
+    }
     for (const std::size_t w : {0u, 6u, 10u}) {
         const WeekResult& week = r.seasons[1].weeks[w];
         FitOptions before = whole;
@@ -270,6 +281,7 @@ TEST(Backtest, AWeekIsTheFitOfTheGamesBeforeIt) {
             EXPECT_EQ(got.decision.rule, d->rule) << k;
             EXPECT_EQ(got.decision.home_margin, d->home_margin) << k;
             EXPECT_NEAR(got.model_margin, *ModelMargin(*fit, g), 1e-7) << k;
+            EXPECT_NEAR(got.model_total, *ModelTotal(*fit, g), 1e-7) << k;
         }
         EXPECT_EQ(graded, week.games.size());
         EXPECT_GT(graded, 20u);

@@ -1,5 +1,7 @@
 // What people and other programs write in the CSV files: PK for a pick 'em, visitor for away,
 // and the empty lines an editor leaves at the end.
+#include "engine/season_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "ratings/ratings_csv.hpp"
-#include "engine/season_file.hpp"
 
 namespace gt {
 namespace {
@@ -57,6 +58,23 @@ TEST(RatingsCsv, TakesEmptyLinesAtTheEndOnly) {
     EXPECT_TRUE(TeamsFromCsv(header + "\n").errors.empty());
     EXPECT_TRUE(TeamsFromCsv(header + "\n").records.empty());
     EXPECT_FALSE(TeamsFromCsv("\n").errors.empty());
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+TEST(Season, AHeaderNamingAColumnTwiceIsRefusedWithBothPlaces) {
+    const SeasonRead read = SeasonFromCsv(
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread,Spread\n2025-09-01,1,regular,0,A,fbs,B,fcs,21,14,-3,3\n");
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(DescribeCsvError(read.errors[0], read.header),
+              "line 1, field 12 (Spread): the column \"Spread\" is also field 11; a header names "
+              "each column once");
+    EXPECT_TRUE(read.games.empty());
 }
 
 }  // namespace

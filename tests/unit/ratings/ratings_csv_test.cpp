@@ -562,7 +562,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
         ASSERT_EQ(::read(started[0], &byte, 1), 1) << which;
         ::close(started[0]);
 
-        const auto newFileInPlace = [&] {
+        const auto new_file_in_place = [&] {
             struct stat st {};
             return dir.Names().size() == 1 && ::stat(dat.c_str(), &st) == 0 &&
                    static_cast<std::size_t>(st.st_size) == after.size();
@@ -572,7 +572,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
             stopped = StopWhen(pid, [&] { return dir.Names().size() == 2; });
             EXPECT_TRUE(stopped) << "never saw the temporary file";
         } else if (when == When::BetweenReplaces) {
-            stopped = StopWhen(pid, newFileInPlace);
+            stopped = StopWhen(pid, new_file_in_place);
             EXPECT_TRUE(stopped) << "never saw the new file in place alone";
         }
         ::kill(pid, SIGTERM);
@@ -734,6 +734,68 @@ TEST(RatingsFile, AFailureOfACommandIsOneEscapedLineAndStatusOne) {
                                      "b: gone")));
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_EQ(unreadable.err, "gridtip-ratings: a\\x1Bb: gone\n");
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// One table of headers for the column reader: exact names before aliases, the away and visitor
+// words for each other, an alias of the caller's, optional columns, and the faults of a missing
+// needed column (with why) and of a wanted column named twice (with both places).
+TEST(Csv, TheColumnReaderFindsEachWantedColumnOrSaysWhyItCannot) {
+    const ColumnWanted wanted[] = {{"home"},
+                                   {"away", "or \"visitor\""},
+                                   {"side", {}, "bet"},
+                                   {"date", "--from needs date", {}, ColumnNeed::Optional},
+                                   {"away_points", {}, {}, ColumnNeed::Optional}};
+    struct Case {
+        std::vector<std::string> header;
+        std::vector<std::optional<std::size_t>> at;  // empty when the header is refused
+        std::vector<std::string> faults;             // as DescribeCsvError words them
+    };
+    const Case cases[] = {
+        {{"Home", "AWAY", "side", "date", "away_points"}, {0, 1, 2, 3, 4}, {}},
+        {{"bet", "visitor", "home", "visitor_points"}, {2, 1, 0, std::nullopt, 3}, {}},
+        // The exact name wins over its alias; the other is a column of its own.
+        {{"home", "visitor", "away", "side", "bet"}, {0, 2, 3, std::nullopt, std::nullopt}, {}},
+        {{"visitor", "date"},
+         {},
+         {"line 1: the header has no column \"home\"",
+          "line 1: the header has no column \"side\""}},
+        {{"home", "date"},
+         {},
+         {"line 1: the header has no column \"away\" (or \"visitor\")",
+          "line 1: the header has no column \"side\""}},
+        {{"home", "away", "side", "HOME", "date", "Date"},
+         {},
+         {"line 1, field 4 (HOME): the column \"HOME\" is also field 1; a header names each "
+          "column once",
+          "line 1, field 6 (Date): the column \"Date\" is also field 5; a header names each "
+          "column once"}},
+        {{"home", "visitor", "bet", "Visitor"},
+         {},
+         {"line 1, field 4 (Visitor): the column \"Visitor\" is also field 2; a header names "
+          "each column once"}},
+        // A column no one reads may be named twice.
+        {{"home", "away", "side", "note", "note"}, {0, 1, 2, std::nullopt, std::nullopt}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.header));
+        std::vector<CsvError> errors;
+        const auto columns = ReadColumns(c.header, wanted, errors);
+        std::vector<std::string> faults;
+        for (const CsvError& e : errors) faults.push_back(DescribeCsvError(e, c.header));
+        EXPECT_EQ(faults, c.faults);
+        ASSERT_EQ(columns.has_value(), !c.at.empty());
+        if (!columns) continue;
+        for (std::size_t w = 0; w < c.at.size(); ++w) {
+            EXPECT_EQ(columns->Find(w), c.at[w]) << wanted[w].name;
+            EXPECT_EQ(columns->Has(w), c.at[w].has_value());
+        }
+    }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "tool/ratings_tool.hpp"
 #include "base/message_text.hpp"
+#include "tool/command_line.hpp"
 
 namespace gt::cli {
 namespace {

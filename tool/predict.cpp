@@ -2,11 +2,12 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "tool/commands.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_file.hpp"
 #include "engine/team_names.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "tool/command_line.hpp"
+#include "tool/commands.hpp"
 
 namespace gt {
 namespace {
@@ -125,3 +126,79 @@ ToolCommand PredictCommand(PredictCommandOptions options) {
 }
 
 }  // namespace gt
+
+namespace gt::cli {
+namespace {
+
+constexpr std::string_view kPredictHelp = R"(
+Shows what the Matchups screen shows for HOME against VISITOR, then why: both
+edges and margins, the rule that gave the bet or why none did, and the flip
+spreads, the ranges of spread over which the pick is each team or no bet. Team
+names match ignoring case, exactly or by a unique beginning, among the 195
+teams the screen lists.
+
+S is the home team's line as a sportsbook writes it: -3 means that the home
+team gives 3 points, +3 that it gets 3, 0 or PK a pick 'em. --home-fav and
+--vis-fav take what the screen takes under "Points Favored" on the favourite's
+side instead. Without any of the three, the game is a pick 'em.)";
+
+// --home-fav and --vis-fav: the points typed on the screen's side of a favourite, never negative.
+CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string& text,
+                         const std::string& help) {
+    return command->add_option(name, text, help)
+        ->type_name("PTS")
+        ->check(CLI::Validator(
+            [name](std::string& value) {
+                std::string problem;
+                const auto points = ParseOptionNumber(value, kPointsOption, problem);
+                if (points && *points < 0) {
+                    return QuoteForMessage(value) + " is negative; " + name +
+                           " takes the points a favourite gives, 0 or more. For the home "
+                           "team's line as a sportsbook writes it, use --spread (-3: the home "
+                           "team gives 3 points, +3: it gets 3)";
+                }
+                return problem;
+            },
+            ""));
+}
+
+}  // namespace
+
+CommandLine DeclarePredict(CLI::App& tool) {
+    struct Given {
+        std::string home, visitor, home_fav, vis_fav;
+        std::optional<std::string> ratings, spread;
+    };
+    auto given = std::make_shared<Given>();
+    auto* pred =
+        tool.add_subcommand("predict", "a matchup as the Matchups screen shows it, and why");
+    pred->add_option("HOME", given->home, "home team")->required();
+    pred->add_option("VISITOR", given->visitor, "visiting team")->required();
+    AddRatings(pred, given->ratings);
+    auto* spread = AddSpread(pred, given->spread);
+    auto* home_fav = AddFavoured(pred, "--home-fav", given->home_fav,
+                                 "points the home team is favoured by, as on the screen");
+    auto* vis_fav = AddFavoured(pred, "--vis-fav", given->vis_fav,
+                                "points the visitor is favoured by, as on the screen");
+    pred->footer(std::string(kPredictHelp));
+    return {
+        pred,
+        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]"},
+        [given, spread, home_fav, vis_fav] {
+            if ((*spread ? 1 : 0) + (*home_fav ? 1 : 0) + (*vis_fav ? 1 : 0) > 1) {
+                throw UsageError(
+                    "give the spread once: --spread, --home-fav or --vis-fav, not two of them");
+            }
+            SpreadTexts typed;
+            if (given->spread) typed = SpreadFields(*given->spread);
+            if (*home_fav) typed.homeFav = given->home_fav;
+            if (*vis_fav) typed.visFav = given->vis_fav;
+            return PredictCommand({.dat = RatingsPath(given->ratings),
+                                   .home = given->home,
+                                   .visitor = given->visitor,
+                                   .spread = typed});
+        },
+        "predict takes HOME VISITOR, and a ratings file other than yours as --ratings FILE"};
+}
+
+}  // namespace gt::cli

@@ -1,10 +1,8 @@
 // gridtip-ratings: the ratings file to and from CSV, its check, and the season commands: ratings
 // fitted from results, a pick explained, a week's slate and a walk-forward backtest. This file is
 // the program around the commands: the parser, its help and its errors, and what only the program
-// knows (where it was installed); each command's line is declared in a file of its own, and its
-// work is done in season/.
-#include "tool/ratings_tool.hpp"
-
+// knows (where it was installed); each command's line and its work are in a file of their own,
+// the work itself done by the engine.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -15,8 +13,9 @@
 #include <vector>
 
 #include "app/build_config.hpp"
-#include "ratings/data_dir.hpp"
 #include "base/message_text.hpp"
+#include "ratings/data_dir.hpp"
+#include "tool/command_line.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/number_text.hpp"
-#include "tool/runner.hpp"
 #include "engine/weeks.hpp"
+#include "tool/runner.hpp"
 
 namespace gt::cli {
 

@@ -1,11 +1,52 @@
-// The command lines of tune and grade: the model's settings chosen on training seasons, and a
-// file of picks graded against the results.
+// tune: the walk-forward of backtest over a grid of settings on the training seasons, and the
+// best one's result on the seasons after them; its command line, then its work.
+#include "engine/tune.hpp"
+
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
-#include "tool/ratings_tool.hpp"
 #include "base/message_text.hpp"
+#include "engine/backtest.hpp"
+#include "engine/tune_report.hpp"
+#include "tool/command_line.hpp"
 #include "tool/commands.hpp"
+#include "tool/season_read.hpp"
+
+namespace gt {
+namespace {
+
+int Tune(const TuneCommandOptions& options, ToolContext& context) {
+    const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
+    if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
+    int in_range = 0;
+    for (const SeasonFile& s : *seasons)
+        in_range += s.year >= options.first && s.year <= options.last;
+    if (in_range == 0) {
+        throw UsageError("no season given is in the training range " +
+                         std::to_string(options.first) + "-" + std::to_string(options.last));
+    }
+    const int from_week = options.from_week.value_or(kDefaultFromWeek);
+    const TuneResult result = WithRatingsInRange([&] {
+        return Tune(*seasons, options.first, options.last, DefaultGrid(), from_week,
+                    options.threads);
+    });
+    if (const auto why = NothingToChooseOn(result, *seasons, from_week)) throw ToolFailure(*why);
+    context.out << (options.csv ? TuneCsv(result) : TuneReport(result, from_week));
+    return 0;
+}
+
+}  // namespace
+
+ToolCommand TuneCommand(TuneCommandOptions options) {
+    CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
+    return {"tune", std::move(files),
+            [options](ToolContext& context) { return Tune(options, context); }};
+}
+
+}  // namespace gt
 
 namespace gt::cli {
 namespace {
@@ -17,17 +58,6 @@ prints the margin error from --from-week N (default 4) of each on the training
 seasons FIRST to LAST. Seasons before FIRST only start the carry-over. It names
 the setting with the least error, then gives that setting's result on the
 seasons after LAST, which took no part in the choice: held out.)";
-
-constexpr std::string_view kGradeHelp = R"(
-Grades each pick of PICKS.csv against the results: W-L-P, ATS %, the 95% Wilson
-interval and units at -110 per week and in total. The header names the columns
-home, away (or visitor), spread (the home team's line the pick was taken at, -3
-when the home team gives 3, PK for a pick 'em) and side (or bet: a team of the
-game, home or away; NO BET or empty rows are skipped), and either date, or
-season and week (4, post 1), to find the game; without them, the last meeting
-of the two teams in the latest season given. The CSV of slate is such a file. A
-pick whose game is not in the results yet is listed as open; one that matches
-no game is an error with its line, and nothing is graded.)";
 
 // "2016-2020": the first and last training seasons.
 std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
@@ -83,25 +113,6 @@ CommandLine DeclareTune(CLI::App& tool) {
                      .from_week = Whole(given->from_week),
                      .threads = given->threads ? static_cast<unsigned>(*given->threads) : 0u,
                      .csv = given->csv});
-            }};
-}
-
-CommandLine DeclareGrade(CLI::App& tool) {
-    struct Given {
-        std::string picks;
-        std::vector<std::string> seasons;
-        bool csv = false;
-    };
-    auto given = std::make_shared<Given>();
-    auto* grade = tool.add_subcommand("grade", "a file of picks graded against the results");
-    grade->add_option("PICKS.csv", given->picks, "picks (-: standard input)")->required();
-    grade->add_option("SEASON.csv", given->seasons, "season results, any number")->required();
-    grade->add_flag("--csv", given->csv, "CSV rows for a spreadsheet");
-    grade->footer(std::string(kGradeHelp));
-    return {grade, {"grade PICKS.csv SEASON.csv... [--csv]"}, [given] {
-                return GradeCommand({.picks = ToolPath::CsvInput(given->picks),
-                                     .seasons = SeasonPaths(given->seasons),
-                                     .csv = given->csv});
             }};
 }
 

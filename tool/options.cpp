@@ -1,7 +1,7 @@
 // The options that several commands of gridtip-ratings take, declared in one place.
-#include "tool/ratings_tool.hpp"
 #include "base/message_text.hpp"
 #include "engine/season_file.hpp"
+#include "tool/command_line.hpp"
 
 namespace gt::cli {
 
@@ -78,6 +78,20 @@ CLI::Option* AddWeek(CLI::App* command, std::optional<WeekChoice>& week) {
 
 std::optional<int> Whole(const std::optional<double>& value) {
     return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+}
+
+std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names) {
+    std::vector<ToolPath> paths;
+    for (const std::string& name : names) paths.push_back(ToolPath::CsvInput(name));
+    return paths;
+}
+
+void AddModel(CLI::App* command, ModelGiven& model) {
+    AddNumber(command, "--ridge", model.ridge, kRidgeOption, "the ridge lambda", "L");
+    AddNumber(command, "--carry", model.carry, kCarryOption, "carry-over from season to season",
+              "R");
+    AddNumber(command, "--cap", model.cap, kCapOption, "margins capped at C for fitting (0: none)",
+              "C");
 }
 
 }  // namespace gt::cli

@@ -1,0 +1,73 @@
+# gridtip-ratings links no screen and no toolkit: no symbol that the libraries of the screens'
+# side define (the toolkit, the terminal, the screens and gridtip's start-up) may be defined in
+# the program. A name is one of theirs when an archive defines it as a strong symbol (code or
+# data, not an inline function or a template, which any layer may share).
+#   cmake -DPROGRAM=FILE -DNM=NM -DARCHIVES="A;B;..." [-DBUILD_DIR=DIR -DTARGET=T] -P tool_links.cmake
+# With BUILD_DIR and TARGET the program is built first (the test of a planted link).
+cmake_minimum_required(VERSION 3.20)
+if(BUILD_DIR AND TARGET)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
+    RESULT_VARIABLE built OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR "building ${TARGET} failed:\n${log}")
+  endif()
+endif()
+
+function(defined_symbols file types out)
+  execute_process(COMMAND ${NM} -C --defined-only ${file}
+    RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE problem)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} ${file}: ${problem}")
+  endif()
+  string(REPLACE ";" "\\;" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(names)
+  foreach(line IN LISTS lines)
+    # "ADDRESS TYPE NAME"; an archive also lists its members as "file.o:".
+    if(line MATCHES "^[0-9a-f]+ ([A-Za-z]) (.*)$")
+      set(type "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      if(type MATCHES "^[${types}]$")
+        list(APPEND names "${name}")
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+defined_symbols(${PROGRAM} "A-Za-z" program)
+set(theirs)
+foreach(archive IN LISTS ARCHIVES)
+  defined_symbols(${archive} "TDRB" defined)
+  list(APPEND theirs ${defined})
+endforeach()
+list(LENGTH theirs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no symbol found in ${ARCHIVES}: the check would see nothing")
+endif()
+# Each name tagged with its side, the two lists sorted together: a name of both sides comes out
+# as two neighbours.
+list(REMOVE_DUPLICATES program)
+list(REMOVE_DUPLICATES theirs)
+list(TRANSFORM program APPEND "|1")
+list(TRANSFORM theirs APPEND "|2")
+set(both ${program} ${theirs})
+list(SORT both)
+set(found)
+set(last "")
+foreach(entry IN LISTS both)
+  string(LENGTH "${entry}" length)
+  math(EXPR length "${length} - 2")
+  string(SUBSTRING "${entry}" 0 ${length} name)
+  if(name STREQUAL last AND entry MATCHES "[|]2$")
+    list(APPEND found "${name}")
+  endif()
+  set(last "${name}")
+endforeach()
+if(found)
+  list(LENGTH found n)
+  list(SUBLIST found 0 10 shown)
+  list(JOIN shown "\n  " shown)
+  message(FATAL_ERROR "${PROGRAM} links ${n} symbols of the screens' side, among them:\n  ${shown}")
+endif()
+message(STATUS "${PROGRAM}: none of the ${count} symbols of the screens' side")
