@@ -127,6 +127,20 @@ std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
            s.def[home];
 }
 
+bool GamesInDateOrder(const std::vector<SeasonFile>& seasons) {
+    return std::all_of(seasons.begin(), seasons.end(), [](const SeasonFile& s) {
+        return std::is_sorted(s.games.begin(), s.games.end(),
+                              [](const Game& a, const Game& b) { return a.day < b.day; });
+    });
+}
+
+void PutGamesInDateOrder(std::vector<SeasonFile>& seasons) {
+    for (SeasonFile& s : seasons) {
+        std::stable_sort(s.games.begin(), s.games.end(),
+                         [](const Game& a, const Game& b) { return a.day < b.day; });
+    }
+}
+
 std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
     std::vector<SeasonTeams> out(seasons.size());
     const SeasonTeams* before = nullptr;
@@ -153,15 +167,18 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
             }
         }
         t.of_game.reserve(games.size());
-        t.spread_inputs.reserve(games.size());
+        t.spread_read.reserve(games.size());
         // The spread as the screen reads its two fields, read once for each text a season has;
         // the ratings are filled in per fit.
-        std::unordered_map<std::string, MatchupInputs> spreads;
+        std::unordered_map<std::string, std::array<double, 2>> spreads;
         for (const Game& g : games) {
             t.of_game.push_back({t.teams.Find(g.home), t.teams.Find(g.away)});
             auto [it, fresh] = spreads.try_emplace(g.spread_text);
-            if (fresh) it->second = ScreenInputs({}, {}, SpreadFields(g.spread_text));
-            t.spread_inputs.push_back(it->second);
+            if (fresh) {
+                const MatchupInputs in = ScreenInputs({}, {}, SpreadFields(g.spread_text));
+                it->second = {in.homeFav, in.visFav};
+            }
+            t.spread_read.push_back(it->second);
         }
         const std::size_t n = t.teams.names.size();
         std::vector<std::string> lower(n);
@@ -335,7 +352,9 @@ Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const Indexed
             return RatedRecord(s.off[team], s.def[team], fit.covers[team], fit.centring);
         };
         const TeamRecord h = record(home), v = record(away);
-        MatchupInputs in = index.spread_inputs[k];
+        MatchupInputs in;
+        in.homeFav = index.spread_read[k][0];
+        in.visFav = index.spread_read[k][1];
         in.homeOff = screen(h.Offense);
         in.homeDef = screen(h.Defense);
         in.homeHF = screen(h.HF);
@@ -493,13 +512,6 @@ SeasonResult SeasonWalk::Run() {
     return result;
 }
 
-bool InDateOrder(const std::vector<SeasonFile>& seasons) {
-    return std::all_of(seasons.begin(), seasons.end(), [](const SeasonFile& s) {
-        return std::is_sorted(s.games.begin(), s.games.end(),
-                              [](const Game& a, const Game& b) { return a.day < b.day; });
-    });
-}
-
 }  // namespace
 
 BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
@@ -535,12 +547,9 @@ BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
 BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options) {
     // A season file's games are in date order (MakeSeason sorts them), and each week's fit is
     // then the season's first games; any other order is put right on a copy.
-    if (!InDateOrder(seasons)) {
+    if (!GamesInDateOrder(seasons)) {
         std::vector<SeasonFile> sorted = seasons;
-        for (SeasonFile& s : sorted) {
-            std::stable_sort(s.games.begin(), s.games.end(),
-                             [](const Game& a, const Game& b) { return a.day < b.day; });
-        }
+        PutGamesInDateOrder(sorted);
         return RunBacktest(sorted, IndexSeasons(sorted), options);
     }
     return RunBacktest(seasons, IndexSeasons(seasons), options);

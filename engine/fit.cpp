@@ -191,7 +191,12 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
     } else {
         fit.cv = ChooseRidge(system, games, ordinal);
     }
-    fit.solution = system.Solve(fit.cv.lambda);
+    if (options.solver == FitSolver::Iterative) {
+        GradientWork work;
+        system.SolveIterative(fit.cv.lambda, games.size(), work, fit.solution);
+    } else {
+        fit.solution = system.Solve(fit.cv.lambda);
+    }
     fit.covers = CoversOf(games, fit.teams);
     return fit;
 }

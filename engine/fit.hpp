@@ -208,12 +208,17 @@ struct SeasonFit {
     std::vector<TeamCovers> covers;
 };
 
+// How a fit's least squares is solved: by the elimination, the reference, or by conjugate
+// gradients (RatingsSystem::SolveIterative), whose cost follows the games.
+enum class FitSolver { Iterative, Elimination };
+
 struct FitOptions {
-    std::optional<double> ridge;  // lambda, else chosen by cross-validation
-    std::optional<int> through;   // only games before this day
-    std::optional<double> cap;    // margins clipped to this for fitting
-    bool cross_validate = true;   // false: no held-out margins (lambda must be given)
-    bool keep_games = true;       // false: SeasonFit::games stays empty
+    std::optional<double> ridge;                // lambda, else chosen by cross-validation
+    std::optional<int> through;                 // only games before this day
+    std::optional<double> cap;                  // margins clipped to this for fitting
+    bool cross_validate = true;                 // false: no held-out margins (lambda must be given)
+    bool keep_games = true;                     // false: SeasonFit::games stays empty
+    FitSolver solver = FitSolver::Elimination;  // of the final solve; cross-validation eliminates
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no
