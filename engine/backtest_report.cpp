@@ -7,6 +7,7 @@
 
 #include "base/message_text.hpp"
 #include "base/text_wrap.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/market_report.hpp"
 #include "ratings/ratings_csv.hpp"
 
@@ -356,13 +357,16 @@ std::span<const BacktestSection> BacktestSections() {
     static constexpr BacktestSection kSections[] = {
         BacktestTitle,        BacktestIntro,        BacktestWeeklyTable, BacktestMarginErrors,
         BacktestSeasonBets,   BacktestTotals,       BacktestRuleLegend,  BacktestEarlyWeeks,
-        BacktestSignificance, BacktestInSampleNote, BacktestMarket,
+        BacktestSignificance, BacktestInSampleNote, BacktestMarket,      BacktestProbabilities,
     };
     return kSections;
 }
 
 std::string BacktestReport(const BacktestResult& r, bool unicode) {
-    const BacktestReportStyle style{unicode};
+    return BacktestReport(r, BacktestReportStyle{unicode});
+}
+
+std::string BacktestReport(const BacktestResult& r, const BacktestReportStyle& style) {
     if (r.total.games == 0 && r.early.games == 0) {
         return BacktestTitle(r, style) + NothingGraded(r);
     }

@@ -12,9 +12,16 @@
 
 namespace gt {
 
+struct Calibration;
+struct HeldOutProbabilities;
+
 // What every section of the report may need besides the result.
 struct BacktestReportStyle {
     bool unicode = true;  // the chart in block characters, else in ASCII
+    // The probabilities' calibration and how the seasons after its training fared on it, when
+    // the report is to show them (calibration_report.hpp).
+    const Calibration* calibration = nullptr;
+    const HeldOutProbabilities* probabilities = nullptr;
 };
 
 // One section of the report for people: its text, ending in a newline, or empty to leave it out.
@@ -36,6 +43,7 @@ std::span<const BacktestSection> BacktestSections();
 // The whole report: the title and, when a week was graded, every section in turn; else the
 // title and why nothing was graded.
 std::string BacktestReport(const BacktestResult& result, bool unicode = true);
+std::string BacktestReport(const BacktestResult& result, const BacktestReportStyle& style);
 std::string BacktestCsv(const BacktestResult& result);
 std::string BetsCsv(const BacktestResult& result, const std::vector<SeasonFile>& seasons);
 

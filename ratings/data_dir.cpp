@@ -120,8 +120,12 @@ std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home,
 
 std::optional<fs::path> FindBundledRatings(const fs::path& exe_dir,
                                            std::string_view data_from_bin) {
-    for (const fs::path& candidate :
-         {exe_dir / fs::path(data_from_bin) / kTeamFileName, exe_dir / kTeamFileName}) {
+    return FindBundledFile(exe_dir, data_from_bin, kTeamFileName);
+}
+
+std::optional<fs::path> FindBundledFile(const fs::path& exe_dir, std::string_view data_from_bin,
+                                        std::string_view name) {
+    for (const fs::path& candidate : {exe_dir / fs::path(data_from_bin) / name, exe_dir / name}) {
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             return candidate.lexically_normal();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "engine/calibration.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
@@ -67,6 +68,11 @@ struct PredictCommandOptions {
     std::string visitor;
     // What is typed under "Points Favored" on each side; SpreadFields gives them for a line.
     SpreadTexts spread;
+    // The chances and values: the calibration (else the shipped one), the price of a bet on the
+    // spread and the money lines on offer, American odds.
+    std::optional<ToolPath> calibration;
+    int price = -110;
+    std::optional<MoneyLines> moneyline;
 };
 ToolCommand PredictCommand(PredictCommandOptions options);
 
@@ -92,6 +98,10 @@ struct BacktestCommandOptions {
     bool csv = false;
     std::optional<ToolPath> bets;
     std::optional<ToolPath> svg;
+    // The seasons the probabilities are calibrated on (by default those the model's defaults
+    // were chosen on), the later ones scored on it; the calibration written on request.
+    std::optional<std::pair<int, int>> train;
+    std::optional<ToolPath> calibration;
 };
 ToolCommand BacktestCommand(BacktestCommandOptions options);
 

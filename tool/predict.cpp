@@ -2,10 +2,12 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_file.hpp"
 #include "engine/team_names.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "tool/calibration_file.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 
@@ -58,6 +60,9 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
             << " is both the home team and the visitor; a team cannot play itself\n";
         return 1;
     }
+
+    const CalibrationLoad load = LoadCalibration(context, options.calibration);
+    if (load.failed) return 1;
 
     const TeamRecord& home = records[h.index];
     const TeamRecord& visitor = records[v.index];
@@ -114,6 +119,19 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     MatchupInputs pick_em = in;
     pick_em.homeFav = pick_em.visFav = 0;
     out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+    if (!load.calibration) {
+        out << "\nNo chance is shown: no calibration file was found (--calibration FILE).\n";
+        return 0;
+    }
+    const std::optional<double> line = in.homeFav != 0  ? std::optional(-in.homeFav)
+                                       : in.visFav != 0 ? std::optional(in.visFav)
+                                                        : std::nullopt;
+    const std::string line_text = in.homeFav != 0  ? "-" + Points(in.homeFav)
+                                  : in.visFav != 0 ? "+" + Points(in.visFav)
+                                                   : "";
+    out << ChancesText(
+        ChancesOf(*load.calibration, d.home_margin, false, line, options.price, options.moneyline),
+        *load.calibration, line_text);
     return 0;
 }
 
@@ -121,6 +139,7 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
 
 ToolCommand PredictCommand(PredictCommandOptions options) {
     CommandFiles files{{options.dat}, {ToolPath::StandardOutput()}, {}};
+    if (options.calibration) files.inputs.push_back(*options.calibration);
     return {"predict", std::move(files),
             [options](ToolContext& context) { return Predict(options, context); }};
 }
@@ -140,7 +159,15 @@ teams the screen lists.
 S is the home team's line as a sportsbook writes it: -3 means that the home
 team gives 3 points, +3 that it gets 3, 0 or PK a pick 'em. --home-fav and
 --vis-fav take what the screen takes under "Points Favored" on the favourite's
-side instead. Without any of the three, the game is a pick 'em.)";
+side instead. Without any of the three, the game is a pick 'em.
+
+Then the chances, from a calibration fitted on the backtest's training seasons
+(the shipped one unless --calibration FILE): each team's chance to win, the
+model's and the line's, and the money lines' without the bookmaker's margin
+with --moneyline HOME/AWAY (American odds, -150/+130); the chance of a push at
+the spread; the chance that each side covers, as far as the record supports
+it; and at --price ODDS (default -110) the break-even and the value of a
+1-unit bet on each side, and on each money line at the model's chance.)";
 
 // --home-fav and --vis-fav: the points typed on the screen's side of a favourite, never negative.
 CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string& text,
@@ -167,7 +194,9 @@ CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string
 CommandLine DeclarePredict(CLI::App& tool) {
     struct Given {
         std::string home, visitor, home_fav, vis_fav;
-        std::optional<std::string> ratings, spread;
+        std::optional<std::string> ratings, spread, calibration;
+        int price = -110;
+        std::optional<MoneyLines> moneyline;
     };
     auto given = std::make_shared<Given>();
     auto* pred =
@@ -180,10 +209,25 @@ CommandLine DeclarePredict(CLI::App& tool) {
                                  "points the home team is favoured by, as on the screen");
     auto* vis_fav = AddFavoured(pred, "--vis-fav", given->vis_fav,
                                 "points the visitor is favoured by, as on the screen");
+    AddPricing(pred, given->calibration, given->price);
+    pred->add_option("--moneyline", "the money lines on offer, American odds")
+        ->type_name("HOME/AWAY")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseMoneyLines(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([given](const std::string& text) {
+            std::string problem;
+            given->moneyline = ParseMoneyLines(text, problem);
+        });
     pred->footer(std::string(kPredictHelp));
     return {
         pred,
-        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]"},
+        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]",
+         "[--price ODDS] [--moneyline HOME/AWAY]", "[--calibration FILE]"},
         [given, spread, home_fav, vis_fav] {
             if ((*spread ? 1 : 0) + (*home_fav ? 1 : 0) + (*vis_fav ? 1 : 0) > 1) {
                 throw UsageError(
@@ -196,7 +240,10 @@ CommandLine DeclarePredict(CLI::App& tool) {
             return PredictCommand({.dat = RatingsPath(given->ratings),
                                    .home = given->home,
                                    .visitor = given->visitor,
-                                   .spread = typed});
+                                   .spread = typed,
+                                   .calibration = CalibrationPath(given->calibration),
+                                   .price = given->price,
+                                   .moneyline = given->moneyline});
         },
         "predict takes HOME VISITOR, and a ratings file other than yours as --ratings FILE"};
 }
