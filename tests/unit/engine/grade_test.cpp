@@ -229,6 +229,15 @@ TEST(Grade, APickIsGradedAgainstTheGameItMeansOrRefused) {
             EXPECT_EQ(g.picks[0].result, c.result) << c.pick;
         }
     }
+    // A column named twice is refused with both places, rather than the first taken silently.
+    const PicksGraded twice =
+        GradePicks("date,home,away,spread,side,Side\n2025-11-15,Army,Navy,-3,Army,Navy\n",
+                   SeasonWithPostseason());
+    ASSERT_EQ(twice.errors.size(), 1u);
+    EXPECT_NE(DescribeCsvError(twice.errors[0], twice.header).find("is also field 5"),
+              std::string::npos)
+        << DescribeCsvError(twice.errors[0], twice.header);
+    EXPECT_TRUE(twice.picks.empty());
 }
 
 // Units at the pick's own price and stake, by hand: +150 wins 1.5 a unit, -110 wins 100/110,
