@@ -238,6 +238,18 @@ TEST(Grade, APickIsGradedAgainstTheGameItMeansOrRefused) {
               std::string::npos)
         << DescribeCsvError(twice.errors[0], twice.header);
     EXPECT_TRUE(twice.picks.empty());
+    // A file of money-line picks needs no spread column, but a spread pick in it is refused.
+    const std::string no_spread = "date,home,away,side,market,price\n";
+    const PicksGraded money = GradePicks(no_spread + "2025-11-15,Army,Navy,Army,moneyline,-150\n",
+                                         SeasonWithPostseason());
+    ASSERT_TRUE(money.errors.empty()) << DescribeCsvError(money.errors[0], money.header);
+    EXPECT_EQ(money.picks.at(0).result, 1);
+    const PicksGraded spread_pick =
+        GradePicks(no_spread + "2025-11-15,Army,Navy,Army,spread,-110\n", SeasonWithPostseason());
+    ASSERT_EQ(spread_pick.errors.size(), 1u);
+    EXPECT_EQ(DescribeCsvError(spread_pick.errors[0], spread_pick.header),
+              "line 2, field 5 (market): a pick at a spread needs its spread, and the header has "
+              "no column \"spread\"");
 }
 
 // Units at the pick's own price and stake, by hand: +150 wins 1.5 a unit, -110 wins 100/110,
