@@ -56,7 +56,7 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
 
 std::optional<int> ParseMoneyLine(std::string_view text, std::string& problem) {
     const auto v = ParseDecimal(text, problem);
-    if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > 100000) {
+    if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > kMaxAmericanOdds) {
         problem = QuoteForMessage(text) +
                   " is not a money line; it is whole American odds, -100000 to -100 or 100 to "
                   "100000";
