@@ -30,7 +30,7 @@ std::string RuleKey() {
     return out;
 }
 
-bool Shown(const SlateGame& g, bool bets_only) {
+bool IsListed(const SlateGame& g, bool bets_only) {
     return !bets_only || g.decision.bet != BetPick::None;
 }
 
@@ -188,7 +188,7 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
     out += "\n";
     out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
     for (const SlateGame& g : slate.games) {
-        if (!Shown(g, bets_only)) continue;
+        if (!IsListed(g, bets_only)) continue;
         out += SheetLines(g);
         if (pricing.calibration) out += ChanceLines(g, pricing);
     }
@@ -207,7 +207,7 @@ std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pri
                  "open_side_value,close_side_value\n"
                : "\n";
     for (const SlateGame& g : slate.games) {
-        if (!Shown(g, bets_only)) continue;
+        if (!IsListed(g, bets_only)) continue;
         const auto result = g.BetResult();
         std::vector<std::string> f = {
             std::to_string(g.line),
