@@ -7,6 +7,7 @@ import csv
 import io
 import os
 import re
+import resource
 import subprocess
 import sys
 import unittest
@@ -205,7 +206,7 @@ class SeasonCommands(ToolTest):
                                         rb"\d+ bets; 4 games skipped\n")
         self.assertRegex(result.stderr, rb"^gridtip-ratings: [^\n]*season_2025\.csv: 4 games "
                                         rb"skipped, with teams not among the 195 of [^\n]*\n")
-        self.assertIn(b"\n  Grambling                 1 game, on line ", result.stderr)
+        self.assertRegex(result.stderr, rb"\n  (?:[^\n]*, )?Grambling \(line \d+\)")
         self.assertEqual(result.stderr.count(b"skipped"), 1)
         self.assert_fits_80_columns(result.stdout)
         strict = run("slate", SEASON, "--week", "14", "--ratings", BUNDLED, "--strict")
@@ -271,6 +272,74 @@ class SeasonCommands(ToolTest):
         graded = run("grade", picks, SEASON)
         self.assertEqual(graded.returncode, 0, graded.stderr)
         self.assertRegex(graded.stdout, rb"\nTotal +%d %s " % (len(results), record.encode()))
+
+    def test_a_slate_through_grade_agrees_with_its_sheet(self):
+        # Week 12 of 2025 holds a pair that met again in December: each pick is graded against
+        # the game of its own date, so grade's record is the sheet's.
+        sheet = run("slate", SEASON, "--week", "12", "--ratings", BUNDLED)
+        self.assertEqual(sheet.returncode, 0, sheet.stderr)
+        played = re.search(rb"\nPlayed: (\d+) of the bets, (\d+-\d+-\d+) \(", sheet.stdout)
+        self.assertTrue(played, sheet.stdout)
+        self.assertIn(b"\nThese games are played: a ratings file fitted on their results",
+                      sheet.stdout)
+        self.assertIn(b"gridtip-ratings backtest", sheet.stdout)
+        rows = run("slate", SEASON, "--week", "12", "--ratings", BUNDLED, "--csv")
+        self.assertEqual(rows.returncode, 0, rows.stderr)
+        for row in csv.DictReader(io.StringIO(rows.stdout.decode())):
+            self.assertRegex(row["date"], r"^2025-11-\d\d$")
+            self.assertEqual((row["season"], row["week"]), ("2025", "week 12"))
+        graded = run("grade", self.write("picks.csv", rows.stdout), SEASON)
+        self.assertEqual(graded.returncode, 0, graded.stderr)
+        self.assertRegex(graded.stdout, rb"\nTotal +%s %s " % played.groups())
+        self.assertIn(b"\n2025 week 12 ", graded.stdout)
+
+    def test_slate_postseason_weeks_in_either_spelling_and_any_order(self):
+        with open(SEASON, "rb") as f:
+            header, *games = f.read().rstrip(b"\n").split(b"\n")
+        shuffled = self.write("shuffled.csv", b"\n".join([header] + games[::-1][1::2] +
+                                                         games[::-1][0::2]) + b"\n")
+        with open(shuffled, "rb") as f:
+            lines = f.read().split(b"\n")
+
+        def weeks(path, week):
+            result = run("slate", path, "--week", week, "--ratings", BUNDLED, "--csv")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+            return {lines[int(r["line"]) - 1] if path == shuffled else r["line"]: r for r in rows}
+
+        for week in ("1", "2", "4"):
+            spellings = ["post" + week, "post " + week, "POST " + week]
+            picked = [weeks(SEASON, w) for w in spellings]
+            self.assertTrue(picked[0])
+            self.assertEqual(picked[1], picked[0])
+            self.assertEqual(picked[2], picked[0])
+            for row in picked[0].values():
+                self.assertEqual(row["week"], "post " + week)
+            # The same games, found by their text, from a file out of date order.
+            in_order = {games[int(n) - 2]: r["bet"] for n, r in picked[0].items()}
+            self.assertEqual({text: r["bet"] for text, r in weeks(shuffled, "post" + week).items()},
+                             in_order)
+        sheet = run("slate", SEASON, "--week", "post 1", "--ratings", BUNDLED)
+        self.assertIn(b"season_2025.csv, postseason week 1: ", sheet.stdout)
+
+    def test_a_slate_of_many_unknown_teams_is_quick_and_its_report_bounded(self):
+        games = self.write("games.csv", b"home,away,spread\n" + b"".join(
+            b"Team %d,Team %d,-3\n" % (n, n + 100000) for n in range(100000)))
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        result = run("slate", games, "--ratings", BUNDLED)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"games.csv: 0 games, 0 bets; 100000 games skipped\n", result.stdout)
+        # The time the tool itself spent, so that a busy machine does not fail the test; the
+        # search for similar names once took 80 s here.
+        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        self.assertLess(spent, 20 if SANITIZED else 1.5)
+        report = result.stderr.decode().split("\n")
+        self.assertIn("100000 games skipped, with teams not among the 195 of", report[0])
+        self.assertLess(len(report), 60)
+        for line in report[1:]:
+            self.assertLessEqual(len(line), 80, line)
+        self.assertIn("and 199900 more, of as many games or fewer", result.stderr.decode())
 
     def test_backtest_of_the_first_weeks(self):
         weeks = self.first_weeks(1 + 676)  # the header and weeks 1 to 6

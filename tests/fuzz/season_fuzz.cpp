@@ -13,6 +13,7 @@
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "engine/slate_sheet.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
