@@ -593,6 +593,7 @@ std::string MedianOver(const std::vector<BookLine>& books, const Pick& pick, con
 std::string MedianMoneylineText(const std::vector<int>& american) {
     if (american.empty()) return {};
     std::vector<double> decimal;
+    decimal.reserve(american.size());
     for (const int a : american) {
         decimal.push_back(a > 0 ? 1 + a / 100.0 : 1 + 100.0 / -a);
     }
