@@ -241,24 +241,26 @@ void MarketBetRows(const GradedGame& g, const Game& game,
     const auto number = [](const std::optional<double>& v) { return v ? Shortest(*v) : ""; };
     const std::string lines = "," + number(g.spread_open) + "," + number(g.total) + "," +
                               number(g.total_open) + "," + Fixed(g.model_total, 2) + ",";
+    // What follows a bet's name is the same for a game's bets on one market (their side, result
+    // and CLV are the edge's, whatever k), so it is written once for each.
+    std::string tail;
+    const MarketBet* previous = nullptr;
     for (const MarketBet& b : bets) {
-        const std::string& side = b.side == BetPick::Home           ? game.home
-                                  : b.side == BetPick::Visitor      ? game.away
-                                  : b.total_side == TotalPick::Over ? kOver
-                                                                    : kUnder;
+        if (!previous || b.market != previous->market || b.side != previous->side ||
+            b.total_side != previous->total_side || b.result != previous->result ||
+            b.clv != previous->clv) {
+            const std::string& side = b.side == BetPick::Home           ? game.home
+                                      : b.side == BetPick::Visitor      ? game.away
+                                      : b.total_side == TotalPick::Over ? kOver
+                                                                        : kUnder;
+            tail = "," + SpreadsheetField(side) + "," + ResultText(b.result) + "," +
+                   Fixed(ResultUnits(b.result), 4) + "," + b.market + lines +
+                   (b.clv ? Fixed(*b.clv, 2) : std::string()) + "\n";
+        }
+        previous = &b;
         out += head;
         out += b.name;
-        out += ',';
-        out += SpreadsheetField(side);
-        out += ',';
-        out += ResultText(b.result);
-        out += ',';
-        out += Fixed(ResultUnits(b.result), 4);
-        out += ',';
-        out += b.market;
-        out += lines;
-        if (b.clv) out += Fixed(*b.clv, 2);
-        out += '\n';
+        out += tail;
     }
 }
 
