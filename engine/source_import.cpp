@@ -317,10 +317,13 @@ class GameRowConverter {
             const std::string& text = Field(c);
             if (text.empty()) {
                 ++empty;
-            } else if (const auto score = ParseScore(text)) {
-                *points = score;
-            } else {
+            } else if (const auto score = ParseScore(text); !score) {
                 Fail(c, QuoteForMessage(text) + " is not a score (a whole number of points)");
+            } else if (*score > kMaxPoints) {
+                Fail(c, QuoteForMessage(text) + " is above " + std::to_string(kMaxPoints) +
+                            "; no game's score is");
+            } else {
+                *points = score;
             }
         }
         if (empty == 0) return Scores::Both;
