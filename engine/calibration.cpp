@@ -116,14 +116,18 @@ std::vector<CalibrationGame> CalibrationGames(const BacktestResult& result,
     for (std::size_t s = 0; s < result.seasons.size() && s < seasons.size(); ++s) {
         const SeasonResult& season = result.seasons[s];
         if (!season.scored) continue;
+        const std::vector<Game>& games = seasons[s].games;
+        std::vector<const GradedGame*> graded(games.size(), nullptr);
         for (const WeekResult& w : season.weeks) {
             if (!w.graded || w.early) continue;
-            for (const GradedGame& g : w.games) {
-                const Game& game = seasons[s].games[g.game];
-                if (!game.spread) continue;
-                out.push_back({season.year, game.neutral, game.Margin(), *game.spread,
-                               g.decision.home_margin, game.home_moneyline, game.away_moneyline});
-            }
+            for (const GradedGame& g : w.games) graded[g.game] = &g;
+        }
+        for (std::size_t k = 0; k < games.size(); ++k) {
+            const Game& game = games[k];
+            if (!game.spread) continue;
+            out.push_back({season.year, game.neutral, game.Margin(), *game.spread,
+                           graded[k] ? graded[k]->decision.home_margin : 0, game.home_moneyline,
+                           game.away_moneyline, graded[k] != nullptr});
         }
     }
     return out;
@@ -205,25 +209,26 @@ double WinnerSigma(const std::vector<std::pair<double, bool>>& margins) {
 std::optional<Calibration> FitCalibration(const std::vector<CalibrationGame>& games, int first,
                                           int last) {
     std::vector<const CalibrationGame*> used;
+    Calibration c;
+    std::array<int, kKeyNumbers.size() + 1> pushes{};
     for (const CalibrationGame& g : games) {
-        if (g.year >= first && g.year <= last) used.push_back(&g);
+        if (g.year < first || g.year > last) continue;
+        if (g.graded) used.push_back(&g);
+        if (const auto row = PushRow(g.spread)) {
+            ++c.push_games[*row];
+            pushes[*row] += g.margin + g.spread == 0;
+        }
     }
     if (used.empty()) return std::nullopt;
-    Calibration c;
     c.first = first;
     c.last = last;
     c.games = static_cast<int>(used.size());
     double home_sum = 0;
     int at_home = 0;
-    std::array<int, kKeyNumbers.size() + 1> pushes{};
     for (const CalibrationGame* g : used) {
         if (!g->neutral) {
             home_sum += g->margin - g->screen_margin;
             ++at_home;
-        }
-        if (const auto row = PushRow(g->spread)) {
-            ++c.push_games[*row];
-            pushes[*row] += g->margin + g->spread == 0;
         }
     }
     c.home_edge = at_home > 0 ? home_sum / at_home : 0;

@@ -111,13 +111,16 @@ struct CalibrationGame {
     double spread = 0;
     double screen_margin = 0;  // what the screen would have said, before the week was played
     std::optional<int> home_moneyline, away_moneyline;
+    // Predicted walk-forward from the first graded week on. The others (earlier weeks, a team
+    // the fit lacks) count only for the pushes, which are the line's and the result's alone.
+    bool graded = true;
 };
 
-// The walk-forward games of the scored seasons from the first graded week on, in order.
+// The games with a line of the scored seasons, in order; graded as said above.
 std::vector<CalibrationGame> CalibrationGames(const BacktestResult& result,
                                               const std::vector<SeasonFile>& seasons);
 
-// Fitted on the games of the seasons first to last; nothing when none has a line.
+// Fitted on the games of the seasons first to last; nothing when none was graded.
 std::optional<Calibration> FitCalibration(const std::vector<CalibrationGame>& games, int first,
                                           int last);
 

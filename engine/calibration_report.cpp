@@ -67,6 +67,11 @@ std::optional<HeldOutProbabilities> ScoreHeldOut(const std::vector<CalibrationGa
         naive;
     for (const CalibrationGame& g : games) {
         if (g.year < held_from) continue;
+        if (const auto row = PushRow(g.spread)) {
+            ++h.push_games[*row];
+            h.pushes[*row] += g.margin + g.spread == 0;
+        }
+        if (!g.graded) continue;
         h.first = h.first == 0 ? g.year : std::min(h.first, g.year);
         h.last = std::max(h.last, g.year);
         const double margin = CalibratedMargin(c, g.screen_margin, g.neutral);
@@ -84,10 +89,6 @@ std::optional<HeldOutProbabilities> ScoreHeldOut(const std::vector<CalibrationGa
             }
         }
         const double beat = g.margin + g.spread;
-        if (const auto row = PushRow(g.spread)) {
-            ++h.push_games[*row];
-            h.pushes[*row] += beat == 0;
-        }
         if (beat == 0) continue;
         // The side the model likes against the line, and its chance of covering once there
         // is no push.

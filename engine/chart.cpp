@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/calibration_report.hpp"
 #include "engine/market_report.hpp"
 
 namespace gt {
@@ -237,9 +238,39 @@ void EdgePanel(const BacktestResult& r) {
           "interval; 50% grey, break-even 52.4% red");
 }
 
+// The last panel: the held-out win probabilities' deciles, observed against predicted with
+// their Wilson intervals, beside the diagonal a calibrated probability keeps to.
+void CalibrationPanel(const HeldOutProbabilities& h) {
+    pladv(0);
+    plvpor(0.09, 0.91, 0.12, 0.88);
+    Frame(0, 100, 0, 100, "bcnst", "bcnst");
+    const PLFLT diagonal[] = {0, 100};
+    plcol0(kGrey);
+    plline(2, diagonal, diagonal);
+    // Each series a little apart from the others, so that their intervals do not hide each other.
+    const std::pair<const ProbabilityScore*, Colour> series[] = {
+        {&h.model, kBlue}, {&h.line, kOrange}, {&h.no_vig, kGreen}};
+    for (std::size_t s = 0; s < std::size(series); ++s) {
+        const auto& [score, colour] = series[s];
+        plcol0(colour);
+        for (const ReliabilityGroup& g : score->groups) {
+            PLFLT xs[] = {100 * g.predicted + (static_cast<double>(s) - 1) * 0.6},
+                  ys[] = {100 * g.observed}, bottom[] = {100 * g.low}, top[] = {100 * g.high};
+            plerry(1, xs, bottom, top);
+            plpoin(1, xs, ys, 17);
+        }
+    }
+    plcol0(kBlack);
+    pllab("predicted %", "observed %",
+          h.no_vig.games > 0
+              ? "Held-out win probability by decile, 95% Wilson: model blue, line orange, money "
+                "lines green"
+              : "Held-out win probability by decile, 95% Wilson: model blue, line orange");
+}
+
 }  // namespace
 
-std::string BacktestSvg(const BacktestResult& r) {
+std::string BacktestSvg(const BacktestResult& r, const HeldOutProbabilities* probabilities) {
     const std::lock_guard<std::mutex> lock(plplot_lock);
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -249,15 +280,17 @@ std::string BacktestSvg(const BacktestResult& r) {
     plsdev("svg");
     plsfile(memory);
     const bool clv = HasClvPanel(r);  // a fourth panel below, as tall as each of the three
-    plspage(0, 0, 1000, clv ? 1600 : 1200, 0, 0);
+    const int panels = 3 + (clv ? 1 : 0) + (probabilities ? 1 : 0);
+    plspage(0, 0, 1000, 400 * panels, 0, 0);
     Palette();
-    plssub(1, clv ? 4 : 3);
+    plssub(1, panels);
     plinit();
     plschr(0, 0.8);
     UnitsPanel(r);
     GapPanel(r);
     EdgePanel(r);
     if (clv) ClvPanel(r);
+    if (probabilities) CalibrationPanel(*probabilities);
     plend();  // closes the stream too, which leaves the whole text in buffer
     std::string svg(buffer, size);
     std::free(buffer);

@@ -193,7 +193,11 @@ class PickReader {
             Fail(c_.market, QuoteForMessage(market) + " is not a market: spread or moneyline");
         }
         p.spread_text = Field(c_.spread);
-        if (!p.moneyline) {
+        if (!p.moneyline && !c_.spread) {
+            Fail(c_.market,
+                 "a pick at a spread needs its spread, and the header has no column "
+                 "\"spread\"");
+        } else if (!p.moneyline) {
             std::string problem;
             if (const auto s = ParseSpread(p.spread_text, problem)) {
                 p.spread = *s;

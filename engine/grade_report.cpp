@@ -129,12 +129,13 @@ std::string GradeCsv(const PicksGraded& graded) {
         "line,season,week,date,home,away,spread,side,result,units,market,price,stake,close,clv\n";
     for (const GradedPick& p : graded.picks) {
         const auto clv = p.ClosingLineValue();
-        out += CsvLine({std::to_string(p.line), p.open ? "" : std::to_string(p.season), p.week,
-                        p.open ? "" : DateText(p.day), p.home, p.away, p.spread_text, p.side,
-                        p.open ? "open" : ResultText(p.result), p.open ? "" : Fixed(p.Units(), 4),
-                        p.moneyline ? "moneyline" : "spread",
-                        (p.price > 0 ? "+" : "") + std::to_string(p.price), Shortest(p.stake),
-                        p.close && !p.open ? Points(*p.close) : "", clv ? Points(*clv) : ""});
+        out += SpreadsheetLine(
+            {std::to_string(p.line), p.open ? "" : std::to_string(p.season), p.week,
+             p.open ? "" : DateText(p.day), p.home, p.away, p.spread_text, p.side,
+             p.open ? "open" : ResultText(p.result), p.open ? "" : Fixed(p.Units(), 4),
+             p.moneyline ? "moneyline" : "spread",
+             (p.price > 0 ? "+" : "") + std::to_string(p.price), Shortest(p.stake),
+             p.close && !p.open ? Points(*p.close) : "", clv ? Points(*clv) : ""});
     }
     return out;
 }

@@ -52,6 +52,21 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
     return std::string(text);
 }
 
+}  // namespace
+
+std::optional<int> ParseMoneyLine(std::string_view text, std::string& problem) {
+    const auto v = ParseDecimal(text, problem);
+    if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > kMaxAmericanOdds) {
+        problem = QuoteForMessage(text) +
+                  " is not a money line; it is whole American odds, -100000 to -100 or 100 to "
+                  "100000";
+        return std::nullopt;
+    }
+    return static_cast<int>(*v);
+}
+
+namespace {
+
 // The optional market columns of a row: spreads as ParseSpread reads them, totals as points from 0
 // to 300, money lines as whole American odds of at least 100 either way.
 // fail_at(column, problem) takes the column's place in the row, from 0.
@@ -90,13 +105,10 @@ void ReadMarket(const CsvTableRow& row,
          {std::pair<std::size_t, std::optional<int>*>{3, &g.home_moneyline},
           std::pair<std::size_t, std::optional<int>*>{4, &g.away_moneyline}}) {
         if (text(m).empty()) continue;
-        const auto v = ParseDecimal(text(m), problem);
-        if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > 100000) {
-            fail(m, QuoteForMessage(text(m)) +
-                        " is not a money line; it is whole American odds, -100000 to -100 or "
-                        "100 to 100000");
+        if (const auto v = ParseMoneyLine(text(m), problem)) {
+            *price = *v;
         } else {
-            *price = static_cast<int>(*v);
+            fail(m, problem);
         }
     }
 }
@@ -167,8 +179,9 @@ std::optional<int> ParseDate(std::string_view text) {
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
         return std::nullopt;
     }
+    if (y < kFirstYear || y > kLastYear) return std::nullopt;
     y -= m <= 2;
-    const int era = y / 400;
+    const int era = (y >= 0 ? y : y - 399) / 400;  // floored, as DateText's is
     const int yoe = y - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;

@@ -29,13 +29,24 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 std::optional<double> ParseSpread(std::string_view text, std::string& problem);
 bool IsPickEm(std::string_view text);
 
+// American odds go no further than this either way: +100000 wins a thousand times the stake.
+inline constexpr int kMaxAmericanOdds = 100000;
+// A money line as whole American odds, -100000 to -100 or 100 to 100000. Empty optional (and a
+// reason) otherwise.
+std::optional<int> ParseMoneyLine(std::string_view text, std::string& problem);
+
 // A count as plain decimal digits, at most six of them, from lowest; no sign, no blanks. Empty
 // optional (and a reason) otherwise.
 std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem);
 
 // ---- Dates ----
 
-// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
+// The years a date of a season file may have: from the first college game to well past any
+// season to come.
+inline constexpr int kFirstYear = 1869;
+inline constexpr int kLastYear = 2200;
+
+// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date from kFirstYear to kLastYear.
 std::optional<int> ParseDate(std::string_view text);
 std::string DateText(int day);
 

@@ -24,11 +24,16 @@ enum Column {
     kHomePoints,
     kAwayPoints,
     kSeason,
+    kNeutral,
+    kSpreadOpen,
+    kHomeMoneyline,
+    kAwayMoneyline,
     kColumns
 };
-constexpr std::string_view kColumnNames[kColumns] = {"home",        "away",        "spread",
-                                                     "week",        "season_type", "date",
-                                                     "home_points", "away_points", "season"};
+constexpr std::string_view kColumnNames[kColumns] = {
+    "home",        "away",           "spread",        "week",   "season_type",
+    "date",        "home_points",    "away_points",   "season", "neutral",
+    "spread_open", "home_moneyline", "away_moneyline"};
 using Columns = std::array<std::optional<std::size_t>, kColumns>;
 
 std::optional<int> ParsePoints(std::string_view text) {
@@ -75,6 +80,10 @@ std::optional<Columns> FindSlateColumns(const std::vector<std::string>& header,
         {kColumnNames[kHomePoints], {}, {}, ColumnNeed::Optional},
         {kColumnNames[kAwayPoints], {}, {}, ColumnNeed::Optional},
         {kColumnNames[kSeason], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kNeutral], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kSpreadOpen], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kHomeMoneyline], {}, {}, ColumnNeed::Optional},
+        {kColumnNames[kAwayMoneyline], {}, {}, ColumnNeed::Optional},
     };
     const auto found = ReadColumns(header, wanted, missing);
     if (!found) return std::nullopt;
@@ -122,6 +131,7 @@ class SlateBuilder {
         std::vector<Column> not_rated;
         ResolveTeams(index, not_rated);
         ReadLine(g);
+        ReadMarket(g);
         if (!good_) return;
         if (!not_rated.empty()) {
             Skip(not_rated);
@@ -204,6 +214,29 @@ class SlateBuilder {
         }
         if (index[0] >= 0 && index[0] == index[1]) {
             Fail(kAway, QuoteForMessage(Field(kAway)) + " cannot play itself");
+        }
+    }
+
+    // The columns the chances use, each read where the file has it.
+    void ReadMarket(SlateGame& g) {
+        std::string problem;
+        if (col_[kNeutral]) {
+            const std::string& text = Field(kNeutral);
+            if (text == "1" || EqualIgnoringCase(text, "true")) {
+                g.neutral = true;
+            } else if (!text.empty() && text != "0" && !EqualIgnoringCase(text, "false")) {
+                Fail(kNeutral, QuoteForMessage(text) + " is not 0 or 1");
+            }
+        }
+        if (col_[kSpreadOpen] && !Field(kSpreadOpen).empty()) {
+            g.spread_open = ParseSpread(Field(kSpreadOpen), problem);
+            if (!g.spread_open) Fail(kSpreadOpen, problem);
+        }
+        for (const auto& [c, price] : {std::pair{kHomeMoneyline, &g.home_moneyline},
+                                       std::pair{kAwayMoneyline, &g.away_moneyline}}) {
+            if (!col_[c] || Field(c).empty()) continue;
+            *price = ParseMoneyLine(Field(c), problem);
+            if (!*price) Fail(c, problem);
         }
     }
 

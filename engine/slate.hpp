@@ -41,6 +41,12 @@ struct SlateGame {
     std::optional<int> day;
     std::optional<int> season;
     std::string week;
+    // Where the file has them: a neutral site (neutral 1), the opening spread (from the home
+    // side) and the money lines, American odds.
+    bool neutral = false;
+    std::optional<double> spread_open;
+    std::optional<int> home_moneyline;
+    std::optional<int> away_moneyline;
 
     bool Played() const { return home_points && away_points; }
     // The bet's result against the spread: 1 won, -1 lost, 0 a push; nothing when there is no
@@ -74,5 +80,14 @@ struct Slate {
 // year the file's earliest date falls in, as a season file's.
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,
                  const SlateChoice& choice);
+
+struct Calibration;
+// The chances and values shown beside the picks, when there is a calibration: each team's chance
+// to win and to cover, the push, and the value of a bet at the price of a spread bet (American
+// odds), on the money lines and at the opening spread where the file has them.
+struct SlatePricing {
+    const Calibration* calibration = nullptr;
+    int price = -110;
+};
 
 }  // namespace gt

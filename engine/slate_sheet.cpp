@@ -2,6 +2,8 @@
 
 #include "base/message_text.hpp"
 #include "engine/backtest.hpp"
+#include "engine/calibration.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/season_file.hpp"
 
 namespace gt {
@@ -68,9 +70,92 @@ std::string UnknownItem(const UnknownTeam& team) {
     return item + ")";
 }
 
+std::optional<MoneyLines> MoneyOf(const SlateGame& g) {
+    if (!g.home_moneyline || !g.away_moneyline) return std::nullopt;
+    return MoneyLines{*g.home_moneyline, *g.away_moneyline};
+}
+
+MatchupChances GameChances(const SlateGame& g, const SlatePricing& p,
+                           std::optional<double> spread) {
+    return ChancesOf(*p.calibration, g.decision.home_margin, g.neutral, spread, p.price,
+                     MoneyOf(g));
+}
+
+// The side the ratings like against a spread, as the edge says: the home team at an edge of 0.
+bool HomeSide(const SlateGame& g, double spread) {
+    return g.decision.home_margin + spread >= 0;
+}
+
+std::string Pair(double home, double visitor) {
+    return Fixed(100 * home) + "/" + Fixed(100 * visitor);
+}
+std::string ValuePair(double home, double visitor) {
+    return Signed(100 * home) + "/" + Signed(100 * visitor);
+}
+
+// The lines under a game's two: its chances, its money lines, and its value at the open.
+std::string ChanceLines(const SlateGame& g, const SlatePricing& p) {
+    const MatchupChances m = GameChances(g, p, g.spread);
+    std::string out = "    win " + Pair(m.model_win, 1 - m.model_win);
+    if (m.line_win) {
+        out += "  line " + Pair(*m.line_win, 1 - *m.line_win) + "  cover " +
+               Pair(m.home_cover, m.visitor_cover) + "  push " + Fixed(100 * m.push) + "  value " +
+               ValuePair(m.home_value, m.visitor_value);
+    }
+    out += "\n";
+    if (m.money) {
+        out += "    money " + OddsText(m.money->home) + "/" + OddsText(m.money->away) +
+               "  no vig " + Pair(*m.no_vig_win, 1 - *m.no_vig_win) + "  value " +
+               ValuePair(m.home_money_value, m.away_money_value) + "\n";
+    }
+    if (g.spread && g.spread_open) {
+        const MatchupChances open = GameChances(g, p, g.spread_open);
+        const bool home = HomeSide(g, *g.spread_open);
+        const double sign = home ? 1 : -1;
+        out += "    at the open " + Signed(sign * *g.spread_open) + ", " +
+               (home ? g.home : g.away) + " " +
+               StakeShare(home ? open.home_value : open.visitor_value) + "; at the close " +
+               Signed(sign * *g.spread) + ", " + StakeShare(home ? m.home_value : m.visitor_value) +
+               "\n";
+    }
+    return out;
+}
+
+// The chances' columns of a game in the CSV: percentages with one decimal, values in units of
+// a 1-unit stake.
+void AddChanceFields(std::vector<std::string>& f, const SlateGame& g, const SlatePricing& p) {
+    const MatchupChances m = GameChances(g, p, g.spread);
+    const auto pct = [](double v) { return Fixed(100 * v); };
+    const auto units = [](double v) { return Fixed(v, 4); };
+    const bool line = g.spread.has_value();
+    f.push_back(pct(m.model_win));
+    f.push_back(line ? pct(*m.line_win) : "");
+    f.push_back(line ? pct(m.push) : "");
+    f.push_back(line ? pct(m.home_cover) : "");
+    f.push_back(line ? pct(m.visitor_cover) : "");
+    f.push_back(line ? units(m.home_value) : "");
+    f.push_back(line ? units(m.visitor_value) : "");
+    f.push_back(g.home_moneyline ? std::to_string(*g.home_moneyline) : "");
+    f.push_back(g.away_moneyline ? std::to_string(*g.away_moneyline) : "");
+    f.push_back(m.money ? pct(*m.no_vig_win) : "");
+    f.push_back(m.money ? units(m.home_money_value) : "");
+    f.push_back(m.money ? units(m.away_money_value) : "");
+    f.push_back(g.spread_open ? Points(*g.spread_open) : "");
+    if (line && g.spread_open) {
+        const MatchupChances open = GameChances(g, p, g.spread_open);
+        const bool home = HomeSide(g, *g.spread_open);
+        f.push_back(home ? g.home : g.away);
+        f.push_back(units(home ? open.home_value : open.visitor_value));
+        f.push_back(units(home ? m.home_value : m.visitor_value));
+    } else {
+        f.insert(f.end(), {"", "", ""});
+    }
+}
+
 }  // namespace
 
-std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only) {
+std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only,
+                       const SlatePricing& pricing) {
     std::size_t bets = 0;
     BetRecord played;
     bool any_played = false;
@@ -89,23 +174,42 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
     }
     out +=
         "Each game on two lines, home team first. Spread, margin and edge are each\n"
-        "team's own: the edge is its predicted margin against its spread.\n\n";
+        "team's own: the edge is its predicted margin against its spread.\n";
+    if (pricing.calibration) {
+        out +=
+            "Under each game, home/visitor in %: the chance to win, the model's and the\n"
+            "line's, to cover and to push, and the value of a bet at " +
+            OddsText(pricing.price) +
+            " in % of its\n"
+            "stake; with money lines, their chance without the vig and the value of each\n"
+            "at the model's chance; with an opening spread, the value of the side the\n"
+            "ratings like there, beside the same side at the close.\n";
+    }
+    out += "\n";
     out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
     for (const SlateGame& g : slate.games) {
-        if (Shown(g, bets_only)) out += SheetLines(g);
+        if (!Shown(g, bets_only)) continue;
+        out += SheetLines(g);
+        if (pricing.calibration) out += ChanceLines(g, pricing);
     }
     if (any_played) out += kPlayedNote;
     return out + RuleKey();
 }
 
-std::string SlateCsv(const Slate& slate, bool bets_only) {
+std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pricing) {
     std::string out =
         "line,date,season,week,game,home,away,spread,predicted_margin,winner,bet,rule,edge,"
-        "home_points,away_points,bet_result\n";
+        "home_points,away_points,bet_result";
+    out += pricing.calibration
+               ? ",home_win_pct,line_home_win_pct,push_pct,home_cover_pct,visitor_cover_pct,"
+                 "home_value,visitor_value,home_moneyline,away_moneyline,no_vig_home_win_pct,"
+                 "home_moneyline_value,away_moneyline_value,spread_open,open_side,"
+                 "open_side_value,close_side_value\n"
+               : "\n";
     for (const SlateGame& g : slate.games) {
         if (!Shown(g, bets_only)) continue;
         const auto result = g.BetResult();
-        out += CsvLine({
+        std::vector<std::string> f = {
             std::to_string(g.line),
             g.day ? DateText(*g.day) : "",
             g.season ? std::to_string(*g.season) : "",
@@ -122,7 +226,9 @@ std::string SlateCsv(const Slate& slate, bool bets_only) {
             g.Played() ? std::to_string(*g.home_points) : "",
             g.Played() ? std::to_string(*g.away_points) : "",
             result ? ResultText(*result) : "",
-        });
+        };
+        if (pricing.calibration) AddChanceFields(f, g, pricing);
+        out += SpreadsheetLine(f);
     }
     return out;
 }

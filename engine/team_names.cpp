@@ -187,10 +187,47 @@ const NameIndex::WordsLike& NameIndex::Likeness(const std::string& typed, bool s
     return cache.emplace(typed, std::move(row)).first->second;
 }
 
-std::vector<int> NameIndex::Similar(std::string_view query, bool shortened) const {
+std::optional<double> NameIndex::Share(int name, const std::vector<const WordsLike*>& like) const {
     // A word one name has and the other lacks tells them apart however common it is: Alabama
     // State is not Alabama.
     const double unmatched = std::log(1 + static_cast<double>(names_.size()));
+    const auto like_of = [](const WordsLike& row, int word) {
+        for (const auto& [v, l] : row) {
+            if (v == word) return l;
+        }
+        return 0.0;
+    };
+    const std::vector<int>& words = words_[name];
+    std::vector<bool> used(words.size(), false);
+    double matched = 0, total = 0;
+    bool telling = false;
+    for (const WordsLike* row : like) {
+        double best = 0;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const double l = used[k] ? 0 : like_of(*row, words[k]);
+            if (l > best) {
+                best = l;
+                at = k;
+            }
+        }
+        if (best > 0) {
+            used[at] = true;
+            matched += best * Weight(words[at]);
+            total += Weight(words[at]);
+            telling = telling || !Common(words[at]);
+        } else {
+            total += unmatched;
+        }
+    }
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (!used[k]) total += unmatched;
+    }
+    if (!telling) return std::nullopt;
+    return matched / total;
+}
+
+std::vector<int> NameIndex::Similar(std::string_view query, bool shortened) const {
     const std::vector<std::string> typed = Words(query);
     if (typed.empty()) return {};
     // The words each typed word stands for, and the names that have one of them: no other name
@@ -204,46 +241,13 @@ std::vector<int> NameIndex::Similar(std::string_view query, bool shortened) cons
             candidates.insert(candidates.end(), named_by_[v].begin(), named_by_[v].end());
         }
     }
-    if (candidates.empty()) return {};
-    const auto like_of = [&](std::size_t t, int word) {
-        for (const auto& [v, l] : *like[t]) {
-            if (v == word) return l;
-        }
-        return 0.0;
-    };
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<std::pair<double, int>> scored;
     for (const int i : candidates) {
-        const std::vector<int>& words = words_[i];
         if (names_[i].empty()) continue;
-        std::vector<bool> used(words.size(), false);
-        double matched = 0, total = 0;
-        bool telling = false;
-        for (std::size_t t = 0; t < typed.size(); ++t) {
-            double best = 0;
-            std::size_t at = 0;
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                const double l = used[k] ? 0 : like_of(t, words[k]);
-                if (l > best) {
-                    best = l;
-                    at = k;
-                }
-            }
-            if (best > 0) {
-                used[at] = true;
-                matched += best * Weight(words[at]);
-                total += Weight(words[at]);
-                telling = telling || !Common(words[at]);
-            } else {
-                total += unmatched;
-            }
-        }
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            if (!used[k]) total += unmatched;
-        }
-        const double share = matched / total;
-        if (telling && share >= kLikeEnough) scored.emplace_back(-share, i);
+        const auto share = Share(i, like);
+        if (share && *share >= kLikeEnough) scored.emplace_back(-*share, i);
     }
     std::sort(scored.begin(), scored.end());
     std::vector<int> similar;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class NameIndex {
     // between threads.
     using WordsLike = std::vector<std::pair<int, double>>;  // a word of vocabulary_, how like
     const WordsLike& Likeness(const std::string& typed, bool shortened, WordsLike& scratch) const;
+    // The share of a name's weight that the query's words match, or none when they match only
+    // words most names have.
+    std::optional<double> Share(int name, const std::vector<const WordsLike*>& like) const;
     double Weight(int word) const;
     bool Common(int word) const;
 

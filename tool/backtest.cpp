@@ -57,8 +57,11 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
         throw UsageError("no game of the training seasons " + std::to_string(first) + "-" +
                          std::to_string(last) + " was graded: there is nothing to calibrate on");
     }
+    const auto held = calibration ? ScoreHeldOut(games, *calibration, last + 1) : std::nullopt;
     if (options.bets) WriteToolOutput(*options.bets, BetsCsv(result, *seasons), context);
-    if (options.svg) WriteToolOutput(*options.svg, BacktestSvg(result), context);
+    if (options.svg) {
+        WriteToolOutput(*options.svg, BacktestSvg(result, held ? &*held : nullptr), context);
+    }
     if (options.calibration) {
         WriteToolOutput(*options.calibration, CalibrationCsv(*calibration), context);
     }
@@ -66,7 +69,6 @@ int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
         context.out << BacktestCsv(result);
         return 0;
     }
-    const auto held = calibration ? ScoreHeldOut(games, *calibration, last + 1) : std::nullopt;
     BacktestReportStyle style{Utf8Locale()};
     if (held) {
         style.calibration = &*calibration;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
+#include "engine/season_file.hpp"
 #include "ratings/csv.hpp"
 #include "ratings/tool_io.hpp"
 
@@ -20,7 +21,6 @@ CalibrationLoad LoadCalibration(ToolContext& context, const std::optional<ToolPa
     std::optional<ToolPath> path = given;
     if (!path && context.shipped_calibration) path = context.shipped_calibration();
     if (!path) return load;
-    load.name = path->BaseNameForMessage();
     const CalibrationRead read = CalibrationFromCsv(ReadToolInput(
         *path, context.in, kMaxCalibrationBytes,
         "a calibration file is at most " + std::to_string(kMaxCalibrationBytes) + " bytes"));
@@ -43,9 +43,9 @@ std::optional<int> ParseAmericanOdds(std::string_view text, std::string& problem
         return std::nullopt;
     }
     const int value = std::stoi(std::string(digits));
-    if (value < 100) {
-        problem = QuoteForMessage(text) +
-                  " is not American odds: they are 100 or more either way (-110, +150)";
+    if (value < 100 || value > kMaxAmericanOdds) {
+        problem = QuoteForMessage(text) + " is not American odds: they are from 100 to " +
+                  std::to_string(kMaxAmericanOdds) + " either way (-110, +150)";
         return std::nullopt;
     }
     return negative ? -value : value;

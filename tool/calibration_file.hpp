@@ -13,7 +13,6 @@ namespace gt {
 
 struct CalibrationLoad {
     std::optional<Calibration> calibration;  // none when there is no file to read
-    std::string name;                        // the file it came from, for people
     bool failed = false;                     // the file was malformed: its faults are printed
 };
 

@@ -86,6 +86,10 @@ struct SlateCommandOptions {
     bool bets_only = false;
     bool strict = false;
     bool csv = false;
+    // The chances and values beside the picks: the calibration (else the shipped one, and none
+    // shown without either) and the price of a bet on the spread.
+    std::optional<ToolPath> calibration;
+    int price = -110;
 };
 ToolCommand SlateCommand(SlateCommandOptions options);
 

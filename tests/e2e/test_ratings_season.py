@@ -365,6 +365,77 @@ class SeasonCommands(ToolTest):
         self.assertIn(b"bad.csv: line 2, field 3 (season_type): \"regular_x\"", result.stderr)
 
 
+    def test_games_not_yet_played_are_skipped_and_counted(self):
+        """A file as season --upcoming makes it: the games still to play have both scores empty.
+        fit and backtest take the others, as if the file had only them, and say how many they
+        skipped; a game with one score is a fault."""
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")[:-1]
+        played, to_play = rows[:-20], rows[-20:]
+        unscored = [re.sub(rb"^((?:[^,]*,){8})\d+,\d+,", rb"\1,,", r) for r in to_play]
+        self.assertEqual({tuple(r.split(b",")[8:10]) for r in unscored}, {(b"", b"")})
+        upcoming = self.write("upcoming.csv", b"\n".join(played + unscored) + b"\n")
+        results = self.write("results.csv", b"\n".join(played) + b"\n")
+        note = upcoming.encode() + b": skipped 20 games not yet played\n"
+        for args in (["fit", "-o", self.path("OUT.DAT")], ["backtest", "--from-week", "5"]):
+            with self.subTest(command=args[0]):
+                got = run(args[0], upcoming, *args[1:])
+                self.assertEqual(got.returncode, 0, got.stderr)
+                self.assertEqual(got.stderr, note)
+                want = run(args[0], results, *args[1:])
+                self.assertEqual(want.returncode, 0, want.stderr)
+                # The same report, but for the file's name.
+                self.assertEqual(got.stdout.replace(b"upcoming.csv", b"results.csv"),
+                                 want.stdout)
+        half = list(played)
+        half[3] = re.sub(rb"^((?:[^,]*,){9})\d+,", rb"\1,", half[3])
+        half_file = self.write("half.csv", b"\n".join(half) + b"\n")
+        for args in (["fit", half_file, "-o", self.path("OUT.DAT")], ["backtest", half_file]):
+            with self.subTest(command=args[0], half=True):
+                result = run(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b"half.csv: line 4, field 10 (away_points): empty, but home_points "
+                              b"is not; a game still to play has neither score", result.stderr)
+        none_played = self.write("none.csv", b"\n".join([rows[0]] + unscored) + b"\n")
+        result = run("backtest", none_played)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"none.csv: line 2: no game played yet", result.stderr)
+
+    def test_a_score_above_300_is_a_fault_of_the_file_in_every_command(self):
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")
+        rows[5] = re.sub(rb"^((?:[^,]*,){8})\d+,", rb"\g<1>999999,", rows[5])
+        big = self.write("big.csv", b"\n".join(rows))
+        message = b'big.csv: line 6, field 9 (home_points): "999999" is above 300; no game\'s score is'
+        for args in (["backtest", big], ["tune", big, "--train", "2025-2025"],
+                     ["fit", big, "-o", self.path("OUT.DAT")]):
+            with self.subTest(command=args[0]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, b"")
+
+    def test_season_files_without_the_market_columns_work_in_every_command(self):
+        """The files that earlier versions wrote, with no column after spread, read as the
+        files of today do: fit gives the same ratings, and each command takes them."""
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")
+        self.assertEqual(rows[0].split(b",")[11:], [b"spread_open", b"total", b"total_open",
+                                                    b"home_moneyline", b"away_moneyline"])
+        old = self.write("old.csv", b"\n".join(b",".join(r.split(b",")[:11]) for r in rows))
+        new = self.path("weeks.csv")
+        fits = []
+        for season in (old, new):
+            out = self.path(os.path.basename(season) + ".DAT")
+            result = run("fit", season, "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            fits.append(read(out))
+        self.assertEqual(fits[0], fits[1])
+        for args in (["backtest", old, "--from-week", "5"], ["slate", old, "--week", "6",
+                                                              "--ratings", BUNDLED],
+                     ["tune", old, "--train", "2025-2025", "--from-week", "5", "--threads", "2"]):
+            with self.subTest(command=args[0]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotEqual(result.stdout, b"")
+
     def test_season_files_are_read_within_bounds(self):
         header = b"date,week\n"
         last = b"x,y\n"

@@ -112,15 +112,17 @@ TEST(Chances, PushesAtWholeNumbersAndCoversFromTheEdge) {
 TEST(FitCalibration, OnAMadeUpRecordOfTheTrainingSeasonsOnly) {
     std::vector<CalibrationGame> games;
     // (year, neutral, result, spread, screen margin)
-    const auto add = [&](int year, bool neutral, int margin, double spread, double screen) {
-        games.push_back({year, neutral, margin, spread, screen, {}, {}});
+    const auto add = [&](int year, bool neutral, int margin, double spread, double screen,
+                         bool graded = true) {
+        games.push_back({year, neutral, margin, spread, screen, {}, {}, graded});
     };
-    add(2016, false, 10, -3, 6);    // error 4, line error 7, covers
-    add(2016, false, 3, -3, 1);     // error 2, pushes at 3
-    add(2017, true, -7, 7, -4);     // neutral: error -3, pushes at 7
-    add(2017, false, -2, 3.5, 0);   // error -2, covers (-2 + 3.5 > 0)
-    add(2018, false, 20, -10, 12);  // error 8, covers
-    add(2021, false, 50, -1, 0);    // held out: must change nothing
+    add(2016, false, 10, -3, 6);          // error 4, line error 7, covers
+    add(2016, false, 3, -3, 1);           // error 2, pushes at 3
+    add(2017, true, -7, 7, -4);           // neutral: error -3, pushes at 7
+    add(2017, false, -2, 3.5, 0);         // error -2, covers (-2 + 3.5 > 0)
+    add(2018, false, 20, -10, 12);        // error 8, covers
+    add(2021, false, 50, -1, 0);          // held out: must change nothing
+    add(2019, false, 10, -10, 0, false);  // not graded: a push at 10, and nothing else
     const auto c = FitCalibration(games, 2016, 2020);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->games, 5);
@@ -146,8 +148,8 @@ TEST(FitCalibration, OnAMadeUpRecordOfTheTrainingSeasonsOnly) {
     EXPECT_DOUBLE_EQ(c->push[0], 0.5);  // at 3: one of two
     EXPECT_EQ(c->push_games[0], 2);
     EXPECT_DOUBLE_EQ(c->push[1], 1.0);  // at 7: one of one
-    EXPECT_EQ(c->push_games[2], 1);     // at 10
-    EXPECT_DOUBLE_EQ(c->push[2], 0.0);
+    EXPECT_EQ(c->push_games[2], 2);     // at 10, the game not graded too
+    EXPECT_DOUBLE_EQ(c->push[2], 0.5);
     EXPECT_EQ(c->push_games[4], 0);  // 3.5 is no whole number
     EXPECT_EQ(c->cover_games, 3);
     EXPECT_FALSE(FitCalibration(games, 2010, 2012));
@@ -269,6 +271,47 @@ TEST(Reliability, GroupsOfEqualCountWithTheirScores) {
     even.emplace_back(0.7, true);
     EXPECT_EQ(ScoreProbabilities(even, 2).groups.size(), 2u);
     EXPECT_EQ(ScoreProbabilities(even, 2).groups[0].games, 9);
+}
+
+// The held-out games alone are scored: the money lines only where a game has both, the pushes
+// by their row, the cover on the side the model likes against the line.
+TEST(Reliability, TheHeldOutSeasonsScoredOnTheCalibration) {
+    Calibration c = Made();  // a flat cover: either side even once there is no push
+    c.home_edge = 0;
+    c.model_sigma = 10;
+    c.line_sigma = 10;
+    // (year, neutral, result, spread, screen margin, money lines)
+    const std::vector<CalibrationGame> games = {
+        {2019, false, 30, -3, 40, -900, 600},    // training: not scored
+        {2021, false, 3, -3, 10, -150, 130},     // a push at 3, the home team won
+        {2021, false, -7, -1, 5, -120, {}},      // one money line only; the visitor won and covered
+        {2022, true, 10, 2.5, -5, 200, -240},    // the home team won as the underdog, and covered
+        {2022, false, 3, -3, 0, {}, {}, false},  // not graded: a push at 3, and nothing else
+    };
+    const auto h = ScoreHeldOut(games, c, 2021);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->first, 2021);
+    EXPECT_EQ(h->last, 2022);
+    EXPECT_EQ(h->model.games, 3);
+    EXPECT_EQ(h->no_vig.games, 2);
+    EXPECT_EQ(h->model_priced.games, 2);
+    // The model: Phi(1) for the first two, 1 - Phi(0.5) for the third, whose home team won.
+    const double p1 = NormalCdf(1), p2 = NormalCdf(0.5), p3 = NormalCdf(-0.5);
+    EXPECT_NEAR(h->model.brier, ((1 - p1) * (1 - p1) + p2 * p2 + (1 - p3) * (1 - p3)) / 3, 1e-12);
+    // No vig: 0.6 / (0.6 + 100/230), and 100/300 / (100/300 + 240/340), both home teams won.
+    const double n1 = 0.6 / (0.6 + 100.0 / 230), n3 = (1.0 / 3) / (1.0 / 3 + 240.0 / 340);
+    EXPECT_NEAR(h->no_vig.brier, ((1 - n1) * (1 - n1) + (1 - n3) * (1 - n3)) / 2, 1e-12);
+    EXPECT_EQ(h->push_games[0], 2);  // at 3, both pushed
+    EXPECT_EQ(h->pushes[0], 2);
+    EXPECT_EQ(h->push_games[4], 1);  // at 1
+    EXPECT_EQ(h->pushes[4], 0);
+    // Two games did not push. The model liked the home team by an edge of 4 at -1, and the
+    // visitor covered; it liked the visitor by 2.5 at +2.5, and the home team covered.
+    EXPECT_EQ(h->cover.games, 2);
+    ASSERT_EQ(h->cover.groups.size(), 1u);
+    EXPECT_DOUBLE_EQ(h->cover.groups[0].predicted, 0.5);
+    EXPECT_DOUBLE_EQ(h->cover.groups[0].observed, 0);
+    EXPECT_FALSE(ScoreHeldOut(games, c, 2023));
 }
 
 std::vector<SeasonFile> ShippedSeasons() {

@@ -229,6 +229,27 @@ TEST(Grade, APickIsGradedAgainstTheGameItMeansOrRefused) {
             EXPECT_EQ(g.picks[0].result, c.result) << c.pick;
         }
     }
+    // A column named twice is refused with both places, rather than the first taken silently.
+    const PicksGraded twice =
+        GradePicks("date,home,away,spread,side,Side\n2025-11-15,Army,Navy,-3,Army,Navy\n",
+                   SeasonWithPostseason());
+    ASSERT_EQ(twice.errors.size(), 1u);
+    EXPECT_NE(DescribeCsvError(twice.errors[0], twice.header).find("is also field 5"),
+              std::string::npos)
+        << DescribeCsvError(twice.errors[0], twice.header);
+    EXPECT_TRUE(twice.picks.empty());
+    // A file of money-line picks needs no spread column, but a spread pick in it is refused.
+    const std::string no_spread = "date,home,away,side,market,price\n";
+    const PicksGraded money = GradePicks(no_spread + "2025-11-15,Army,Navy,Army,moneyline,-150\n",
+                                         SeasonWithPostseason());
+    ASSERT_TRUE(money.errors.empty()) << DescribeCsvError(money.errors[0], money.header);
+    EXPECT_EQ(money.picks.at(0).result, 1);
+    const PicksGraded spread_pick =
+        GradePicks(no_spread + "2025-11-15,Army,Navy,Army,spread,-110\n", SeasonWithPostseason());
+    ASSERT_EQ(spread_pick.errors.size(), 1u);
+    EXPECT_EQ(DescribeCsvError(spread_pick.errors[0], spread_pick.header),
+              "line 2, field 5 (market): a pick at a spread needs its spread, and the header has "
+              "no column \"spread\"");
 }
 
 // Units at the pick's own price and stake, by hand: +150 wins 1.5 a unit, -110 wins 100/110,

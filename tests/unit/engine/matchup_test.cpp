@@ -1,5 +1,7 @@
 // The command-line view of a matchup: the screen's inputs, the reasons for a pick, the flip
 // spreads checked against the rules by brute force, and team names as typed.
+#include "engine/matchup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "engine/matchup.hpp"
 
 namespace gt {
 namespace {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/backtest.hpp"
@@ -341,6 +343,49 @@ TEST(Slate, TheSheetFitsEightyColumnsAndEndsWithAKeyToTheRules) {
               "edge,home_points,away_points,bet_result\n"
               "2,,,,Northern Illinois at Southeast Missouri State,Southeast Missouri State,"
               "Northern Illinois,-99.5,-20.0,Northern Illinois,Northern Illinois,3,-119.5,,,\n");
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The CSV carries each game's date, its season (the file's season column, else the year of the
+// file's first date as a season file's) and its week as grade reads it; a header naming a column
+// twice is refused, with both places.
+TEST(Slate, EachGameCarriesItsDateSeasonAndWeek) {
+    const std::string csv =
+        "date,week,season_type,home,away,spread\n"
+        "2025-12-13,16,regular,Strong,Weak,-10\n"
+        "2026-01-02,1,postseason,Strong,Middle,-3\n"
+        "2025-12-20,1,postseason,Middle,Weak,-3\n";
+    const Slate slate = BuildSlate(kTeams, csv, {});
+    ASSERT_TRUE(slate.errors.empty()) << slate.errors.front().message;
+    std::map<std::size_t, std::tuple<std::string, std::optional<int>, std::string>> by_line;
+    for (const SlateGame& g : slate.games) {
+        by_line[g.line] = {g.day ? DateText(*g.day) : "", g.season, g.week};
+    }
+    using Row = std::tuple<std::string, std::optional<int>, std::string>;
+    EXPECT_EQ(by_line[2], (Row{"2025-12-13", 2025, "week 16"}));
+    EXPECT_EQ(by_line[3], (Row{"2026-01-02", 2025, "post 2"}));  // 13 days after the first
+    EXPECT_EQ(by_line[4], (Row{"2025-12-20", 2025, "post 1"}));
+    EXPECT_NE(SlateCsv(slate, false).find("\n4,2025-12-20,2025,post 1,Weak at Middle,"),
+              std::string::npos)
+        << SlateCsv(slate, false);
+
+    const Slate own = BuildSlate(kTeams, "season,home,away,spread\n2019,Strong,Weak,-3\n", {});
+    ASSERT_EQ(own.games.size(), 1u);
+    EXPECT_EQ(own.games[0].season, 2019);
+    EXPECT_FALSE(own.games[0].day);
+    EXPECT_EQ(own.games[0].week, "");
+
+    const Slate twice = BuildSlate(kTeams, "home,away,spread,Away\nStrong,Weak,-3,Middle\n", {});
+    EXPECT_TRUE(twice.fatal);
+    ASSERT_EQ(twice.errors.size(), 1u);
+    EXPECT_EQ(twice.errors[0].field, 4u);
+    EXPECT_NE(twice.errors[0].message.find("is also field 2"), std::string::npos)
+        << twice.errors[0].message;
 }
 
 }  // namespace

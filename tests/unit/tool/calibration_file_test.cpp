@@ -142,12 +142,17 @@ TEST(PredictChances, AMalformedCalibrationIsRefusedAndNoneFoundIsSaid) {
 
 TEST(OddsOptions, AmericanOddsAndMoneyLinesAsTyped) {
     std::string problem;
-    for (const auto& [text, odds] : std::vector<std::pair<std::string, int>>{
-             {"-110", -110}, {"+150", 150}, {"150", 150}, {"-100", -100}, {"+100", 100}}) {
+    for (const auto& [text, odds] :
+         std::vector<std::pair<std::string, int>>{{"-110", -110},
+                                                  {"+150", 150},
+                                                  {"150", 150},
+                                                  {"-100", -100},
+                                                  {"+100", 100},
+                                                  {"-100000", -100000}}) {
         EXPECT_EQ(ParseAmericanOdds(text, problem), odds) << text;
     }
     for (const std::string text :
-         {"", "-", "99", "-99", "+0", "1.5", "-110 ", "abc", "1e3", "-1000000"}) {
+         {"", "-", "99", "-99", "+0", "1.5", "-110 ", "abc", "1e3", "-100001", "-1000000"}) {
         EXPECT_FALSE(ParseAmericanOdds(text, problem)) << text;
         EXPECT_FALSE(problem.empty());
     }
