@@ -133,6 +133,7 @@ struct SeasonResult {
 
 struct BacktestOptions {
     int from_week = kDefaultFromWeek;
+    FitSolver solver = FitSolver::Iterative;  // each week's, from the week before
     ModelParams params;
     // Seasons from this one on were not seen when the parameters were chosen.
     std::optional<int> held_out_from;
@@ -161,9 +162,34 @@ std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game);
 // The bet's result against the closing spread: 1 won, -1 lost, 0 push.
 int Grade(const Game& game, BetPick bet);
 
+// The teams of a season by index, resolved once for every walk over the seasons (a tune walks
+// them a hundred times): the teams in the order of their first games, then those carried into
+// the season that do not play in it, as the season's whole fit has them.
+struct SeasonTeams {
+    TeamIndex teams;
+    std::vector<int> carried_from;            // each team's index in the season before's
+    std::vector<std::array<int, 2>> of_game;  // home, visitor of each game
+    std::vector<int> name_rank;               // by name ignoring case, then exactly
+    // Of each game, homeFav and visFav as the screen reads its spread typed into its fields.
+    std::vector<std::array<double, 2>> spread_read;
+    std::vector<BacktestWeek> weeks;
+    bool carried = false;  // a season before it had games
+};
+// Of seasons whose games are in date order (as MakeSeason leaves them), in the order of the
+// seasons.
+std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons);
+// Whether each season's games are in date order, and putting them so (the file's order kept
+// within a day).
+bool GamesInDateOrder(const std::vector<SeasonFile>& seasons);
+void PutGamesInDateOrder(std::vector<SeasonFile>& seasons);
+
 // Every week of every season predicted from what was known before it: that season's earlier
 // games and the ratings carried from the season before.
 BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options);
+// The same on seasons in date order indexed by IndexSeasons, which may be shared by any number of
+// walks at once.
+BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
+                           const std::vector<SeasonTeams>& index, const BacktestOptions& options);
 // One season alone, the ridge chosen each week by cross-validation.
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week);
 

@@ -430,7 +430,7 @@ std::string TallyRow(const TallyRowName& name, const Tally& t) {
     f.push_back(CsvNumber(t.ScreenMae(), 2));
     f.push_back(CsvNumber(t.LineMae(), 2));
     f.push_back(t.games ? Fixed(100.0 * t.winners / t.games) : "");
-    return CsvLine(f);
+    return SpreadsheetLine(f);
 }
 
 }  // namespace
@@ -477,11 +477,11 @@ std::string BetsCsv(const BacktestResult& r, const std::vector<SeasonFile>& seas
                 const Game& game = seasons[s].games[g.game];
                 const auto bet = [&](const std::string& name, BetPick pick, int result) {
                     if (pick == BetPick::None) return;
-                    out +=
-                        CsvLine({DateText(game.day), std::to_string(season.year), w.week.Label(),
-                                 game.home, game.away, game.spread_text, Fixed(g.model_margin, 2),
-                                 name, pick == BetPick::Home ? game.home : game.away,
-                                 ResultText(result), Fixed(ResultUnits(result), 4)});
+                    out += SpreadsheetLine({DateText(game.day), std::to_string(season.year),
+                                            w.week.Label(), game.home, game.away, game.spread_text,
+                                            Fixed(g.model_margin, 2), name,
+                                            pick == BetPick::Home ? game.home : game.away,
+                                            ResultText(result), Fixed(ResultUnits(result), 4)});
                     out.insert(out.size() - 1, kClosingSpreadBetFields);  // before the LF
                 };
                 bet("rule " + std::to_string(g.decision.rule), g.decision.bet, g.result);

@@ -235,30 +235,32 @@ void MarketBetRows(const GradedGame& g, const Game& game,
     if (bets.empty()) return;
     // The fields every row of the game shares, written once: those before the bet's name, and
     // the lines after its market.
-    std::string head = CsvLine(lead);
+    std::string head = SpreadsheetLine(lead);
     head.back() = ',';
-    head += CsvField(game.spread_text) + "," + Fixed(g.model_margin, 2) + ",";
+    head += SpreadsheetField(game.spread_text) + "," + Fixed(g.model_margin, 2) + ",";
     const auto number = [](const std::optional<double>& v) { return v ? Shortest(*v) : ""; };
     const std::string lines = "," + number(g.spread_open) + "," + number(g.total) + "," +
                               number(g.total_open) + "," + Fixed(g.model_total, 2) + ",";
+    // What follows a bet's name is the same for a game's bets on one market (their side, result
+    // and CLV are the edge's, whatever k), so it is written once for each.
+    std::string tail;
+    const MarketBet* previous = nullptr;
     for (const MarketBet& b : bets) {
-        const std::string& side = b.side == BetPick::Home           ? game.home
-                                  : b.side == BetPick::Visitor      ? game.away
-                                  : b.total_side == TotalPick::Over ? kOver
-                                                                    : kUnder;
+        if (!previous || b.market != previous->market || b.side != previous->side ||
+            b.total_side != previous->total_side || b.result != previous->result ||
+            b.clv != previous->clv) {
+            const std::string& side = b.side == BetPick::Home           ? game.home
+                                      : b.side == BetPick::Visitor      ? game.away
+                                      : b.total_side == TotalPick::Over ? kOver
+                                                                        : kUnder;
+            tail = "," + SpreadsheetField(side) + "," + ResultText(b.result) + "," +
+                   Fixed(ResultUnits(b.result), 4) + "," + b.market + lines +
+                   (b.clv ? Fixed(*b.clv, 2) : std::string()) + "\n";
+        }
+        previous = &b;
         out += head;
         out += b.name;
-        out += ',';
-        out += CsvField(side);
-        out += ',';
-        out += ResultText(b.result);
-        out += ',';
-        out += Fixed(ResultUnits(b.result), 4);
-        out += ',';
-        out += b.market;
-        out += lines;
-        if (b.clv) out += Fixed(*b.clv, 2);
-        out += '\n';
+        out += tail;
     }
 }
 

@@ -179,8 +179,9 @@ std::optional<int> ParseDate(std::string_view text) {
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
         return std::nullopt;
     }
+    if (y < kFirstYear || y > kLastYear) return std::nullopt;
     y -= m <= 2;
-    const int era = y / 400;
+    const int era = (y >= 0 ? y : y - 399) / 400;  // floored, as DateText's is
     const int yoe = y - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;

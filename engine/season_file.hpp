@@ -41,7 +41,12 @@ std::optional<int> ParseCount(std::string_view text, int lowest, std::string& pr
 
 // ---- Dates ----
 
-// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
+// The years a date of a season file may have: from the first college game to well past any
+// season to come.
+inline constexpr int kFirstYear = 1869;
+inline constexpr int kLastYear = 2200;
+
+// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date from kFirstYear to kLastYear.
 std::optional<int> ParseDate(std::string_view text);
 std::string DateText(int day);
 

@@ -1,10 +1,10 @@
-// The pick sheet for people and as CSV, and the block of skipped games.
+#include "engine/slate_sheet.hpp"
+
 #include "base/message_text.hpp"
 #include "engine/backtest.hpp"
 #include "engine/calibration.hpp"
 #include "engine/calibration_report.hpp"
 #include "engine/season_file.hpp"
-#include "engine/slate.hpp"
 
 namespace gt {
 namespace {
@@ -32,6 +32,42 @@ std::string RuleKey() {
 
 bool Shown(const SlateGame& g, bool bets_only) {
     return !bets_only || g.decision.bet != BetPick::None;
+}
+
+// Under a sheet of games already played: their record flatters a ratings file fitted on them.
+constexpr std::string_view kPlayedNote =
+    "\nThese games are played: a ratings file fitted on their results has seen them,\n"
+    "so the record above may flatter it. For the honest record, each week predicted\n"
+    "from the games before it alone, run gridtip-ratings backtest on the season.\n";
+
+// The two lines of a game on the sheet, home team first.
+std::string SheetLines(const SlateGame& g) {
+    std::string out;
+    for (int side = 0; side < 2; ++side) {
+        const bool home = side == 0;
+        const double sign = home ? 1 : -1;
+        std::string line = Padded((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
+        line += Padded(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
+        line += Padded(Signed(sign * g.decision.home_margin), 8, true);
+        const bool winner = (g.decision.winner == Side::Home) == home;
+        line += "  " + Padded(winner ? "winner" : "", 6, false);
+        const bool bet = g.decision.bet == (home ? BetPick::Home : BetPick::Visitor);
+        line += "  " + Padded(bet ? "BET" : "", 6, false);
+        line += Padded(bet ? std::to_string(g.decision.rule) : "", 4, true);
+        line += Padded(g.spread ? Signed(sign * g.edge) : "", 8, true);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A team of the skip report: "Norfolk State (2 games from line 2)", with the nearest name.
+std::string UnknownItem(const UnknownTeam& team) {
+    std::string item = EscapeForMessage(team.name, 24) + " (" +
+                       (team.games == 1 ? "line " : Counted(team.games, "game") + " from line ") +
+                       std::to_string(team.first_line);
+    if (!team.similar.empty()) item += "; nearest name " + EscapeForMessage(team.similar.front());
+    return item + ")";
 }
 
 std::optional<MoneyLines> MoneyOf(const SlateGame& g) {
@@ -122,9 +158,11 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
                        const SlatePricing& pricing) {
     std::size_t bets = 0;
     BetRecord played;
+    bool any_played = false;
     for (const SlateGame& g : slate.games) {
         bets += g.decision.bet != BetPick::None;
         if (const auto result = g.BetResult()) played.Add(*result);
+        any_played = any_played || g.Played();
     }
     std::string out =
         title + ": " + Counted(slate.games.size(), "game") + ", " + Counted(bets, "bet");
@@ -151,30 +189,17 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
     out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
     for (const SlateGame& g : slate.games) {
         if (!Shown(g, bets_only)) continue;
-        for (int side = 0; side < 2; ++side) {
-            const bool home = side == 0;
-            const double sign = home ? 1 : -1;
-            std::string line = Padded((home ? "" : "  ") + (home ? g.home : g.away), 26, false);
-            line += Padded(g.spread ? Signed(sign * *g.spread) : (home ? "none" : ""), 8, true);
-            line += Padded(Signed(sign * g.decision.home_margin), 8, true);
-            const bool winner = (g.decision.winner == Side::Home) == home;
-            line += "  " + Padded(winner ? "winner" : "", 6, false);
-            const bool bet = g.decision.bet == (home ? BetPick::Home : BetPick::Visitor);
-            line += "  " + Padded(bet ? "BET" : "", 6, false);
-            line += Padded(bet ? std::to_string(g.decision.rule) : "", 4, true);
-            line += Padded(g.spread ? Signed(sign * g.edge) : "", 8, true);
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += line + "\n";
-        }
+        out += SheetLines(g);
         if (pricing.calibration) out += ChanceLines(g, pricing);
     }
+    if (any_played) out += kPlayedNote;
     return out + RuleKey();
 }
 
 std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pricing) {
     std::string out =
-        "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge,home_points,"
-        "away_points,bet_result";
+        "line,date,season,week,game,home,away,spread,predicted_margin,winner,bet,rule,edge,"
+        "home_points,away_points,bet_result";
     out += pricing.calibration
                ? ",home_win_pct,line_home_win_pct,push_pct,home_cover_pct,visitor_cover_pct,"
                  "home_value,visitor_value,home_moneyline,away_moneyline,no_vig_home_win_pct,"
@@ -186,6 +211,9 @@ std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pri
         const auto result = g.BetResult();
         std::vector<std::string> f = {
             std::to_string(g.line),
+            g.day ? DateText(*g.day) : "",
+            g.season ? std::to_string(*g.season) : "",
+            g.week,
             g.away + " at " + g.home,
             g.home,
             g.away,
@@ -200,7 +228,7 @@ std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pri
             result ? ResultText(*result) : "",
         };
         if (pricing.calibration) AddChanceFields(f, g, pricing);
-        out += CsvLine(f);
+        out += SpreadsheetLine(f);
     }
     return out;
 }
@@ -210,17 +238,27 @@ std::string UnknownTeamsReport(const Slate& slate, const std::string& ratings) {
     std::string out = Counted(slate.skipped, "game") + " skipped, with " +
                       (slate.unknown.size() == 1 ? "a team" : "teams") + " not among the 195 of " +
                       ratings + ":\n";
-    for (const UnknownTeam& team : slate.unknown) {
-        std::string line = "  " + Padded(EscapeForMessage(team.name, 24), 26, false) +
-                           Counted(team.games, "game") +
-                           (team.games == 1 ? ", on line " : ", the first on line ") +
-                           std::to_string(team.first_line);
-        if (!team.similar.empty()) {
-            line += "; nearest name: " + EscapeForMessage(team.similar.front());
+    constexpr std::size_t kWidth = 80;
+    std::string line = " ";
+    const auto put = [&](const std::string& item, bool last) {
+        const std::string text = item + (last ? "" : ",");
+        if (line.size() > 1 && line.size() + 1 + text.size() > kWidth) {
+            out += line + "\n";
+            line = " ";
         }
-        out += line + "\n";
+        line += " " + text;
+    };
+    const std::size_t listed = std::min(slate.unknown.size(), kMostUnknownTeamsListed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        put(UnknownItem(slate.unknown[i]), i + 1 == slate.unknown.size());
     }
-    return out;
+    if (listed < slate.unknown.size()) {
+        put("and " + std::to_string(slate.unknown.size() - listed) +
+                " more, of as many games or "
+                "fewer",
+            true);
+    }
+    return out + line + "\n";
 }
 
 }  // namespace gt

@@ -1,6 +1,7 @@
 // The games and betting lines that hobbyists download from the public college football data
 // service (its `games` and `lines` exports, as CSV tables) turned into a season file: the games
-// between two Division I teams, under the names of our files, with the consensus spread.
+// between two Division I teams, under the names of our files, with the consensus spread and the
+// market's other numbers (opening spread, totals, money lines).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,9 @@
 
 namespace gt {
 
-// The columns read from each export; the others are ignored.
+// The columns each export needs; the lines export's market columns (spread_open, over_under,
+// over_under_open, home_moneyline, away_moneyline) are read where it has them, the others
+// ignored.
 inline constexpr std::string_view kSourceGamesColumns[] = {
     "game_id",   "season",      "week",      "season_type", "start_date",      "neutral_site",
     "home_team", "home_points", "away_team", "away_points", "home_conference", "away_conference"};

@@ -29,6 +29,15 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
             for (const auto& cap : grid.caps) result.rows.push_back({{ridge, carry, cap}, {}, {}});
         }
     }
+    // The seasons are indexed once and shared by every setting, read only; each setting's walk
+    // keeps its own buffers, so the threads share nothing they write but their own rows.
+    std::vector<SeasonFile> sorted;
+    if (!GamesInDateOrder(seasons)) {
+        sorted = seasons;
+        PutGamesInDateOrder(sorted);
+    }
+    const std::vector<SeasonFile>& walked = sorted.empty() ? seasons : sorted;
+    const std::vector<SeasonTeams> index = IndexSeasons(walked);
     ParallelFor(result.rows.size(), threads, [&](std::size_t i) {
         TuneRow& row = result.rows[i];
         BacktestOptions options;
@@ -37,7 +46,7 @@ TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, con
         // Every season is walked, each carrying its ratings into the next; the training seasons'
         // figures choose the setting, those of the seasons after them are held out, and the
         // seasons before count for nothing but what they carry.
-        const BacktestResult r = RunBacktest(seasons, options);
+        const BacktestResult r = RunBacktest(walked, index, options);
         for (const SeasonResult& s : r.seasons) {
             if (s.year >= first && s.year <= last) row.train.Add(s.season);
             if (s.year > last) row.held.Add(s.season);

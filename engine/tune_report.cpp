@@ -89,7 +89,7 @@ std::string TuneCsv(const TuneResult& r) {
         "held_mae_line,best\n";
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const TuneRow& row = r.rows[i];
-        out += CsvLine(
+        out += SpreadsheetLine(
             {Shortest(*row.params.ridge), Shortest(row.params.carry),
              row.params.cap ? Shortest(*row.params.cap) : "", std::to_string(row.train.games),
              Fixed(Mae(row.train), 3), Fixed(LineMae(row.train), 3), std::to_string(row.held.games),

@@ -53,12 +53,12 @@ std::string SpreadsheetField(std::string_view text) {
 namespace {
 
 template <typename Fields>
-std::string JoinedCsvLine(const Fields& fields) {
+std::string JoinedCsvLine(const Fields& fields, bool spreadsheet) {
     std::string out;
     bool first = true;
     for (const std::string_view field : fields) {
         if (!std::exchange(first, false)) out.push_back(',');
-        out += CsvField(field);
+        out += spreadsheet ? SpreadsheetField(field) : CsvField(field);
     }
     out.push_back('\n');
     return out;
@@ -67,11 +67,19 @@ std::string JoinedCsvLine(const Fields& fields) {
 }  // namespace
 
 std::string CsvLine(std::initializer_list<std::string_view> fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
+}
+
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields) {
+    return JoinedCsvLine(fields, true);
+}
+
+std::string SpreadsheetLine(const std::vector<std::string>& fields) {
+    return JoinedCsvLine(fields, true);
 }
 
 std::string DescribeCsvError(const CsvError& error, const std::vector<std::string>& columns) {
@@ -110,6 +118,10 @@ bool CsvReader::AtLineEnd(std::size_t p) const {
     return p < n && (text_[p] == '\n' || (text_[p] == '\r' && p + 1 < n && text_[p + 1] == '\n'));
 }
 
+bool CsvReader::LoneCarriageReturn(std::size_t p) const {
+    return p < text_.size() && text_[p] == '\r' && !AtLineEnd(p);
+}
+
 void CsvReader::SkipRestOfLine() {
     const std::size_t nl = text_.find('\n', pos_);
     pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
@@ -127,6 +139,61 @@ bool CsvReader::OnlyLineEndsLeft() const {
     return p >= text_.size();
 }
 
+// A fault where reading stands; the rest of its line is skipped.
+CsvError CsvReader::FaultHere(std::size_t field_no, std::string_view message) {
+    CsvError fault{line_, field_no, std::string(message)};
+    SkipRestOfLine();
+    return fault;
+}
+
+std::optional<CsvError> CsvReader::ReadQuoted(std::string& field, bool keep, std::size_t field_no) {
+    const std::size_t n = text_.size();
+    const std::size_t start_line = line_;
+    ++pos_;
+    bool closed = false;
+    while (pos_ < n && !closed) {
+        const char c = text_[pos_];
+        if (c == '"' && pos_ + 1 < n && text_[pos_ + 1] == '"') {
+            if (keep) field.push_back('"');
+            pos_ += 2;
+        } else if (c == '"') {
+            ++pos_;
+            closed = true;
+        } else {
+            if (c == '\n') ++line_;
+            if (keep) field.push_back(c);
+            ++pos_;
+        }
+    }
+    // The text ends in the field: there is no rest of a line to skip.
+    if (!closed) return CsvError{start_line, field_no, std::string(kUnclosedQuote)};
+    if (LoneCarriageReturn(pos_)) return FaultHere(field_no, kLoneCarriageReturn);
+    if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+        return FaultHere(field_no,
+                         "text after the closing quote (a quote inside a quoted field is written "
+                         "twice: \"\")");
+    }
+    return std::nullopt;
+}
+
+std::optional<CsvError> CsvReader::ReadPlain(std::string& field, bool keep, std::size_t field_no) {
+    const std::size_t n = text_.size();
+    std::size_t end = pos_;
+    while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end) &&
+           !LoneCarriageReturn(end)) {
+        ++end;
+    }
+    if (LoneCarriageReturn(end)) return FaultHere(field_no, kLoneCarriageReturn);
+    if (end < n && text_[end] == '"') {
+        return FaultHere(field_no,
+                         "a quote in a field that does not begin with one (enclose the field in "
+                         "quotes and write the quote twice: \"\")");
+    }
+    if (keep) field.assign(text_.substr(pos_, end - pos_));
+    pos_ = end;
+    return std::nullopt;
+}
+
 std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return std::nullopt;
@@ -137,51 +204,9 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
         const std::size_t field_no = row.field_count + 1;
         const bool keep = row.fields.size() < keep_fields;
         std::string field;
-        if (pos_ < n && text_[pos_] == '"') {
-            const std::size_t start_line = line_;
-            ++pos_;
-            bool closed = false;
-            while (pos_ < n) {
-                const char c = text_[pos_];
-                if (c == '"') {
-                    if (pos_ + 1 < n && text_[pos_ + 1] == '"') {
-                        if (keep) field.push_back('"');
-                        pos_ += 2;
-                        continue;
-                    }
-                    ++pos_;
-                    closed = true;
-                    break;
-                }
-                if (c == '\n') ++line_;
-                if (keep) field.push_back(c);
-                ++pos_;
-            }
-            if (!closed) {
-                row.fault = CsvError{start_line, field_no,
-                                     "the quote that opens this field is never closed"};
-                return row;
-            }
-            if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
-                row.fault = CsvError{line_, field_no,
-                                     "text after the closing quote (a quote inside a quoted "
-                                     "field is written twice: \"\")"};
-                SkipRestOfLine();
-                return row;
-            }
-        } else {
-            std::size_t end = pos_;
-            while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end)) ++end;
-            if (end < n && text_[end] == '"') {
-                row.fault = CsvError{line_, field_no,
-                                     "a quote in a field that does not begin with one (enclose "
-                                     "the field in quotes and write the quote twice: \"\")"};
-                SkipRestOfLine();
-                return row;
-            }
-            if (keep) field.assign(text_.substr(pos_, end - pos_));
-            pos_ = end;
-        }
+        row.fault = pos_ < n && text_[pos_] == '"' ? ReadQuoted(field, keep, field_no)
+                                                   : ReadPlain(field, keep, field_no);
+        if (row.fault) return row;
         if (keep) row.fields.push_back(std::move(field));
         ++row.field_count;
         if (pos_ < n && text_[pos_] == ',') {

@@ -1,6 +1,7 @@
-// CSV text as every file of gridtip-ratings writes it (RFC 4180 quoting, LF or CR LF, a UTF-8
-// byte order mark skipped): one tokeniser, one reader of tables with a header line, one way of
-// naming a fault and one printer of faults, shared by the ratings CSV and the season files.
+// CSV text as every file of gridtip-ratings writes it (RFC 4180 quoting, LF or CR LF, never CR
+// alone outside quotes; a UTF-8 byte order mark skipped): one tokeniser, one reader of tables with
+// a header line, one way of naming a fault and one printer of faults, shared by the ratings CSV and
+// the season files.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,9 @@ std::string SpreadsheetField(std::string_view text);
 // A row as CSV writes it: each field as CsvField writes it, separated by commas, ended by LF.
 std::string CsvLine(std::initializer_list<std::string_view> fields);
 std::string CsvLine(const std::vector<std::string>& fields);
+// The same for a spreadsheet: each field as SpreadsheetField writes it.
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields);
+std::string SpreadsheetLine(const std::vector<std::string>& fields);
 
 // A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
 // whole) and what is wrong.
@@ -72,6 +76,12 @@ struct CsvRow {
     std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
 };
 
+inline constexpr std::string_view kUnclosedQuote =
+    "the quote that opens this field is never closed";
+// The fault of a carriage return outside quotes that no line feed follows.
+inline constexpr std::string_view kLoneCarriageReturn =
+    "a carriage return without a line feed; lines end in LF or CR LF (save the file with those)";
+
 // Splits a text into rows one at a time, so that a caller stops reading when it has enough. A
 // field past the number kept is only counted, so a line of commas costs nothing to hold. An
 // empty line is a row of one empty field, marked. An unclosed quote ends the text: its row,
@@ -87,7 +97,14 @@ class CsvReader {
 
   private:
     bool AtLineEnd(std::size_t p) const;
+    // A carriage return outside quotes with no line feed after it: an old Mac file, whose lines
+    // it would otherwise run together unnoticed.
+    bool LoneCarriageReturn(std::size_t p) const;
     void SkipRestOfLine();
+    CsvError FaultHere(std::size_t field_no, std::string_view message);
+    // One field from where reading stands, kept in field when keep; a fault ends the row.
+    std::optional<CsvError> ReadQuoted(std::string& field, bool keep, std::size_t field_no);
+    std::optional<CsvError> ReadPlain(std::string& field, bool keep, std::size_t field_no);
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;

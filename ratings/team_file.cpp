@@ -71,7 +71,7 @@ FileSystem& RealFileSystem() {
     return real;
 }
 
-FileSystem* installed = nullptr;
+FileSystem* g_installed = nullptr;
 
 struct OpenFile {
     int fd = kClosed;
@@ -80,7 +80,7 @@ struct OpenFile {
     std::int32_t position = 1;      // next record for ReadNextTeam
 };
 
-OpenFile team_file;
+OpenFile g_team_file;
 
 [[noreturn]] void RaiseErrno(int err) {
     Raise(ErrorFromErrno(err));
@@ -162,12 +162,12 @@ void CheckStillNamed(FileSystem& fs, int fd) {
 
 FileSystem* SetFileSystem(FileSystem* fs) {
     FileSystem* previous = &CurrentFileSystem();
-    installed = fs;
+    g_installed = fs;
     return previous;
 }
 
 FileSystem& CurrentFileSystem() {
-    return installed != nullptr ? *installed : RealFileSystem();
+    return g_installed != nullptr ? *g_installed : RealFileSystem();
 }
 
 TeamRecord& TeamBuffer() {
@@ -176,16 +176,16 @@ TeamRecord& TeamBuffer() {
 }
 
 void OpenTeamFile() {
-    team_file.position = 1;
-    if (team_file.fd != kClosed) return;  // one handle, shared by whoever opens it
+    g_team_file.position = 1;
+    if (g_team_file.fd != kClosed) return;  // one handle, shared by whoever opens it
 
     FileSystem& fs = CurrentFileSystem();
     const std::string name(kTeamFileName);
     constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644 less the umask
     const auto opened = [](int fd, bool writable) {
-        team_file.fd = fd;
-        team_file.writable = writable;
-        team_file.locked_elsewhere = false;
+        g_team_file.fd = fd;
+        g_team_file.writable = writable;
+        g_team_file.locked_elsewhere = false;
     };
 
     int fd = fs.Open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -215,7 +215,7 @@ void OpenTeamFile() {
 }
 
 std::int32_t TeamFileLength() {
-    const off_t length = CurrentLength(CurrentFileSystem(), team_file.fd);
+    const off_t length = CurrentLength(CurrentFileSystem(), g_team_file.fd);
     if (length > std::numeric_limits<std::int32_t>::max()) Raise(ErrorCode::Overflow);
     return static_cast<std::int32_t>(length);
 }
@@ -223,23 +223,23 @@ std::int32_t TeamFileLength() {
 void ReadTeam(std::int32_t n) {
     CheckRecordNumber(n);
     TeamRecordBytes bytes{};  // what lies beyond the end stays zero
-    if (ReadFully(CurrentFileSystem(), team_file.fd, bytes.data(), bytes.size(), RecordOffset(n)) <
-        0) {
+    if (ReadFully(CurrentFileSystem(), g_team_file.fd, bytes.data(), bytes.size(),
+                  RecordOffset(n)) < 0) {
         RaiseErrno(errno);
     }
     TeamBuffer() = UnpackTeam(bytes);
-    team_file.position = n + 1;
+    g_team_file.position = n + 1;
 }
 
 void ReadNextTeam() {
-    ReadTeam(team_file.position);
+    ReadTeam(g_team_file.position);
 }
 
 void WriteTeam(std::int32_t n) {
     CheckRecordNumber(n);
-    if (team_file.locked_elsewhere) throw TeamFileInUse{};
+    if (g_team_file.locked_elsewhere) throw TeamFileInUse{};
     FileSystem& fs = CurrentFileSystem();
-    const int fd = team_file.fd;
+    const int fd = g_team_file.fd;
     CheckStillNamed(fs, fd);
     const off_t offset = RecordOffset(n);
     const TeamRecordBytes bytes = PackTeam(TeamBuffer());
@@ -271,31 +271,31 @@ void WriteTeam(std::int32_t n) {
         if (done > 0) Restore(fs, fd, offset, old_length, old, old_count);
         Raise(code);
     }
-    team_file.position = n + 1;
+    g_team_file.position = n + 1;
 }
 
 void CloseTeamFile() {
-    if (team_file.fd == kClosed) return;
-    const int fd = team_file.fd;
-    team_file.fd = kClosed;
-    team_file.locked_elsewhere = false;
+    if (g_team_file.fd == kClosed) return;
+    const int fd = g_team_file.fd;
+    g_team_file.fd = kClosed;
+    g_team_file.locked_elsewhere = false;
     // Every write already reached the file with pwrite; a failing close loses nothing of ours.
     (void)CurrentFileSystem().Close(fd);
 }
 
 bool TeamFileIsOpen() {
-    return team_file.fd != kClosed;
+    return g_team_file.fd != kClosed;
 }
 
 WriterLock LockTeamFileForWriting() {
     // A handle that cannot write has nothing to protect, and must not keep out one that can.
-    if (team_file.fd == kClosed || !team_file.writable) return WriterLock::NotTaken;
-    if (CurrentFileSystem().Lock(team_file.fd, LOCK_EX | LOCK_NB) == 0) {
-        team_file.locked_elsewhere = false;
+    if (g_team_file.fd == kClosed || !g_team_file.writable) return WriterLock::NotTaken;
+    if (CurrentFileSystem().Lock(g_team_file.fd, LOCK_EX | LOCK_NB) == 0) {
+        g_team_file.locked_elsewhere = false;
         return WriterLock::Held;
     }
     if (errno == EWOULDBLOCK) {
-        team_file.locked_elsewhere = true;
+        g_team_file.locked_elsewhere = true;
         return WriterLock::InUse;
     }
     // No locks here (ENOLCK, EOPNOTSUPP): refusing every save would lock the user out of the
@@ -304,9 +304,9 @@ WriterLock LockTeamFileForWriting() {
 }
 
 bool IsOpenTeamFile(dev_t dev, ino_t ino) {
-    if (team_file.fd == kClosed) return false;
+    if (g_team_file.fd == kClosed) return false;
     struct stat held {};
-    if (CurrentFileSystem().FStat(team_file.fd, &held) != 0) return true;
+    if (CurrentFileSystem().FStat(g_team_file.fd, &held) != 0) return true;
     return held.st_dev == dev && held.st_ino == ino;
 }
 

@@ -244,12 +244,14 @@ std::string ReadToolInput(const ToolPath& path, std::istream& standard_input, st
     return contents;
 }
 
-void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, ReplaceCalls& calls) {
+void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, ReplaceCalls& calls,
+                           LinkAtPath link) {
     // A caller that took "-" for a file would otherwise leave one of that name.
     if (path.IsStandardStream()) {
         throw FileError(path.TextForMessage() + ": not a file to replace; nothing was written");
     }
-    const std::string target_name = ReplacementTarget(path);
+    const std::string target_name =
+        link == LinkAtPath::Followed ? ReplacementTarget(path) : path.name();
     const ToolPath target = ToolPath::File(target_name);
     const std::size_t slash = target_name.rfind('/');
     const ToolPath dir = ToolPath::File(slash == std::string::npos ? "."
@@ -263,13 +265,16 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
 
     mode_t mode = 0;
     struct stat st;
-    if (::stat(target_name.c_str(), &st) == 0) {
+    const int found = link == LinkAtPath::Followed ? ::stat(target_name.c_str(), &st)
+                                                   : ::lstat(target_name.c_str(), &st);
+    if (found == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) {
             throw FileError(target.TextForMessage() + ": " + KindOfFile(st.st_mode) +
                             ", not a regular file; nothing was written");
         }
         mode = st.st_mode & 07777;
-    } else if (errno == ENOENT) {
+    } else if (found == 0 || errno == ENOENT) {
+        // A new file, or a link replaced by one.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;

@@ -55,7 +55,11 @@ ReplaceCalls& SystemReplaceCalls();
 // says that the new file is in place. SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while
 // the temporary file exists, so an interrupt takes effect once the file is either in place or
 // gone. A standard stream ("-") is no file to replace: FileError, and nothing is written.
+// With LinkAtPath::Replaced a symbolic link at path is itself replaced by the new file, and
+// whatever it pointed to is left alone (a backup, which must never land on another file).
+enum class LinkAtPath { Followed, Replaced };
 void ReplaceFileAtomically(const ToolPath& path, std::string_view contents,
-                           ReplaceCalls& calls = SystemReplaceCalls());
+                           ReplaceCalls& calls = SystemReplaceCalls(),
+                           LinkAtPath link = LinkAtPath::Followed);
 
 }  // namespace gt

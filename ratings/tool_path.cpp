@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <system_error>
+#include <variant>
 
 #include "base/message_text.hpp"
 
@@ -33,6 +36,61 @@ bool IsUpdated(const CommandFiles& files, const std::optional<FileId>& id) {
         if (IdentityOf(path) == id) return true;
     }
     return false;
+}
+
+// What an output will write: the file it names now, or for a name with no file yet the path it
+// will be created at (its directories' links followed), so that two names of one new file match.
+using OutputTarget = std::variant<FileId, std::string>;
+std::optional<OutputTarget> TargetOf(const ToolPath& path) {
+    if (const auto id = IdentityOf(path)) return *id;
+    if (path.IsStandardStream()) return std::nullopt;
+    struct stat st;
+    if (::lstat(path.name().c_str(), &st) == 0) return std::nullopt;  // not a regular file
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::weakly_canonical(path.name(), ec);
+    if (ec) return std::nullopt;
+    return where.string();
+}
+
+// The path a name leads to, its links followed where they lead somewhere; nothing for a stream.
+std::optional<std::string> PathOf(const ToolPath& path) {
+    if (path.IsStandardStream()) return std::nullopt;
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::weakly_canonical(path.name(), ec);
+    if (ec) return std::nullopt;
+    return where.string();
+}
+
+// The path of a backup's own name: its directory's links followed, not a link at the name.
+std::optional<std::string> OwnPathOf(const ToolPath& path) {
+    const std::filesystem::path name(path.name());
+    const std::filesystem::path dir = name.has_parent_path() ? name.parent_path() : ".";
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::weakly_canonical(dir, ec);
+    if (ec) return std::nullopt;
+    return (where / name.filename()).string();
+}
+
+// Whether a stream is on the file at a backup's name (not through a link there).
+bool StreamOnName(const ToolPath& stream, const ToolPath& backup) {
+    const std::optional<FileId> on = IdentityOf(stream);
+    struct stat st;
+    if (!on || ::lstat(backup.name().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return *on == FileId{st.st_dev, st.st_ino};
+}
+
+void CheckBackup(const CommandFiles& files, const ToolPath& backup) {
+    const std::optional<std::string> own = OwnPathOf(backup);
+    for (const auto* list : {&files.inputs, &files.outputs}) {
+        for (const ToolPath& other : *list) {
+            const bool same = other.IsStandardStream() ? StreamOnName(other, backup)
+                                                       : own && PathOf(other) == own;
+            if (!same) continue;
+            throw UsageError(backup.Shown() + " is the same file as the " +
+                             (list == &files.inputs ? "input " : "output ") + other.Shown() +
+                             "; nothing was written (name another output)");
+        }
+    }
 }
 
 }  // namespace
@@ -85,6 +143,21 @@ void CheckCommandFiles(const CommandFiles& files) {
                              "; nothing was written (name another output)");
         }
     }
+    // Nor two outputs one file: the second would replace the first. "-" twice is left to the
+    // command, which says which of them cannot be the standard output.
+    for (std::size_t i = 0; i < files.outputs.size(); ++i) {
+        const ToolPath& first = files.outputs[i];
+        const std::optional<OutputTarget> target = TargetOf(first);
+        if (!target) continue;
+        for (std::size_t j = i + 1; j < files.outputs.size(); ++j) {
+            const ToolPath& second = files.outputs[j];
+            if (first.IsStandardStream() && second.IsStandardStream()) continue;
+            if (TargetOf(second) != target) continue;
+            throw UsageError(second.Shown() + " is the same file as the output " + first.Shown() +
+                             "; nothing was written (name another output)");
+        }
+    }
+    for (const ToolPath& backup : files.backups) CheckBackup(files, backup);
 }
 
 }  // namespace gt

@@ -87,13 +87,19 @@ struct CommandFiles {
     // replacing them is the point (a refit that keeps a ratings file's own order, in place).
     // The standard output is never allowed to be one.
     std::vector<ToolPath> updated;
+    // Outputs written at their own name, never through a link there (a backup): a link or a
+    // hard link at the name is replaced, and what it led to is left alone.
+    std::vector<ToolPath> backups = {};
 };
 
 // UsageError unless every output is a file apart from every input, compared by device and
 // inode after following links (so ./x, a symbolic link and a hard link are each the same file
 // as x); a missing output is apart from everything, and so is a stream that is not a regular
-// file. Also refused: "-" where a ratings file is named, and "-" for two inputs, since the
-// standard input is read once.
+// file. No two outputs may be one file either, whether it exists or not (two names of a new
+// file are compared by the path they lead to). Also refused: "-" where a ratings file is named,
+// and "-" for two inputs, since the standard input is read once. A backup is compared by the
+// path of its name with every file named (after their links), and as a file with the standard
+// streams.
 void CheckCommandFiles(const CommandFiles& files);
 
 }  // namespace gt

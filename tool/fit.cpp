@@ -14,6 +14,7 @@
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 #include "tool/season_read.hpp"
+#include "tool/writer_lock.hpp"
 
 namespace gt {
 namespace {
@@ -70,8 +71,13 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
             << " to write; the Matchups lists show " << kListedTeams
             << " places, and those after record " << written.records.size() << " will be blank\n";
     }
+    // Held from the read for the backup to the rename, so that no save of the Teams screen
+    // falls between them.
+    const RatingsWriterLock lock(dat);
     if (backup) {
-        ReplaceFileAtomically(*backup, ReadTeamFileBytes(dat), context.replace);
+        // Never through a link: the backup replaces the link itself.
+        ReplaceFileAtomically(*backup, ReadTeamFileBytes(dat), context.replace,
+                              LinkAtPath::Replaced);
     }
     ReplaceFileAtomically(dat, RecordsToBytes(written.records), context.replace);
 
@@ -96,7 +102,7 @@ ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons) {
 
 ToolCommand FitCommand(FitCommandOptions options) {
     CommandFiles files{options.seasons, {ToolPath::StandardOutput(), options.dat}, {}};
-    if (options.dat.IsUserRatings()) files.outputs.push_back(UserBackup());
+    if (options.dat.IsUserRatings()) files.backups.push_back(UserBackup());
     if (options.order) {
         files.inputs.push_back(*options.order);
         files.updated.push_back(*options.order);

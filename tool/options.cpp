@@ -5,6 +5,31 @@
 #include "tool/command_line.hpp"
 
 namespace gt::cli {
+namespace {
+
+// "9" for regular week 9, "post1" or "post 1" (any letter case) for the first postseason week;
+// 1 to 99. A reason otherwise.
+std::optional<WeekChoice> ParseWeekChoice(std::string_view text, std::string& problem) {
+    WeekChoice week;
+    std::string_view number = text;
+    if (number.size() > 4 && EqualIgnoringCase(number.substr(0, 4), "post")) {
+        week.postseason = true;
+        number.remove_prefix(4);
+        if (number.size() > 1 && number.front() == ' ') number.remove_prefix(1);
+    }
+    std::string why;
+    const auto value = ParseOptionNumber(number, kWeekOption, why);
+    if (!value || number.front() == '+' || number.front() == '-') {
+        problem = QuoteForMessage(text) +
+                  " is not a week: a regular-season week from 1 to 99, or post1, post2 ... for "
+                  "the postseason's weeks of 7 days";
+        return std::nullopt;
+    }
+    week.number = static_cast<int>(*value);
+    return week;
+}
+
+}  // namespace
 
 CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::optional<double>& value,
                        const NumberOption& kind, const std::string& help, const std::string& type) {

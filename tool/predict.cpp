@@ -44,6 +44,52 @@ std::string SpreadLine(const MatchupInputs& in, const std::string& home,
     return "PK: a pick 'em, neither team favoured";
 }
 
+// Both edges and margins, then the rule that gave the bet or, for each rule, why it did not.
+void PrintWhy(std::ostream& out, const MatchupInputs& in, const MatchupDecision& d,
+              const TeamRecord& home, const TeamRecord& visitor, const std::string& hn,
+              const std::string& vn) {
+    out << "\nWhy\n"
+        << "  Home edge      home offense " << home.Offense << " - visitor defense "
+        << visitor.Defense << " = " << Points(d.home_edge) << "\n"
+        << "  Visitor edge   visitor offense " << visitor.Offense << " - home defense "
+        << home.Defense << " = " << Points(d.visitor_edge) << "\n"
+        << "  Home margin    " << Points(d.home_margin) << ", visitor margin "
+        << Points(-d.home_margin) << ": "
+        << (d.home_margin > 0   ? hn + " by " + Points(d.home_margin)
+            : d.home_margin < 0 ? vn + " by " + Points(-d.home_margin)
+                                : "a tie, which names the visitor")
+        << "\n";
+    if (d.rule > 0) {
+        out << "  Rule " << d.rule << " (" << RuleSituation(d.rule) << ") gives the bet"
+            << (BetRulesHolding(in) != (1u << (d.rule - 1)) ? "; a later rule agrees" : "") << "\n";
+    } else {
+        out << "  No rule holds:\n";
+        const std::vector<std::string> why = WhyNoRule(in);
+        for (int rule = 1; rule <= kBetRuleCount; ++rule) {
+            out << "    " << rule << " " << RuleSituation(rule) << ":\n      " << why[rule - 1]
+                << "\n";
+        }
+    }
+}
+
+// The ranges of spread over which the pick is each team or no bet.
+void PrintFlipSpreads(std::ostream& out, const MatchupInputs& in, const std::string& hn,
+                      const std::string& vn) {
+    out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
+        << "(the other side's field empty)\n";
+    for (const bool home_side : {true, false}) {
+        out << "  " << (home_side ? hn : vn) << " favoured by s (spread " << (home_side ? '-' : '+')
+            << "s)\n";
+        for (const SpreadRange& r : FlipRanges(in, home_side)) {
+            out << "    " << Padded(DescribeRange(r), 19, false) << " " << PickName(r.pick, hn, vn)
+                << "\n";
+        }
+    }
+    MatchupInputs pick_em = in;
+    pick_em.homeFav = pick_em.visFav = 0;
+    out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+}
+
 int Predict(const PredictCommandOptions& options, ToolContext& context) {
     std::ostream& out = context.out;
     std::ostream& err = context.err;
@@ -83,42 +129,8 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
                                    : PickName(d.bet, hn, vn))
         << "\n";
 
-    out << "\nWhy\n"
-        << "  Home edge      home offense " << home.Offense << " - visitor defense "
-        << visitor.Defense << " = " << Points(d.home_edge) << "\n"
-        << "  Visitor edge   visitor offense " << visitor.Offense << " - home defense "
-        << home.Defense << " = " << Points(d.visitor_edge) << "\n"
-        << "  Home margin    " << Points(d.home_margin) << ", visitor margin "
-        << Points(-d.home_margin) << ": "
-        << (d.home_margin > 0   ? hn + " by " + Points(d.home_margin)
-            : d.home_margin < 0 ? vn + " by " + Points(-d.home_margin)
-                                : "a tie, which names the visitor")
-        << "\n";
-    if (d.rule > 0) {
-        out << "  Rule " << d.rule << " (" << RuleSituation(d.rule) << ") gives the bet"
-            << (BetRulesHolding(in) != (1u << (d.rule - 1)) ? "; a later rule agrees" : "") << "\n";
-    } else {
-        out << "  No rule holds:\n";
-        const std::vector<std::string> why = WhyNoRule(in);
-        for (int rule = 1; rule <= kBetRuleCount; ++rule) {
-            out << "    " << rule << " " << RuleSituation(rule) << ":\n      " << why[rule - 1]
-                << "\n";
-        }
-    }
-
-    out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
-        << "(the other side's field empty)\n";
-    for (const bool home_side : {true, false}) {
-        out << "  " << (home_side ? hn : vn) << " favoured by s (spread " << (home_side ? '-' : '+')
-            << "s)\n";
-        for (const SpreadRange& r : FlipRanges(in, home_side)) {
-            out << "    " << Padded(DescribeRange(r), 19, false) << " " << PickName(r.pick, hn, vn)
-                << "\n";
-        }
-    }
-    MatchupInputs pick_em = in;
-    pick_em.homeFav = pick_em.visFav = 0;
-    out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+    PrintWhy(out, in, d, home, visitor, hn, vn);
+    PrintFlipSpreads(out, in, hn, vn);
     if (!load.calibration) {
         out << "\nNo chance is shown: no calibration file was found (--calibration FILE).\n";
         return 0;

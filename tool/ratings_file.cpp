@@ -7,6 +7,7 @@
 #include "ratings/ratings_csv.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
+#include "tool/writer_lock.hpp"
 
 namespace gt {
 
@@ -45,6 +46,7 @@ ToolCommand ImportCommand(ImportCommandOptions options) {
                         << kToolPrefix << options.dat << " was not changed\n";
                     return 1;
                 }
+                const RatingsWriterLock lock(options.dat);
                 ReplaceFileAtomically(options.dat, RecordsToBytes(parsed.records), context.replace);
                 return 0;
             }};

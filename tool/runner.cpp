@@ -39,7 +39,7 @@ int RunToolCommand(const ToolCommand& command, ToolContext& context) {
     int status = 1;
     try {
         CommandFiles files = command.files;
-        for (auto* list : {&files.inputs, &files.outputs, &files.updated}) {
+        for (auto* list : {&files.inputs, &files.outputs, &files.updated, &files.backups}) {
             for (ToolPath& path : *list) path = ResolvePath(context, path);
         }
         CheckCommandFiles(files);

@@ -5,6 +5,7 @@
 
 #include "base/message_text.hpp"
 #include "engine/season_file.hpp"
+#include "engine/slate_sheet.hpp"
 #include "ratings/ratings_csv.hpp"
 #include "tool/calibration_file.hpp"
 #include "tool/command_line.hpp"
@@ -71,17 +72,20 @@ A pick sheet for every game of GAMES.csv, whose header names the columns home,
 away (or visitor) and spread: the home team's line as a sportsbook writes it,
 negative when it gives points, PK for a pick 'em, empty for no line. Other
 columns are ignored, so a season file works: --week N takes its regular-season
-week N (columns week and season_type), --week post1, post2 ... the postseason's
-weeks of 7 days from its first game, as the backtest counts them (date and
-season_type), --from and --to the games between two dates, both included
-(date).
+week N (columns week and season_type), --week post1 (or "post 1"), post2 ...
+the postseason's weeks of 7 days from its first game, as the backtest counts
+them (date and season_type), --from and --to the games between two dates, both
+included (date).
 
 The bets come first, by the rule that gave them and then by edge, the predicted
 margin against the spread; a key under the sheet says what each rule means.
 Team names match as predict matches them. A game with a team that is not in
-the ratings file is skipped, and the skipped games are listed once, by team,
-on the standard error. Where the file has home_points and away_points, a game
-already played gets its score and the bet's result in the CSV.
+the ratings file is skipped, and the skipped games are counted on the standard
+error, each such team named once. Where the file has home_points and
+away_points, a game already played gets its score and the bet's result in the
+CSV, and the sheet says that a ratings file may have seen those results. The
+CSV carries each game's date, season and week where the file gives them, so
+that grade finds the very game.
 
 The exit status is 0 when every game was picked or skipped for a team not in
 the ratings file (with --strict, 1 when any was skipped), 1 when a row is

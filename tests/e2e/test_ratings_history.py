@@ -151,14 +151,21 @@ class History(ToolTest):
         towards the visitor (or two points, every third game) and has a total of 50, which
         opened at 49."""
         table = self.without_market(year)
-        head = table[0]
+        head = list(table[0])
         spread = head.index("spread")
-        rows = [head + ["spread_open", "total", "total_open"]]
+        # In place of the file's own market columns, where it has them.
+        names = ["spread_open", "total", "total_open"]
+        head += [name for name in names if name not in head]
+        at = [head.index(name) for name in names]
+        rows = [head]
         for i, row in enumerate(table[1:]):
+            row = row + [""] * (len(head) - len(row))
             market = ["", "", ""]
             if row[spread]:
                 market = ["%g" % (float(row[spread]) + (2 if i % 3 == 0 else 0.5)), "50", "49"]
-            rows.append(row + market)
+            for column, value in zip(at, market):
+                row[column] = value
+            rows.append(row)
         out = io.StringIO()
         csv.writer(out, lineterminator="\n").writerows(rows)
         return self.write(name, out.getvalue())
@@ -192,13 +199,13 @@ class History(ToolTest):
                 self.assertEqual(float(r["clv"]), 1 if r["side"] == "over" else -1, r)
             if r["market"] in ("spread", "total"):
                 self.assertEqual(r["clv"], "", r)
-        # Unchanged by the new columns: the rules' and the edges' rows are those of the files
-        # without them, byte for byte but for the empty columns after them.
+        # Unchanged by the market's lines: the rules' and the edges' rows are those of the files
+        # as they are, the columns after them empty.
         plain = self.path("plain.csv")
         self.assertEqual(run("backtest", self.without_market(2020, "p2020.csv"),
                              self.without_market(2021, "p2021.csv"), "--bets", plain).returncode, 0)
         with open(plain, newline="") as f:
-            before = [r for r in csv.DictReader(f)]
+            before = [r for r in csv.DictReader(f) if r["market"] == "spread"]
         self.assertEqual([r for r in rows if r["market"] == "spread"], before)
         self.assert_panels(svg, png, 4)
 

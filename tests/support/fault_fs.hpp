@@ -130,8 +130,8 @@ class MemoryFileSystem : public FileSystem {
 
     std::vector<unsigned char> bytes;
     bool exists = true;
-    int opens = 0;    // handles open now
-    int writes = 0;   // PWrite calls that changed something
+    int opens = 0;     // handles open now
+    int writes = 0;    // PWrite calls that changed something
     int max_open = 0;  // most handles open at once
 
     // One injected fault: the call after `fault_after` more calls (opens, reads, writes, sizes)

@@ -266,6 +266,32 @@ TEST(MarketReport, TheSectionsFitEightyColumnsAndSayWhetherCLVCanBeToldFromZero)
         << still;
 }
 
+// Seasons held out beside the training ones: each table ends with all of them and the held-out
+// ones apart, and says which those are.
+TEST(MarketReport, HeldOutSeasonsGetARowOfTheirOwn) {
+    BacktestResult r =
+        OneSeason(2020, {Week(4, false, {Graded(0, 0, 30, 20, -3, std::nullopt, 45, 44, 52)})});
+    SeasonResult later;
+    later.year = 2021;
+    later.weeks.push_back(Week(4, false, {Graded(0, 0, 20, 20, -3, -2, 45, std::nullopt, 40)}));
+    r.seasons.push_back(later);
+    r.options.held_out_from = 2021;
+    const std::string report = MarketReport(r);
+    // Totals: 2020's over (52 against 45) won with 50 points, 2021's under (40) won with 40;
+    // the model missed by 2 and 0, the market by 5 each.
+    EXPECT_NE(
+        report.find("\nall        2   1.00   5.00  -4.00\nheld       1   0.00   5.00  -5.00\n"),
+        std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nheld    0      1 1-0-0"), std::string::npos) << report;
+    EXPECT_NE(report.find("held: the seasons held out, from 2021.\n"), std::string::npos);
+    // Only 2021 has an opening spread: that table is all held out.
+    const std::string open = report.substr(0, report.find("\nTotals,"));
+    EXPECT_NE(open.find("\n2021    0      1  -1.00"), std::string::npos) << open;
+    EXPECT_EQ(open.find("\n2020"), std::string::npos) << open;
+    EXPECT_NE(open.find("Every season of the table is held out (from 2021).\n"), std::string::npos);
+}
+
 // The bets file: the rules' and edges' rows as before with the new columns empty but for the
 // market, then each bet at the open and on totals with its line and its CLV.
 TEST(MarketReport, TheBetsFileTellsItsRowsApartByMarket) {

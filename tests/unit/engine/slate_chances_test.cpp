@@ -9,7 +9,7 @@
 
 #include "engine/calibration.hpp"
 #include "engine/season_file.hpp"
-#include "engine/slate.hpp"
+#include "engine/slate_sheet.hpp"
 
 namespace gt {
 namespace {

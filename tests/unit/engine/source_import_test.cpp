@@ -43,6 +43,17 @@ TEST(SourceImport, TheExportsOf2025GiveTheBundledSeasonByteForByte) {
     const std::string written = SourceGamesToCsv(c.games);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    // Two games worked by hand from their three books each: Tulsa's closes -9, -9.5, -9.5, opens
+    // -8.5, -7.5, -7.5, totals 56.5 (three), opening totals 59.5 and 60.5, money lines -330,
+    // -320, -325 and 265, 260, 260; Arizona State's opener of 0 is not flipped (not 3 from zero).
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Tulsa,fbs,UAB,fbs,24,31,-9.5,-7.5,56.5,60,"
+                           "-325,260\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Arizona State,fbs,Arizona,fbs,7,23,2,1.5,"
+                           "48.5,49.25,102,-122\n"),
+              std::string::npos);
+    EXPECT_EQ(c.openers_left_out, 35u);
+    EXPECT_EQ(c.total_openers_left_out, 10u);
     // Every row of the export is either a kept game or counted as skipped.
     EXPECT_EQ(c.games.size() + c.not_division_one + c.unplayed, 3831u);
 }
@@ -108,6 +119,32 @@ TEST(SourceImport, KeepsDivisionOneGamesWithTheirScoresInDateAndIdOrder) {
     ASSERT_TRUE(back.errors.empty()) << back.errors[0].message;
     ASSERT_EQ(back.games.size(), 3u);
     EXPECT_EQ(back.games[1].spread, -20.75);
+}
+
+// A game with one score is neither a result nor a game still to play: never kept, with
+// --upcoming or without, and counted as unscored.
+TEST(SourceImport, AGameWithOneScoreIsNeverKept) {
+    const std::string games = std::string(kGamesHeader) +
+                              "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Beta,SEC,14,\n"
+                              "2,2025,2,regular,2025-09-06,False,True,Alpha,SEC,,Beta,SEC,,\n"
+                              "3,2025,2,regular,2025-09-06,False,True,Gamma,SEC,10,Delta,SEC,,\n"
+                              "4,2025,2,regular,2025-09-06,False,True,Delta,SEC,,Gamma,SEC,3.0,\n";
+    const std::string lines = std::string(kLinesHeader) + "1,2025,1,Alpha,Beta,A,-3\n";
+    struct Case {
+        bool upcoming;
+        std::size_t kept, to_play, unscored;
+    };
+    for (const Case& k : {Case{false, 1, 0, 3}, Case{true, 2, 1, 2}}) {
+        const SourceConversion c = Convert(games, lines, k.upcoming);
+        ASSERT_TRUE(c.Good()) << k.upcoming;
+        EXPECT_EQ(c.games.size(), k.kept) << k.upcoming;
+        EXPECT_EQ(c.to_play, k.to_play) << k.upcoming;
+        EXPECT_EQ(c.unplayed, k.unscored) << k.upcoming;
+        for (const SourceGame& g : c.games) {
+            EXPECT_EQ(g.home_points.has_value(), g.away_points.has_value()) << g.game_id;
+            EXPECT_TRUE(g.game_id == 1 || g.game_id == 2) << g.game_id;
+        }
+    }
 }
 
 TEST(SourceImport, NeutralSiteAndNamesThatNeedQuoting) {
@@ -280,7 +317,7 @@ TEST(SourceImport, TheMarketColumnsAreMediansOverTheBooksWithoutTheOpenersInErro
     // One book's price comes back as it was, for every price the exports hold.
     for (const int price : {-100000, -50000, -10000, -1225, -142, -110, -105, -101, 100, 101, 105,
                             110, 142, 1225, 5000}) {
-        EXPECT_EQ(MedianMoneylineText({price}), std::to_string(price == -100 ? 100 : price));
+        EXPECT_EQ(MedianMoneylineText({price}), std::to_string(price));
     }
 }
 
@@ -348,6 +385,24 @@ TEST(SourceImport, BadInputIsReportedWithItsFileLineAndField) {
          "control character"},
         {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Alpha,SEC,14,", 2, 11,
          "cannot play itself"},
+        // A name a spreadsheet would run as a formula.
+        {'g', 1,
+         "1,2025,1,regular,2025-08-30,False,True,\"=HYPERLINK(\"\"x\"\")\",SEC,21,Beta,SEC,14,", 2,
+         8, "begins with =, +, - or @, which a spreadsheet takes for a formula"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,+Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,-Alpha,SEC,21,Beta,SEC,14,", 2, 8,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,@Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,\"\rBeta\",SEC,14,", 2, 11,
+         "control character"},
+        {'g', 0,
+         "game_id,season,week,season_type,start_date,neutral_site,conference_game,home_team,"
+         "home_conference,home_points,away_team,away_conference,away_points,HOME_TEAM",
+         1, 14, "the column \"HOME_TEAM\" is also field 8; a header names each column once"},
+        {'l', 0, "game_id,season,week,home_team,spread,provider,spread", 1, 7,
+         "the column \"spread\" is also field 5"},
         {'l', 1, "1,2024,1,Alpha,Beta,A,-3", 2, 2,
          "\"2024\" is not the season of the games file (2025)"},
         {'l', 1, "1,2025,1,Alpha,Beta,A,-3.1415", 2, 7, "is not a spread"},

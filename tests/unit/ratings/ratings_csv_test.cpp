@@ -800,3 +800,87 @@ TEST(Csv, TheColumnReaderFindsEachWantedColumnOrSaysWhyItCannot) {
 
 }  // namespace
 }  // namespace gt
+
+namespace gt {
+namespace {
+
+// The same table with each kind of line end: LF and CR LF give its rows, and a file of CR alone
+// (an old Mac file) is one fault at its first line end, never rows run together or cut short.
+// A carriage return inside quotes is the field's own.
+TEST(Csv, LineEndsAreLfOrCrLfAndACarriageReturnAloneIsAFault) {
+    struct Case {
+        std::string end;
+        std::vector<std::vector<std::string>> rows;  // empty when the text is refused
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"\n", {{"Army", "1"}, {"Navy", "2"}}, ""},
+        {"\r\n", {{"Army", "1"}, {"Navy", "2"}}, ""},
+        {"\r",
+         {},
+         "line 1, field 2 (b): a carriage return without a line feed; lines end in LF or CR LF "
+         "(save the file with those)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.end));
+        const CsvTable table = ReadCsvTable("a,b" + c.end + "Army,1" + c.end + "Navy,2" + c.end);
+        std::vector<std::vector<std::string>> rows;
+        for (const CsvTableRow& row : table.rows) rows.push_back(row.fields);
+        EXPECT_EQ(rows, c.rows);
+        if (c.fault.empty()) {
+            EXPECT_TRUE(table.errors.empty());
+            EXPECT_EQ(table.header, (std::vector<std::string>{"a", "b"}));
+        } else {
+            ASSERT_EQ(table.errors.size(), 1u);
+            EXPECT_EQ(DescribeCsvError(table.errors[0], {"a", "b"}), c.fault);
+        }
+    }
+    // Inside quotes a lone carriage return is text; after a closing quote it is the fault again.
+    const CsvTable quoted = ReadCsvTable("a,b\n\"x\ry\",1\n");
+    ASSERT_TRUE(quoted.errors.empty());
+    EXPECT_EQ(quoted.rows.at(0).fields.at(0), "x\ry");
+    const CsvTable after = ReadCsvTable("a,b\n1,\"2\"\r3,4\n");
+    ASSERT_EQ(after.errors.size(), 1u);
+    EXPECT_EQ(after.errors[0].line, 2u);
+    EXPECT_EQ(after.errors[0].field, 2u);
+    EXPECT_EQ(after.errors[0].message, kLoneCarriageReturn);
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The guard of a CSV made for spreadsheets: a text that a spreadsheet would run as a formula gets
+// a leading ', a number and every other text stay as CsvField writes them.
+TEST(Csv, ASpreadsheetFieldNeverBeginsAsAFormula) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+Beta", "'+Beta"},
+        {"-Alpha", "'-Alpha"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rCr", "\"'\rCr\""},
+        {"-", "'-"},
+        {"-3+4", "'-3+4"},
+        {"-3.5", "-3.5"},
+        {"+2", "+2"},
+        {"0.25", "0.25"},
+        {"Texas A&M", "Texas A&M"},
+        {"a=b", "a=b"},
+        {"", ""},
+        {"Alpha, North", "\"Alpha, North\""},
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(SpreadsheetField(text), written) << text;
+    }
+    EXPECT_TRUE(BeginsLikeAFormula("-3.5"));  // a number, which SpreadsheetField leaves alone
+    EXPECT_FALSE(BeginsLikeAFormula("Army"));
+    EXPECT_EQ(SpreadsheetLine({"=1+1", "-7", "Navy"}), "'=1+1,-7,Navy\n");
+    // What is read back keeps every byte.
+    EXPECT_EQ(CsvLine({"=1+1", "-7", "Navy"}), "=1+1,-7,Navy\n");
+}
+
+}  // namespace
+}  // namespace gt

@@ -1,12 +1,13 @@
-// backtest and tune as the program runs them: a rating that does not fit in 16 bits ends either
-// as it ends fit, nothing written; seasons without a line or a gradable training week are said
-// to be so; and the margin cap given reaches the report.
+// backtest and tune as the program runs them: a score no game has is refused, and a rating that
+// does not fit in 16 bits ends them as it ends fit, nothing written; seasons without a line or a
+// gradable training week are said to be so; and the margin cap given reaches the report.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "tests/unit/tool/harness.hpp"
 
 namespace gt {
@@ -40,8 +41,7 @@ ToolPath Csv(const std::string& name) {
     return ToolPath::CsvInput(name);
 }
 
-// A score no game has is refused where the file is read, so a rating that does not fit in 16 bits
-// can no longer be reached from a season file; the engine's own tests hold the overflow itself.
+// A score no game has is refused where the file is read, before any fit.
 TEST(BacktestCommand, ABigScoreEndsBacktestAndTuneAsItEndsFit) {
     ToolDir dir;
     Spit(dir / "s2024.csv", kStart);
@@ -64,6 +64,51 @@ TEST(BacktestCommand, ABigScoreEndsBacktestAndTuneAsItEndsFit) {
             << command.name << ": " << ran.err;
     }
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"s2024.csv", "s2025.csv"}));
+}
+
+// Scores within the season file's bounds can still make a rating beyond 16 bits: a chain of
+// 450 teams, each beating the next 300-0, fitted with almost no ridge, spreads the strengths
+// over 300 points a link. The walk-forward then ends as fit does, before anything is written.
+TEST(BacktestCommand, ARatingThatDoesNotFitIn16BitsEndsBacktestAsItEndsFit) {
+    ToolDir dir;
+    std::string chain(kHeader);
+    constexpr int kTeams = 450;
+    for (int i = 1; i < kTeams; ++i) {
+        chain += "2025-09-06,1,regular,1,T" + std::to_string(i) + ",fbs,T" + std::to_string(i + 1) +
+                 ",fbs,300,0,\n";
+    }
+    chain += "2025-09-13,2,regular,1,T1,fbs,T" + std::to_string(kTeams) + ",fbs,30,0,-3\n";
+    Spit(dir / "chain.csv", chain);
+    BacktestCommandOptions options{.seasons = {Csv(dir / "chain.csv")}, .from_week = 1};
+    options.model.ridge = 0.000001;
+    BacktestCommandOptions outputs = options;
+    outputs.bets = ToolPath::CsvOutput(dir / "bets.csv");
+    outputs.svg = ToolPath::CsvOutput(dir / "b.svg");
+    BacktestCommandOptions csv = options;
+    csv.csv = true;
+    for (const BacktestCommandOptions& o : {options, outputs, csv}) {
+        const Ran ran = RunCommand(BacktestCommand(o));
+        EXPECT_EQ(ran.status, 1) << o.csv;
+        EXPECT_EQ(ran.out, "") << o.csv;
+        EXPECT_EQ(ran.err, "gridtip-ratings: a rating does not fit in 16 bits (Overflow)\n")
+            << o.csv;
+    }
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"chain.csv"}));
+    options.model.ridge = 1;
+    EXPECT_EQ(RunCommand(BacktestCommand(options)).status, 0);
+}
+
+// tune walks the same fits through the same guard; no setting of its grid has a ridge small
+// enough for a file to reach it, so the guard is run here on the error itself.
+TEST(BacktestCommand, TheGuardOfBacktestAndTuneReportsTheErrorAsFitDoes) {
+    const ToolCommand command{
+        "tune", {}, [](ToolContext&) {
+            return WithRatingsInRange([]() -> int { Raise(ErrorCode::Overflow); });
+        }};
+    const Ran ran = RunCommand(command);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "gridtip-ratings: a rating does not fit in 16 bits (Overflow)\n");
+    EXPECT_EQ(WithRatingsInRange([] { return 7; }), 7);
 }
 
 TEST(BacktestCommand, SeasonsWithNothingToGradeSaySo) {

@@ -8,13 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ratings/ratings_csv.hpp"
 #include "base/number_text.hpp"
 #include "engine/season_file.hpp"
+#include "ratings/ratings_csv.hpp"
 #include "tests/unit/tool/harness.hpp"
 
 namespace gt {
@@ -116,6 +117,113 @@ TEST(OutputIsNoInput, AMissingOutputOrARefitInPlaceIsWritten) {
                                  .order = File(dir / "mine.DAT")}));
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(Slurp(dir / "s.csv"), kSeason);
+}
+
+// Runs a command with the process's standard output on a file, as `>> FILE` would put it, or
+// on what it was when to is empty.
+Ran RunWithStandardOutputOn(const ToolCommand& command, const std::string& to,
+                            const std::function<ToolPath()>& user_ratings = {}) {
+    int fd = -1, saved = -1;
+    if (!to.empty()) {
+        fd = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        saved = ::dup(STDOUT_FILENO);
+        if (fd < 0 || saved < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {
+            ADD_FAILURE() << "cannot put the standard output on " << to;
+        }
+    }
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    context.user_ratings = user_ratings;
+    Ran ran;
+    ran.status = RunToolCommand(command, context);
+    if (saved >= 0) {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+    if (fd >= 0) ::close(fd);
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
+}
+
+// No two outputs of a command are one file, nor is the standard output a file the command
+// reads or updates; every case is refused before anything is written.
+TEST(OutputIsNoInput, NoTwoOutputsAreOneFileAndTheStandardOutputIsNoneOfTheFiles) {
+    ToolDir dir;
+    Spit(dir / "s.csv", kSeason);
+    Spit(dir / "x.DAT", Ratings());
+    Spit(dir / "y.DAT", Ratings());
+    Spit(dir / "mine.DAT", Ratings());
+    Spit(dir / "b.csv", "old bets\n");
+    fs::create_symlink(dir / "b.csv", dir / "b-link.csv");
+    fs::create_hard_link(dir / "b.csv", dir / "b-hard.csv");
+    const auto backtest = [&](const std::string& bets, const std::string& svg) {
+        return BacktestCommand({.seasons = {Csv(dir / "s.csv")},
+                                .from_week = 1,
+                                .bets = ToolPath::CsvOutput(bets),
+                                .svg = ToolPath::CsvOutput(svg)});
+    };
+    const auto user = [&] { return ToolPath::File(dir / "mine.DAT"); };
+    struct Case {
+        const char* what;
+        ToolCommand command;
+        std::string standard_output;  // the file it is on, if any
+        std::string refusal;
+    };
+    const std::string out = "(standard output)";
+    const std::vector<Case> cases = {
+        {"bets and picture on one new file", backtest(dir / "same.csv", dir / "same.csv"), "",
+         dir / "same.csv" + " is the same file as the output " + dir / "same.csv"},
+        {"one new file by two names", backtest(dir / "same.csv", dir.Path() + "/./same.csv"), "",
+         dir.Path() + "/./same.csv is the same file as the output " + dir / "same.csv"},
+        {"an existing file and a link to it", backtest(dir / "b.csv", dir / "b-link.csv"), "",
+         dir / "b-link.csv" + " is the same file as the output " + dir / "b.csv"},
+        {"an existing file and a hard link", backtest(dir / "b-hard.csv", dir / "b.csv"), "",
+         dir / "b.csv" + " is the same file as the output " + dir / "b-hard.csv"},
+        {"the report onto the bets", backtest(dir / "b.csv", dir / "p.svg"), dir / "b.csv",
+         dir / "b.csv" + " is the same file as the output " + out},
+        {"the report onto the ratings written",
+         FitCommand({.seasons = {Csv(dir / "s.csv")}, .dat = File(dir / "y.DAT")}), dir / "y.DAT",
+         dir / "y.DAT" + " is the same file as the output " + out},
+        {"the report onto the file --order updates",
+         FitCommand({.seasons = {Csv(dir / "s.csv")},
+                     .dat = File(dir / "y.DAT"),
+                     .order = File(dir / "x.DAT")}),
+         dir / "x.DAT", out + " is the same file as the input " + dir / "x.DAT"},
+        {"the report onto a refit in place",
+         FitCommand({.seasons = {Csv(dir / "s.csv")},
+                     .dat = File(dir / "x.DAT"),
+                     .order = File(dir / "x.DAT")}),
+         dir / "x.DAT", out + " is the same file as the input " + dir / "x.DAT"},
+        {"the report onto the user's backup", FitCommand({.seasons = {Csv(dir / "s.csv")}}),
+         dir / "mine.DAT.bak", dir / "mine.DAT.bak" + " is the same file as the output " + out},
+        {"the report onto the user's ratings", FitCommand({.seasons = {Csv(dir / "s.csv")}}),
+         dir / "mine.DAT", dir / "mine.DAT" + " is the same file as the output " + out},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.standard_output.empty() && !fs::exists(c.standard_output)) {
+            Spit(c.standard_output, Ratings());
+        }
+        const auto before = Contents(dir);
+        const Ran ran = RunWithStandardOutputOn(c.command, c.standard_output, user);
+        EXPECT_EQ(ran.status, 2) << ran.err;
+        EXPECT_EQ(ran.err, "gridtip-ratings: " + c.refusal +
+                               "; nothing was written (name another output)\nTry "
+                               "'gridtip-ratings --help' or 'gridtip-ratings " +
+                               c.command.name + " --help'.\n");
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(Contents(dir), before);
+        if (!c.standard_output.empty() && c.standard_output.ends_with(".bak")) {
+            fs::remove(c.standard_output);
+        }
+    }
+    // Outputs apart are written.
+    const Ran ran = RunCommand(backtest(dir / "b.csv", dir / "p.svg"));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(fs::exists(dir / "p.svg"));
+    EXPECT_NE(Slurp(dir / "b.csv"), "old bets\n");
 }
 
 TEST(OutputIsNoInput, BytesAfterTheLastWholeRecordOfTheOrderAreCountedInTheWarning) {

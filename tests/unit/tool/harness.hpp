@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "ratings/ratings_csv.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tool/commands.hpp"
 #include "tool/runner.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace gt::test {
 
@@ -76,6 +77,33 @@ inline Ran RunCommand(const ToolCommand& command, const std::string& in = "",
 
 inline ToolPath File(const std::string& name) {
     return ToolPath::File(name);
+}
+
+// A season of two games between two teams, and a ratings file of those teams, for the commands
+// that fit or write.
+inline const std::string kTwoGameSeason =
+    "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+    "away_points,spread\n"
+    "2025-09-06,1,regular,0,Army,fbs,Navy,fbs,21,14,-3\n"
+    "2025-09-13,2,regular,0,Navy,fbs,Army,fbs,10,17,2.5\n";
+
+inline std::string TwoTeamRatings() {
+    const CsvImport parsed =
+        TeamsFromCsv("name,offense,defense,hf,hd,rd,rf\nArmy,30,25,1,0,0,1\nNavy,20,28,0,1,1,0\n");
+    return RecordsToBytes(parsed.records);
+}
+
+// Runs a command with the user's ratings file at user.
+inline Ran RunOnUsersFile(const ToolCommand& command, const std::string& user) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolContext context{in, out, err};
+    context.user_ratings = [user] { return ToolPath::File(user); };
+    Ran ran;
+    ran.status = RunToolCommand(command, context);
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
 }
 
 }  // namespace gt::test
