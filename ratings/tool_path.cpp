@@ -86,8 +86,9 @@ void CheckBackup(const CommandFiles& files, const ToolPath& backup) {
             const bool same = other.IsStandardStream() ? StreamOnName(other, backup)
                                                        : own && PathOf(other) == own;
             if (!same) continue;
-            throw UsageError(backup.Shown() + " is the same file as the " +
-                             (list == &files.inputs ? "input " : "output ") + other.Shown() +
+            throw UsageError(backup.TextForMessage() + " is the same file as the " +
+                             (list == &files.inputs ? "input " : "output ") +
+                             other.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }
@@ -153,7 +154,8 @@ void CheckCommandFiles(const CommandFiles& files) {
             const ToolPath& second = files.outputs[j];
             if (first.IsStandardStream() && second.IsStandardStream()) continue;
             if (TargetOf(second) != target) continue;
-            throw UsageError(second.Shown() + " is the same file as the output " + first.Shown() +
+            throw UsageError(second.TextForMessage() + " is the same file as the output " +
+                             first.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }
