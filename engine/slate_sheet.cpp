@@ -99,8 +99,10 @@ std::string ChanceLines(const SlateGame& g, const SlatePricing& p) {
     std::string out = "    win " + Pair(m.model_win, 1 - m.model_win);
     if (m.line_win) {
         out += "  line " + Pair(*m.line_win, 1 - *m.line_win) + "  cover " +
-               Pair(m.home_cover, m.visitor_cover) + "  push " + Fixed(100 * m.push) + "  value " +
-               ValuePair(m.home_value, m.visitor_value);
+               Pair(m.home_cover, m.visitor_cover) + "  push " + Fixed(100 * m.push);
+        // At a long price the values grow to hundreds of percent: then on a line of their own.
+        const std::string value = "  value " + ValuePair(m.home_value, m.visitor_value);
+        out += out.size() + value.size() > 80 ? "\n  " + value : value;
     }
     out += "\n";
     if (m.money) {
