@@ -116,6 +116,57 @@ bool CsvReader::OnlyLineEndsLeft() const {
     return p >= text_.size();
 }
 
+std::optional<CsvError> CsvReader::QuotedField(std::size_t field_no, bool keep,
+                                               std::string& field) {
+    const std::size_t n = text_.size();
+    const std::size_t start_line = line_;
+    ++pos_;
+    bool closed = false;
+    while (pos_ < n) {
+        const char c = text_[pos_];
+        if (c == '"') {
+            if (pos_ + 1 < n && text_[pos_ + 1] == '"') {
+                if (keep) field.push_back('"');
+                pos_ += 2;
+                continue;
+            }
+            ++pos_;
+            closed = true;
+            break;
+        }
+        if (c == '\n') ++line_;
+        if (keep) field.push_back(c);
+        ++pos_;
+    }
+    if (!closed) {
+        return CsvError{start_line, field_no, "the quote that opens this field is never closed"};
+    }
+    if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
+        const CsvError fault{line_, field_no,
+                             "text after the closing quote (a quote inside a quoted field is "
+                             "written twice: \"\")"};
+        SkipRestOfLine();
+        return fault;
+    }
+    return std::nullopt;
+}
+
+std::optional<CsvError> CsvReader::PlainField(std::size_t field_no, bool keep, std::string& field) {
+    const std::size_t n = text_.size();
+    std::size_t end = pos_;
+    while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end)) ++end;
+    if (end < n && text_[end] == '"') {
+        const CsvError fault{line_, field_no,
+                             "a quote in a field that does not begin with one (enclose the field "
+                             "in quotes and write the quote twice: \"\")"};
+        SkipRestOfLine();
+        return fault;
+    }
+    if (keep) field.assign(text_.substr(pos_, end - pos_));
+    pos_ = end;
+    return std::nullopt;
+}
+
 std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return std::nullopt;
@@ -126,50 +177,12 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
         const std::size_t field_no = row.field_count + 1;
         const bool keep = row.fields.size() < keep_fields;
         std::string field;
-        if (pos_ < n && text_[pos_] == '"') {
-            const std::size_t start_line = line_;
-            ++pos_;
-            bool closed = false;
-            while (pos_ < n) {
-                const char c = text_[pos_];
-                if (c == '"') {
-                    if (pos_ + 1 < n && text_[pos_ + 1] == '"') {
-                        if (keep) field.push_back('"');
-                        pos_ += 2;
-                        continue;
-                    }
-                    ++pos_;
-                    closed = true;
-                    break;
-                }
-                if (c == '\n') ++line_;
-                if (keep) field.push_back(c);
-                ++pos_;
-            }
-            if (!closed) {
-                row.fault = CsvError{start_line, field_no,
-                                     "the quote that opens this field is never closed"};
-                return row;
-            }
-            if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
-                row.fault = CsvError{line_, field_no,
-                                     "text after the closing quote (a quote inside a quoted "
-                                     "field is written twice: \"\")"};
-                SkipRestOfLine();
-                return row;
-            }
-        } else {
-            std::size_t end = pos_;
-            while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end)) ++end;
-            if (end < n && text_[end] == '"') {
-                row.fault = CsvError{line_, field_no,
-                                     "a quote in a field that does not begin with one (enclose "
-                                     "the field in quotes and write the quote twice: \"\")"};
-                SkipRestOfLine();
-                return row;
-            }
-            if (keep) field.assign(text_.substr(pos_, end - pos_));
-            pos_ = end;
+        std::optional<CsvError> fault = pos_ < n && text_[pos_] == '"'
+                                            ? QuotedField(field_no, keep, field)
+                                            : PlainField(field_no, keep, field);
+        if (fault) {
+            row.fault = std::move(*fault);
+            return row;
         }
         if (keep) row.fields.push_back(std::move(field));
         ++row.field_count;

@@ -77,6 +77,10 @@ class CsvReader {
   private:
     bool AtLineEnd(std::size_t p) const;
     void SkipRestOfLine();
+    // One field from where reading stands, into field when keep; the fault, if any, which
+    // ends the row.
+    std::optional<CsvError> QuotedField(std::size_t field_no, bool keep, std::string& field);
+    std::optional<CsvError> PlainField(std::size_t field_no, bool keep, std::string& field);
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
