@@ -12,9 +12,9 @@
 
 #include "app/build_config.hpp"
 #include "app/catalogue.hpp"
-#include "ratings/data_dir.hpp"
 #include "app/startup.hpp"
 #include "base/message_text.hpp"
+#include "ratings/data_dir.hpp"
 #include "ratings/team_file.hpp"
 #include "terminal/terminal_ncurses.hpp"
 #include "toolkit/backend.hpp"

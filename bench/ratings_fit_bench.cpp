@@ -1,14 +1,17 @@
 // The fit and the walk-forward on the bundled seasons, on one core unless said: one season's
-// fit (target 10 ms without cross-validation), the ten-season walk-forward 2016-2025 with the
-// carry-over from 2015 (target 0.5 s), its growth from 1 to 11 seasons, tune over 100 settings
-// (target 15 s on 15 cores), the largest season the reader takes (1000 teams, 8 MiB), and the
-// solve three ways: the hand elimination against Eigen's plain dense Cholesky and its sparse
-// LDL' of the whole normal equations.
+// fit, the ten-season walk-forward 2016-2025 with the carry-over from 2015 (target 40 ms), its
+// growth from 1 to 11 seasons and with the teams of a made-up season (200, 400, 1000), tune over
+// 100 settings (target 3 s on 2 cores), the largest season the reader takes (1000 teams, 8 MiB),
+// a season of 1000 teams and a dozen games each (target 2 ms), and the solve four ways: the
+// hand elimination, conjugate gradients warm and cold, and Eigen's plain dense Cholesky and its
+// sparse LDL' of the whole normal equations.
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/SparseCholesky>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 #include "engine/tune.hpp"
+#include "tests/support/normal_equations.hpp"
 
 namespace {
 
@@ -85,10 +89,38 @@ void BM_SolveByElimination(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveByElimination)->Arg(300)->Arg(700)->Arg(1625)->Unit(benchmark::kMicrosecond);
 
+// Conjugate gradients on the same games: cold (from the targets, as a first fit starts), and
+// warm, from the solution of the games a week shorter (what the walk-forward does each week).
+void BM_SolveByGradients(benchmark::State& state) {
+    const SolveCase c(state.range(0));
+    const bool warm = state.range(1) != 0;
+    gt::GradientWork work;
+    gt::Solution s;
+    std::size_t iterations = 0, solves = 0;
+    for (auto _ : state) {
+        if (warm) {
+            state.PauseTiming();
+            work.warm = false;
+            c.system.SolveIterative(0.5, c.games.size() - 100, work, s);
+            state.ResumeTiming();
+        } else {
+            work.warm = false;
+        }
+        c.system.SolveIterative(0.5, c.games.size(), work, s);
+        iterations += work.iterations;
+        ++solves;
+        benchmark::DoNotOptimize(s.off.data());
+    }
+    state.counters["iterations"] = static_cast<double>(iterations) / static_cast<double>(solves);
+}
+BENCHMARK(BM_SolveByGradients)
+    ->ArgsProduct({{300, 700, 1625}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_SolveByDenseCholesky(benchmark::State& state) {
     const SolveCase c(state.range(0));
     for (auto _ : state) {
-        const gt::NormalEquations n = c.system.Equations(0.5);
+        const gt::test::NormalEquations n = gt::test::EquationsOf(c.system, 0.5);
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
         for (const auto& [r, col, v] : n.entries) a(r, col) += v;
@@ -102,7 +134,7 @@ BENCHMARK(BM_SolveByDenseCholesky)->Arg(300)->Arg(700)->Arg(1625)->Unit(benchmar
 void BM_SolveBySparseLdlt(benchmark::State& state) {
     const SolveCase c(state.range(0));
     for (auto _ : state) {
-        const gt::NormalEquations n = c.system.Equations(0.5);
+        const gt::test::NormalEquations n = gt::test::EquationsOf(c.system, 0.5);
         const auto size = static_cast<Eigen::Index>(n.rhs.size());
         std::vector<Eigen::Triplet<double>> triplets;
         triplets.reserve(n.entries.size());
@@ -212,5 +244,85 @@ void BM_FitLargestSeason(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FitLargestSeason)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A made-up season of `teams` FBS teams in 13 weeks, each team in one game a week but for a
+// bye in one week of three, scores from hidden ratings and noise, a closing line from the hidden
+// ratings rounded to half points: the size of a real season's fit at any number of teams.
+std::vector<gt::Game> MadeUpSeason(int teams, int year, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> rating(0, 7), noise(0, 13);
+    std::vector<double> off(teams), def(teams);
+    for (int t = 0; t < teams; ++t) {
+        off[t] = rating(random);
+        def[t] = rating(random);
+    }
+    std::vector<gt::Game> out;
+    std::vector<int> order(teams);
+    for (int t = 0; t < teams; ++t) order[t] = t;
+    const int first_day = *gt::ParseDate(std::to_string(year) + "-09-01");
+    for (int week = 1; week <= 13; ++week) {
+        std::shuffle(order.begin(), order.end(), random);
+        const int playing = teams * 2 / 3 / 2 * 2;
+        for (int k = 0; k + 1 < playing; k += 2) {
+            gt::Game g;
+            g.line = out.size() + 2;
+            g.week = week;
+            g.day = first_day + 7 * (week - 1) + k % 3;
+            g.home = "Team " + std::to_string(order[k]);
+            g.away = "Team " + std::to_string(order[k + 1]);
+            const double expected =
+                2.5 + off[order[k]] - def[order[k + 1]] - (off[order[k + 1]] - def[order[k]]);
+            g.home_points =
+                std::max(0, static_cast<int>(std::lround(28 + expected / 2 + noise(random) / 2)));
+            g.away_points =
+                std::max(0, static_cast<int>(std::lround(28 - expected / 2 + noise(random) / 2)));
+            g.spread = -std::round(expected * 2) / 2;
+            g.spread_text = gt::Shortest(*g.spread);
+            out.push_back(g);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const gt::Game& a, const gt::Game& b) { return a.day < b.day; });
+    return out;
+}
+
+// The walk-forward over two made-up seasons of N teams (the first only carries over), with the
+// defaults: how its time grows with the teams.
+void BM_WalkForwardTeams(benchmark::State& state) {
+    const int teams = static_cast<int>(state.range(0));
+    std::ostringstream err;
+    const std::vector<gt::SeasonFile> seasons = {
+        *gt::MakeSeason(MadeUpSeason(teams, 2030, 7), "a", err),
+        *gt::MakeSeason(MadeUpSeason(teams, 2031, 8), "b", err)};
+    gt::BacktestOptions options;
+    options.params = gt::DefaultParams(2);
+    options.solver = state.range(1) != 0 ? gt::FitSolver::Elimination : gt::FitSolver::Iterative;
+    std::size_t games = 0;
+    for (auto _ : state) {
+        const gt::BacktestResult r = gt::RunBacktest(seasons, options);
+        games = static_cast<std::size_t>(r.total.games);
+        benchmark::DoNotOptimize(r.total.games);
+    }
+    state.counters["graded"] = static_cast<double>(games);
+}
+BENCHMARK(BM_WalkForwardTeams)
+    ->ArgsProduct({{200, 400, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// One fit of a made-up season of 1000 teams, some 6,000 games, at a given ridge: by conjugate
+// gradients from the targets, and by the elimination.
+void BM_FitThousandTeams(benchmark::State& state) {
+    static const std::vector<gt::Game> season = MadeUpSeason(1000, 2030, 9);
+    gt::FitOptions options{1.0, std::nullopt, std::nullopt, false};
+    options.keep_games = false;
+    options.solver = state.range(0) != 0 ? gt::FitSolver::Elimination : gt::FitSolver::Iterative;
+    for (auto _ : state) benchmark::DoNotOptimize(gt::FitSeason(season, options));
+    state.counters["games"] = static_cast<double>(season.size());
+}
+BENCHMARK(BM_FitThousandTeams)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -147,7 +147,7 @@ void BM_FieldChangeDraw(benchmark::State& state, std::string_view screen, std::s
         p->forms.WriteText(screen, field, odd ? "12" : "34");
         odd = !odd;
     }
-    if (p->backend.changedFrames < static_cast<std::uint64_t>(state.iterations())) {
+    if (p->backend.changed_frames < static_cast<std::uint64_t>(state.iterations())) {
         state.SkipWithError("a write did not change the frame");
     }
 }

@@ -38,6 +38,9 @@ endif()
 if(TARGET gridtip_data)
   install(FILES ${CMAKE_BINARY_DIR}/GTPSCF93.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip)
 endif()
+# The calibration of the probabilities predict and slate show, beside the ratings.
+install(FILES ${CMAKE_SOURCE_DIR}/data/calibration.csv DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # The seasons the ratings are fitted and backtested on, as the sources hold them.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/seasons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gridtip/seasons
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
@@ -49,7 +52,7 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/README.md.gz
   ${CMAKE_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(GRIDTIP_MAINTAINER "Gridtip maintainers <maintainers@gridtip.example>"
+set(GRIDTIP_MAINTAINER "Gridtip developers <developers@gridtip.example>"
   CACHE STRING "The Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)

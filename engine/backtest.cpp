@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <span>
+#include <unordered_map>
 
+#include "ratings/csv.hpp"
 #include "ratings/ratings_csv.hpp"
 
 namespace gt {
@@ -115,34 +119,185 @@ std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game) {
     return (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] - s.off[away] + s.def[home];
 }
 
-namespace {
-
-// The centring of a ratings file written from the fit: on the teams it would list.
-Centring ListedCentring(const SeasonFit& fit) {
-    return CentreOn(fit, SelectTeams(fit, kListedTeams));
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
+    const int home = fit.teams.Find(game.home), away = fit.teams.Find(game.away);
+    if (home < 0 || away < 0) return std::nullopt;
+    const Solution& s = fit.solution;
+    return 2 * s.mu + (game.neutral ? 0 : s.h) + s.off[home] - s.def[away] + s.off[away] -
+           s.def[home];
 }
 
-// Grades the given games of a season on a fit and its centring; only games with a line between
-// two teams of the fit.
-Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vector<Game>& season,
-                 const std::vector<std::size_t>& games, std::vector<GradedGame>* graded) {
+bool GamesInDateOrder(const std::vector<SeasonFile>& seasons) {
+    return std::all_of(seasons.begin(), seasons.end(), [](const SeasonFile& s) {
+        return std::is_sorted(s.games.begin(), s.games.end(),
+                              [](const Game& a, const Game& b) { return a.day < b.day; });
+    });
+}
+
+void PutGamesInDateOrder(std::vector<SeasonFile>& seasons) {
+    for (SeasonFile& s : seasons) {
+        std::stable_sort(s.games.begin(), s.games.end(),
+                         [](const Game& a, const Game& b) { return a.day < b.day; });
+    }
+}
+
+std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
+    std::vector<SeasonTeams> out(seasons.size());
+    const SeasonTeams* before = nullptr;
+    for (std::size_t s = 0; s < seasons.size(); ++s) {
+        const std::vector<Game>& games = seasons[s].games;
+        SeasonTeams& t = out[s];
+        t.teams = IndexTeams(games);
+        t.carried = before != nullptr;
+        t.carried_from.assign(t.teams.names.size(), -1);
+        if (before) {
+            // Carried into the season: every team of the season before, in its order.
+            const TeamIndex& old = before->teams;
+            for (std::size_t i = 0; i < old.names.size(); ++i) {
+                const auto [it, fresh] =
+                    t.teams.index.emplace(old.names[i], static_cast<int>(t.teams.names.size()));
+                if (fresh) {
+                    t.teams.names.push_back(old.names[i]);
+                    t.teams.division.push_back(old.division[i]);
+                    t.teams.games.push_back(0);
+                    t.carried_from.push_back(static_cast<int>(i));
+                } else {
+                    t.carried_from[it->second] = static_cast<int>(i);
+                }
+            }
+        }
+        t.of_game.reserve(games.size());
+        t.spread_read.reserve(games.size());
+        // The spread as the screen reads its two fields, read once for each text a season has;
+        // the ratings are filled in per fit.
+        std::unordered_map<std::string, std::array<double, 2>> spreads;
+        for (const Game& g : games) {
+            t.of_game.push_back({t.teams.Find(g.home), t.teams.Find(g.away)});
+            auto [it, fresh] = spreads.try_emplace(g.spread_text);
+            if (fresh) {
+                const MatchupInputs in = ScreenInputs({}, {}, SpreadFields(g.spread_text));
+                it->second = {in.homeFav, in.visFav};
+            }
+            t.spread_read.push_back(it->second);
+        }
+        const std::size_t n = t.teams.names.size();
+        std::vector<std::string> lower(n);
+        std::vector<int> order(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            lower[i] = AsciiLower(t.teams.names[i]);
+            order[i] = static_cast<int>(i);
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return lower[a] != lower[b] ? lower[a] < lower[b] : t.teams.names[a] < t.teams.names[b];
+        });
+        t.name_rank.assign(n, 0);
+        for (std::size_t r = 0; r < n; ++r) t.name_rank[order[r]] = static_cast<int>(r);
+        t.weeks = BacktestWeeks(games);
+        // The season's whole fit exists, and is carried on, once any season has had a game.
+        if (!games.empty() || before) before = &t;
+    }
+    return out;
+}
+
+namespace {
+
+// One fit of the walk by team index: its solution, the covers and games of its teams.
+struct IndexedFit {
+    Solution solution;
+    std::vector<TeamCovers> covers;
+    std::vector<int> played;  // games of each team in the fit
+    Centring centring;
+};
+
+// What a walk keeps across its weeks and seasons, so that a week allocates nothing it would
+// free again.
+struct WalkBuffers {
+    GradientWork work;
+    IndexedFit week, whole;
+    std::vector<int> fbs, fcs, chosen;
+    std::vector<std::size_t> ordinal, same;
+    std::vector<char> seeded;
+};
+
+// The centring of SelectTeams and CentreOn, by index: every FBS team that has played, then the
+// FCS teams with the most games (ties: the higher offense + defense, then the name), summed in
+// the order of their names.
+Centring ListedCentring(const SeasonTeams& index, const IndexedFit& fit, WalkBuffers& b) {
+    const std::size_t count = kListedTeams;
+    b.fbs.clear();
+    b.fcs.clear();
+    for (std::size_t i = 0; i < fit.played.size(); ++i) {
+        if (fit.played[i] == 0) continue;
+        (index.teams.division[i] == Division::Fbs ? b.fbs : b.fcs).push_back(static_cast<int>(i));
+    }
+    const auto by_name = [&](int a, int c) { return index.name_rank[a] < index.name_rank[c]; };
+    const Solution& s = fit.solution;
+    const auto better = [&](int a, int c) {
+        if (fit.played[a] != fit.played[c]) return fit.played[a] > fit.played[c];
+        const double sa = s.off[a] + s.def[a], sc = s.off[c] + s.def[c];
+        if (sa != sc) return sa > sc;
+        return by_name(a, c);
+    };
+    b.chosen.clear();
+    if (b.fbs.size() >= count) {
+        std::sort(b.fbs.begin(), b.fbs.end(), better);
+        b.chosen.assign(b.fbs.begin(), b.fbs.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        b.chosen = b.fbs;
+        std::sort(b.fcs.begin(), b.fcs.end(), better);
+        const std::size_t more = std::min(count - b.fbs.size(), b.fcs.size());
+        b.chosen.insert(b.chosen.end(), b.fcs.begin(),
+                        b.fcs.begin() + static_cast<std::ptrdiff_t>(more));
+    }
+    std::sort(b.chosen.begin(), b.chosen.end(), by_name);
+    Centring c;
+    if (b.chosen.empty()) return c;
+    for (const int i : b.chosen) {
+        c.off += s.off[i];
+        c.def += s.def[i];
+    }
+    c.off /= static_cast<double>(b.chosen.size());
+    c.def /= static_cast<double>(b.chosen.size());
+    return c;
+}
+
+// What a fit says of one game: the screen's decision, and the margin and total points of the
+// model.
+struct Predicted {
+    MatchupDecision decision;
+    double margin = 0;
+    double total = 0;
+};
+
+// Grades the given games of a season; decide(k) gives what the fit says of game k, nothing
+// when a team is not in the fit. Only games with a line are graded.
+template <typename DecideGameAt>
+Tally GradeGames(const std::vector<Game>& season, const std::vector<std::size_t>& games,
+                 DecideGameAt&& decide, std::vector<GradedGame>* graded) {
     Tally t;
     for (const std::size_t k : games) {
         const Game& g = season[k];
         if (!g.spread) continue;
-        const auto d = DecideGame(fit, centring, g);
+        const auto d = decide(k);
         if (!d) continue;
         ++t.games;
         const int margin = g.Margin();
-        const double model = *ModelMargin(fit, g);
+        const double model = d->margin;
         t.model_error += std::fabs(model - margin);
-        t.margin_error += std::fabs(d->home_margin - margin);
+        t.margin_error += std::fabs(d->decision.home_margin - margin);
         t.spread_error += std::fabs(-*g.spread - margin);
-        t.winners += (d->winner == Side::Home) == (margin > 0);
-        GradedGame out{k, *d, Grade(g, d->bet), model, model + *g.spread, {}, {}};
-        if (d->bet != BetPick::None) {
+        t.winners += (d->decision.winner == Side::Home) == (margin > 0);
+        GradedGame out{k, d->decision, Grade(g, d->decision.bet), model, model + *g.spread, {}, {}};
+        out.model_total = d->total;
+        out.margin = margin;
+        out.points = g.home_points + g.away_points;
+        out.spread = *g.spread;
+        out.spread_open = g.spread_open;
+        out.total = g.total;
+        out.total_open = g.total_open;
+        if (d->decision.bet != BetPick::None) {
             t.bets.Add(out.result);
-            t.by_rule[d->rule - 1].Add(out.result);
+            t.by_rule[d->decision.rule - 1].Add(out.result);
         }
         const double edge = out.edge;
         for (std::size_t e = 0; e < kEdgeThresholds.size(); ++e) {
@@ -159,56 +314,215 @@ Tally GradeGames(const SeasonFit& fit, const Centring& centring, const std::vect
     return t;
 }
 
-SeasonResult RunSeason(const SeasonFile& file, const Carried* carried, const ModelParams& params,
-                       int from_week, std::optional<SeasonFit>& whole) {
-    const std::vector<Game>& season = file.games;
+// What the Matchups screen makes of a whole-number rating typed into a field: its text read
+// back. A pure function of the number, kept for the numbers ratings and flags take.
+class ScreenRatings {
+  public:
+    ScreenRatings() {
+        for (int v = kLow; v <= kHigh; ++v) table_[v - kLow] = ScreenRating(v);
+    }
+    double operator()(int v) const {
+        return v >= kLow && v <= kHigh ? table_[v - kLow] : ScreenRating(v);
+    }
+
+  private:
+    static constexpr int kLow = -128, kHigh = 383;
+    static double ScreenRating(int v) {
+        TeamRecord r;
+        r.Offense = static_cast<std::int16_t>(v);
+        return ScreenInputs(r, r, {}).homeOff;
+    }
+    std::array<double, kHigh - kLow + 1> table_{};
+};
+
+// Grades games on an indexed fit, the decisions those of the Matchups screen given the records
+// a ratings file written from the fit would hold: the same ten inputs, the ratings and flags
+// as the screen reads them from its fields and the spread as typed.
+// seeded: the teams a fit knows before their first game, as the ratings carried in.
+Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const IndexedFit& fit,
+                 const std::vector<char>& seeded, const std::vector<std::size_t>& games,
+                 std::vector<GradedGame>* graded) {
+    static const ScreenRatings screen;
+    const auto known = [&](int team) { return fit.played[team] > 0 || seeded[team]; };
+    const auto decide = [&](std::size_t k) -> std::optional<Predicted> {
+        const auto [home, away] = index.of_game[k];
+        if (!known(home) || !known(away)) return std::nullopt;
+        const Solution& s = fit.solution;
+        const auto record = [&](int team) {
+            return RatedRecord(s.off[team], s.def[team], fit.covers[team], fit.centring);
+        };
+        const TeamRecord h = record(home), v = record(away);
+        MatchupInputs in;
+        in.homeFav = index.spread_read[k][0];
+        in.visFav = index.spread_read[k][1];
+        in.homeOff = screen(h.Offense);
+        in.homeDef = screen(h.Defense);
+        in.homeHF = screen(h.HF);
+        in.homeHD = screen(h.HD);
+        in.visOff = screen(v.Offense);
+        in.visDef = screen(v.Defense);
+        in.visRd = screen(v.RD);
+        in.visRF = screen(v.RF);
+        const double model = (file.games[k].neutral ? 0 : s.h) + s.off[home] - s.def[away] -
+                             s.off[away] + s.def[home];
+        const double total = 2 * s.mu + (file.games[k].neutral ? 0 : s.h) + s.off[home] -
+                             s.def[away] + s.off[away] - s.def[home];
+        return Predicted{Decide(in), model, total};
+    };
+    return GradeGames(file.games, games, decide, graded);
+}
+
+// The ridge's targets of a season's teams: the carried rating, else the division's mean of the
+// carried ratings, else (a division new to the data) none, the team's division mean free.
+RidgeTargets TargetsOf(const SeasonTeams& index, const Carried& carried) {
+    RidgeTargets t;
+    const std::size_t n = index.teams.names.size();
+    t.off.assign(n, 0);
+    t.def.assign(n, 0);
+    t.fixed.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (const int from = index.carried_from[i]; from >= 0) {
+            t.off[i] = carried.teams[from].off;
+            t.def[i] = carried.teams[from].def;
+            t.fixed[i] = 1;
+        } else if (const auto& mean =
+                       carried.division_mean[index.teams.division[i] == Division::Fbs ? 0 : 1]) {
+            t.off[i] = mean->first;
+            t.def[i] = mean->second;
+            t.fixed[i] = 1;
+        }
+    }
+    t.h = carried.h;
+    t.mu = carried.mu;
+    return t;
+}
+
+// The walk through one season: its fits by index on the games before each week.
+class SeasonWalk {
+  public:
+    SeasonWalk(const SeasonFile& file, const SeasonTeams& index, const Carried* carried,
+               const BacktestOptions& options, WalkBuffers& buffers)
+        : file_(file),
+          index_(index),
+          carried_(carried),
+          options_(options),
+          b_(buffers),
+          system_(file.games, index.of_game, index.teams.division,
+                  carried ? TargetsOf(index, *carried) : RidgeTargets{}, options.params.cap) {
+        const std::size_t n = index.teams.names.size();
+        b_.week.covers.assign(n, {});
+        b_.week.played.assign(n, 0);
+        // Known to a fit before its first game: a team carried over, and a team new to the data
+        // at its division's mean of the carried ratings, which the ridge would pull it to.
+        b_.seeded.assign(n, 0);
+        for (std::size_t i = 0; i < n && carried; ++i) {
+            const int d = index.teams.division[i] == Division::Fbs ? 0 : 1;
+            b_.seeded[i] = index.carried_from[i] >= 0 || carried->division_mean[d].has_value();
+        }
+        b_.work.warm = false;
+        if (b_.ordinal.size() < file.games.size()) {
+            b_.ordinal.resize(file.games.size());
+            for (std::size_t k = 0; k < b_.ordinal.size(); ++k) b_.ordinal[k] = k;
+        }
+    }
+
+    SeasonResult Run();
+
+  private:
+    // The games before a day join the week's fit.
+    void AdvanceTo(int day) {
+        const std::vector<Game>& games = file_.games;
+        for (; prefix_ < games.size() && games[prefix_].day < day; ++prefix_) {
+            const auto [home, away] = index_.of_game[prefix_];
+            ++b_.week.played[home];
+            ++b_.week.played[away];
+            AddCovers(b_.week.covers, home, away, games[prefix_]);
+        }
+    }
+    // The fit on the first `games` games into fit.solution; its lambda.
+    double Fit(std::size_t games, IndexedFit& fit);
+
+    const SeasonFile& file_;
+    const SeasonTeams& index_;
+    const Carried* carried_;
+    const BacktestOptions& options_;
+    WalkBuffers& b_;
+    RatingsSystem system_;
+    std::size_t prefix_ = 0;
+};
+
+double SeasonWalk::Fit(std::size_t games, IndexedFit& fit) {
+    double lambda = options_.params.ridge.value_or(1);
+    if (!options_.params.ridge && games > 0) {
+        const std::span<const Game> fitted(file_.games.data(), games);
+        lambda = ChooseRidge(system_, fitted, b_.ordinal).lambda;
+    }
+    if (options_.solver == FitSolver::Elimination) {
+        std::vector<char> use(std::max<std::size_t>(games, 1), 0);
+        std::fill(use.begin(), use.begin() + static_cast<std::ptrdiff_t>(games), 1);
+        fit.solution = system_.Solve(lambda, use);
+    } else {
+        system_.SolveIterative(lambda, games, b_.work, fit.solution);
+    }
+    fit.centring = ListedCentring(index_, fit, b_);
+    return lambda;
+}
+
+SeasonResult SeasonWalk::Run() {
     SeasonResult result;
-    result.year = file.year;
-    result.name = file.name;
-    result.carried = carried != nullptr;
-    FitOptions all{params.ridge, std::nullopt, params.cap, false};
-    all.keep_games = false;
-    whole = FitSeason(season, all, carried);
-    if (whole) result.in_sample_lambda = whole->cv.lambda;
-    const Centring whole_centring = whole ? ListedCentring(*whole) : Centring{};
-    for (const BacktestWeek& week : BacktestWeeks(season)) {
+    result.year = file_.year;
+    result.name = file_.name;
+    result.carried = carried_ != nullptr;
+    for (const Game& g : file_.games) result.lined += g.spread.has_value();
+    if (file_.games.empty() && !carried_) return result;  // no fit at all
+    result.weeks.reserve(index_.weeks.size());
+    for (const BacktestWeek& week : index_.weeks) {
         WeekResult w;
         w.week = week;
-        w.early = !week.postseason && week.number < from_week;
-        w.graded = !w.early || carried;
+        w.early = !week.postseason && week.number < options_.from_week;
+        w.graded = !w.early || carried_;
         if (w.graded) {
             // Only what was known before the week's first kick-off.
-            FitOptions before = all;
-            before.through = week.first_day;
-            const auto fit = FitSeason(season, before, carried);
-            if (fit) {
-                w.trained_on = fit->fitted;
-                w.lambda = fit->cv.lambda;
-                w.tally = GradeGames(*fit, ListedCentring(*fit), season, week.games, &w.games);
-                std::vector<std::size_t> same;
-                for (const GradedGame& g : w.games) same.push_back(g.game);
-                w.in_sample = GradeGames(*whole, whole_centring, season, same, &w.in_sample_games);
-                (w.early ? result.early : result.season).Add(w.tally);
-                (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
-            } else {
+            AdvanceTo(week.first_day);
+            if (prefix_ == 0 && !carried_) {
                 w.graded = false;
+            } else {
+                w.trained_on = prefix_;
+                w.lambda = Fit(prefix_, b_.week);
+                w.games.reserve(week.games.size());
+                w.tally = GradeOnFit(file_, index_, b_.week, b_.seeded, week.games, &w.games);
+                (w.early ? result.early : result.season).Add(w.tally);
             }
         }
         result.weeks.push_back(std::move(w));
+    }
+    // The whole season, from the last week's solution; then the same games on it.
+    AdvanceTo(std::numeric_limits<int>::max());
+    b_.whole.covers = b_.week.covers;
+    b_.whole.played = b_.week.played;
+    result.in_sample_lambda = Fit(prefix_, b_.whole);
+    for (WeekResult& w : result.weeks) {
+        if (!w.graded) continue;
+        b_.same.clear();
+        for (const GradedGame& g : w.games) b_.same.push_back(g.game);
+        w.in_sample_games.reserve(b_.same.size());
+        w.in_sample = GradeOnFit(file_, index_, b_.whole, b_.seeded, b_.same, &w.in_sample_games);
+        (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
     }
     return result;
 }
 
 }  // namespace
 
-BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options) {
+BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
+                           const std::vector<SeasonTeams>& index, const BacktestOptions& options) {
     BacktestResult r;
     r.options = options;
     std::optional<Carried> carried;
+    WalkBuffers buffers;
     for (std::size_t s = 0; s < seasons.size(); ++s) {
-        std::optional<SeasonFit> whole;
-        SeasonResult season = RunSeason(seasons[s], carried ? &*carried : nullptr, options.params,
-                                        options.from_week, whole);
+        SeasonWalk walk(seasons[s], index[s], carried ? &*carried : nullptr, options, buffers);
+        SeasonResult season = walk.Run();
         season.scored = seasons.size() == 1 || s > 0;
         if (season.scored) {
             r.total.Add(season.season);
@@ -222,9 +536,23 @@ BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const Backtes
             }
         }
         r.seasons.push_back(std::move(season));
-        if (whole) carried = CarryOver(*whole, options.params.carry);
+        if (!seasons[s].games.empty() || carried) {
+            carried = CarryOverRatings(index[s].teams.division, buffers.whole.solution,
+                                       options.params.carry);
+        }
     }
     return r;
+}
+
+BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options) {
+    // A season file's games are in date order (MakeSeason sorts them), and each week's fit is
+    // then the season's first games; any other order is put right on a copy.
+    if (!GamesInDateOrder(seasons)) {
+        std::vector<SeasonFile> sorted = seasons;
+        PutGamesInDateOrder(sorted);
+        return RunBacktest(sorted, IndexSeasons(sorted), options);
+    }
+    return RunBacktest(seasons, IndexSeasons(seasons), options);
 }
 
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week) {

@@ -96,6 +96,15 @@ struct GradedGame {
     double edge = 0;  // model margin + spread: > 0 when the model likes the home team better
     std::array<BetPick, kEdgeThresholds.size()> edge_bet{};
     std::array<int, kEdgeThresholds.size()> edge_result{};
+    // Both teams' points as the fit predicts them, and the game's numbers that the sections on
+    // the market grade against: the result and the market's lines, where the file has them.
+    double model_total = 0;
+    int margin = 0;
+    int points = 0;
+    double spread = 0;  // the closing spread
+    std::optional<double> spread_open;
+    std::optional<double> total;
+    std::optional<double> total_open;
 };
 
 struct WeekResult {
@@ -115,6 +124,7 @@ struct SeasonResult {
     std::string name;
     bool carried = false;  // started from the season before
     bool scored = true;    // false for the first of several: it only starts the carry-over
+    int lined = 0;         // games with a closing spread
     std::vector<WeekResult> weeks;
     Tally early, season;  // walk-forward: weeks before from_week, and from it on
     Tally early_in_sample, in_sample;
@@ -123,6 +133,7 @@ struct SeasonResult {
 
 struct BacktestOptions {
     int from_week = kDefaultFromWeek;
+    FitSolver solver = FitSolver::Iterative;  // each week's, from the week before
     ModelParams params;
     // Seasons from this one on were not seen when the parameters were chosen.
     std::optional<int> held_out_from;
@@ -145,22 +156,41 @@ std::optional<MatchupDecision> DecideGame(const SeasonFit& fit, const Centring& 
 // The margin the fit predicts for a game, home edge included; nothing when a team is not in it.
 std::optional<double> ModelMargin(const SeasonFit& fit, const Game& game);
 
+// Both teams' points the fit predicts for a game; nothing when a team is not in it.
+std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game);
+
 // The bet's result against the closing spread: 1 won, -1 lost, 0 push.
 int Grade(const Game& game, BetPick bet);
+
+// The teams of a season by index, resolved once for every walk over the seasons (a tune walks
+// them a hundred times): the teams in the order of their first games, then those carried into
+// the season that do not play in it, as the season's whole fit has them.
+struct SeasonTeams {
+    TeamIndex teams;
+    std::vector<int> carried_from;            // each team's index in the season before's
+    std::vector<std::array<int, 2>> of_game;  // home, visitor of each game
+    std::vector<int> name_rank;               // by name ignoring case, then exactly
+    // Of each game, homeFav and visFav as the screen reads its spread typed into its fields.
+    std::vector<std::array<double, 2>> spread_read;
+    std::vector<BacktestWeek> weeks;
+    bool carried = false;  // a season before it had games
+};
+// Of seasons whose games are in date order (as MakeSeason leaves them), in the order of the
+// seasons.
+std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons);
+// Whether each season's games are in date order, and putting them so (the file's order kept
+// within a day).
+bool GamesInDateOrder(const std::vector<SeasonFile>& seasons);
+void PutGamesInDateOrder(std::vector<SeasonFile>& seasons);
 
 // Every week of every season predicted from what was known before it: that season's earlier
 // games and the ratings carried from the season before.
 BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons, const BacktestOptions& options);
+// The same on seasons in date order indexed by IndexSeasons, which may be shared by any number of
+// walks at once.
+BacktestResult RunBacktest(const std::vector<SeasonFile>& seasons,
+                           const std::vector<SeasonTeams>& index, const BacktestOptions& options);
 // One season alone, the ridge chosen each week by cross-validation.
 BacktestResult RunBacktest(const std::vector<Game>& season, int from_week);
-
-// For people, 80 columns; the same rows as CSV; every graded bet as CSV.
-// unicode: the chart in block characters, else in ASCII.
-std::string BacktestReport(const BacktestResult& result, bool unicode = true);
-std::string BacktestCsv(const BacktestResult& result);
-std::string BetsCsv(const BacktestResult& result, const std::vector<SeasonFile>& seasons);
-
-// Cumulative units of the rules' bets by week, one character a week, on a common scale.
-std::string UnitsChart(const SeasonResult& season, double low, double high, bool unicode);
 
 }  // namespace gt

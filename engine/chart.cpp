@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/calibration_report.hpp"
+#include "engine/market_report.hpp"
+
 namespace gt {
 namespace {
 
@@ -36,23 +39,35 @@ void Frame(double x0, double x1, double y0, double y1, const char* x_opts, const
     plbox(x_opts, 0, 0, y_opts, 0, 0);
 }
 
-// Panel 1: the rules' cumulative units, week by graded week across the seasons.
-void UnitsPanel(const BacktestResult& r) {
+// The rules' cumulative units by graded week across the scored seasons, walk-forward and
+// in-sample, and where each season starts.
+struct UnitsSeries {
     std::vector<double> x, walk, ahead;
     std::vector<std::pair<double, int>> starts;
-    double w = 0, a = 0;
+    double walk_total = 0, ahead_total = 0;
+};
+
+UnitsSeries CumulativeUnits(const BacktestResult& r) {
+    UnitsSeries u;
     for (const SeasonResult& s : r.seasons) {
         if (!s.scored) continue;
-        starts.emplace_back(static_cast<double>(x.size()), s.year);
+        u.starts.emplace_back(static_cast<double>(u.x.size()), s.year);
         for (const WeekResult& week : s.weeks) {
             if (!week.graded || week.early) continue;
-            w += week.tally.Units();
-            a += week.in_sample.Units();
-            x.push_back(static_cast<double>(x.size()));
-            walk.push_back(w);
-            ahead.push_back(a);
+            u.walk_total += week.tally.Units();
+            u.ahead_total += week.in_sample.Units();
+            u.x.push_back(static_cast<double>(u.x.size()));
+            u.walk.push_back(u.walk_total);
+            u.ahead.push_back(u.ahead_total);
         }
     }
+    return u;
+}
+
+// Panel 1: the rules' cumulative units, week by graded week across the seasons.
+void UnitsPanel(const BacktestResult& r) {
+    const UnitsSeries u = CumulativeUnits(r);
+    const auto& [x, walk, ahead, starts, w, a] = u;
     pladv(0);
     plvpor(0.09, 0.91, 0.12, 0.88);
     if (x.empty()) return;
@@ -146,9 +161,10 @@ void GapPanel(const BacktestResult& r) {
               : "Margin error of the model minus that of the closing line, per season");
 }
 
-// Panel 3: the model's side against the line by the size of its edge, with Wilson intervals.
-void EdgePanel(const BacktestResult& r) {
-    constexpr std::size_t kBuckets = std::size(kEdgeBuckets);
+constexpr std::size_t kBuckets = std::size(kEdgeBuckets);
+
+// The walk-forward edge bets (k = 0) of the scored seasons, by the size of their edge.
+std::array<BetRecord, kBuckets> EdgeRecords(const BacktestResult& r) {
     std::array<BetRecord, kBuckets> buckets{};
     for (const SeasonResult& s : r.seasons) {
         if (!s.scored) continue;
@@ -163,6 +179,42 @@ void EdgePanel(const BacktestResult& r) {
             }
         }
     }
+    return buckets;
+}
+
+// One bucket of panel 3: its range under the axis, and its share with its interval.
+void EdgeBucket(std::size_t b, const BetRecord& record, double lo, double hi) {
+    const double c = static_cast<double>(b);
+    char label[64];
+    if (b + 1 < kBuckets) {
+        std::snprintf(label, sizeof label, "%g-%g", b == 0 ? 0.0 : kEdgeBuckets[b - 1],
+                      kEdgeBuckets[b]);
+    } else {
+        std::snprintf(label, sizeof label, "%g+", kEdgeBuckets[b - 1]);
+    }
+    plcol0(kBlack);
+    plmtex("b", 1.2, (c + 0.5) / kBuckets, 0.5, label);
+    const auto share = record.AtsShare();
+    const auto interval = record.Wilson95();
+    if (!share || !interval) return;
+    PLFLT xs[] = {c}, bottom[] = {100 * interval->first}, top[] = {100 * interval->second},
+          ys[] = {100 * *share};
+    plcol0(kBlue);
+    plwidth(2);
+    plerry(1, xs, bottom, top);
+    plwidth(1);
+    plpoin(1, xs, ys, 17);
+    std::snprintf(label, sizeof label, "%.1f%% of %d", 100 * *share, record.wins + record.losses);
+    plcol0(kBlack);
+    // The last bucket's label runs to the left of its bar, so that it stays inside the frame.
+    const bool last = b + 1 == kBuckets;
+    plptex(c + (last ? -0.04 : 0.04), 100 * interval->second + (hi - lo) * 0.03, 1, 0, last ? 1 : 0,
+           label);
+}
+
+// Panel 3: the model's side against the line by the size of its edge, with Wilson intervals.
+void EdgePanel(const BacktestResult& r) {
+    const std::array<BetRecord, kBuckets> buckets = EdgeRecords(r);
     double lo = 40, hi = 60;
     for (const BetRecord& b : buckets) {
         if (const auto w = b.Wilson95())
@@ -179,44 +231,46 @@ void EdgePanel(const BacktestResult& r) {
         plline(2, xs, ys);
     }
     pllsty(1);
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-        const double c = static_cast<double>(b);
-        char label[64];
-        if (b + 1 < kBuckets) {
-            std::snprintf(label, sizeof label, "%g-%g", b == 0 ? 0.0 : kEdgeBuckets[b - 1],
-                          kEdgeBuckets[b]);
-        } else {
-            std::snprintf(label, sizeof label, "%g+", kEdgeBuckets[b - 1]);
-        }
-        plcol0(kBlack);
-        plmtex("b", 1.2, (c + 0.5) / kBuckets, 0.5, label);
-        const auto share = buckets[b].AtsShare();
-        const auto interval = buckets[b].Wilson95();
-        if (!share || !interval) continue;
-        PLFLT xs[] = {c}, bottom[] = {100 * interval->first}, top[] = {100 * interval->second},
-              ys[] = {100 * *share};
-        plcol0(kBlue);
-        plwidth(2);
-        plerry(1, xs, bottom, top);
-        plwidth(1);
-        plpoin(1, xs, ys, 17);
-        std::snprintf(label, sizeof label, "%.1f%% of %d", 100 * *share,
-                      buckets[b].wins + buckets[b].losses);
-        plcol0(kBlack);
-        // The last bucket's label runs to the left of its bar, so that it stays inside the frame.
-        const bool last = b + 1 == kBuckets;
-        plptex(c + (last ? -0.04 : 0.04), 100 * interval->second + (hi - lo) * 0.03, 1, 0,
-               last ? 1 : 0, label);
-    }
+    for (std::size_t b = 0; b < kBuckets; ++b) EdgeBucket(b, buckets[b], lo, hi);
     plcol0(kBlack);
     pllab("", "ATS %",
           "Walk-forward ATS on the model's side by its edge over the line (points), 95% Wilson "
           "interval; 50% grey, break-even 52.4% red");
 }
 
+// The last panel: the held-out win probabilities' deciles, observed against predicted with
+// their Wilson intervals, beside the diagonal a calibrated probability keeps to.
+void CalibrationPanel(const HeldOutProbabilities& h) {
+    pladv(0);
+    plvpor(0.09, 0.91, 0.12, 0.88);
+    Frame(0, 100, 0, 100, "bcnst", "bcnst");
+    const PLFLT diagonal[] = {0, 100};
+    plcol0(kGrey);
+    plline(2, diagonal, diagonal);
+    // Each series a little apart from the others, so that their intervals do not hide each other.
+    const std::pair<const ProbabilityScore*, Colour> series[] = {
+        {&h.model, kBlue}, {&h.line, kOrange}, {&h.no_vig, kGreen}};
+    for (std::size_t s = 0; s < std::size(series); ++s) {
+        const auto& [score, colour] = series[s];
+        plcol0(colour);
+        for (const ReliabilityGroup& g : score->groups) {
+            PLFLT xs[] = {100 * g.predicted + (static_cast<double>(s) - 1) * 0.6},
+                  ys[] = {100 * g.observed}, bottom[] = {100 * g.low}, top[] = {100 * g.high};
+            plerry(1, xs, bottom, top);
+            plpoin(1, xs, ys, 17);
+        }
+    }
+    plcol0(kBlack);
+    pllab("predicted %", "observed %",
+          h.no_vig.games > 0
+              ? "Held-out win probability by decile, 95% Wilson: model blue, line orange, money "
+                "lines green"
+              : "Held-out win probability by decile, 95% Wilson: model blue, line orange");
+}
+
 }  // namespace
 
-std::string BacktestSvg(const BacktestResult& r) {
+std::string BacktestSvg(const BacktestResult& r, const HeldOutProbabilities* probabilities) {
     const std::lock_guard<std::mutex> lock(plplot_lock);
     char* buffer = nullptr;
     std::size_t size = 0;
@@ -225,14 +279,18 @@ std::string BacktestSvg(const BacktestResult& r) {
     plsstrm(0);
     plsdev("svg");
     plsfile(memory);
-    plspage(0, 0, 1000, 1200, 0, 0);
+    const bool clv = HasClvPanel(r);  // a fourth panel below, as tall as each of the three
+    const int panels = 3 + (clv ? 1 : 0) + (probabilities ? 1 : 0);
+    plspage(0, 0, 1000, 400 * panels, 0, 0);
     Palette();
-    plssub(1, 3);
+    plssub(1, panels);
     plinit();
     plschr(0, 0.8);
     UnitsPanel(r);
     GapPanel(r);
     EdgePanel(r);
+    if (clv) ClvPanel(r);
+    if (probabilities) CalibrationPanel(*probabilities);
     plend();  // closes the stream too, which leaves the whole text in buffer
     std::string svg(buffer, size);
     std::free(buffer);

@@ -9,8 +9,12 @@
 
 namespace gt {
 
-// The SVG text of the picture. FileError-free: PLplot writes into memory.
-std::string BacktestSvg(const BacktestResult& result);
+struct HeldOutProbabilities;
+
+// The SVG text of the picture. FileError-free: PLplot writes into memory. With the held-out
+// probabilities, a last panel of their reliability: observed against predicted by decile.
+std::string BacktestSvg(const BacktestResult& result,
+                        const HeldOutProbabilities* probabilities = nullptr);
 
 // The edge buckets of the third panel: a walk-forward edge bet (k = 0) falls in the first
 // bucket whose upper bound its edge does not reach.

@@ -6,9 +6,9 @@
 
 #include "base/cp437.hpp"
 #include "base/numconv.hpp"
-#include "ratings/ratings_csv.hpp"
 #include "engine/matchup.hpp"
 #include "engine/parallel.hpp"
+#include "ratings/ratings_csv.hpp"
 
 namespace gt {
 
@@ -82,27 +82,28 @@ CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> g
 
 // ---- Covers ----
 
+void AddCovers(std::vector<TeamCovers>& covers, int home, int away, const Game& g) {
+    if (!g.spread || *g.spread == 0 || g.neutral) return;
+    if (home < 0 || away < 0) return;
+    const int covered = CoverResult(g.Margin(), *g.spread);
+    const bool home_favoured = *g.spread < 0;
+    CoverRecord& h = covers[home].by_situation[home_favoured ? kHomeFavourite : kHomeDog];
+    CoverRecord& a = covers[away].by_situation[home_favoured ? kRoadDog : kRoadFavourite];
+    if (covered > 0) {
+        ++h.covers;
+        ++a.fails;
+    } else if (covered < 0) {
+        ++h.fails;
+        ++a.covers;
+    } else {
+        ++h.pushes;
+        ++a.pushes;
+    }
+}
+
 std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams) {
     std::vector<TeamCovers> covers(teams.names.size());
-    for (const Game& g : games) {
-        if (!g.spread || *g.spread == 0 || g.neutral) continue;
-        const int home = teams.Find(g.home), away = teams.Find(g.away);
-        if (home < 0 || away < 0) continue;
-        const int covered = CoverResult(g.Margin(), *g.spread);
-        const bool home_favoured = *g.spread < 0;
-        CoverRecord& h = covers[home].by_situation[home_favoured ? kHomeFavourite : kHomeDog];
-        CoverRecord& a = covers[away].by_situation[home_favoured ? kRoadDog : kRoadFavourite];
-        if (covered > 0) {
-            ++h.covers;
-            ++a.fails;
-        } else if (covered < 0) {
-            ++h.fails;
-            ++a.covers;
-        } else {
-            ++h.pushes;
-            ++a.pushes;
-        }
-    }
+    for (const Game& g : games) AddCovers(covers, teams.Find(g.home), teams.Find(g.away), g);
     return covers;
 }
 
@@ -190,20 +191,24 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
     } else {
         fit.cv = ChooseRidge(system, games, ordinal);
     }
-    fit.solution = system.Solve(fit.cv.lambda);
+    if (options.solver == FitSolver::Iterative) {
+        GradientWork work;
+        system.SolveIterative(fit.cv.lambda, games.size(), work, fit.solution);
+    } else {
+        fit.solution = system.Solve(fit.cv.lambda);
+    }
     fit.covers = CoversOf(games, fit.teams);
     return fit;
 }
 
-Carried CarryOver(const SeasonFit& fit, double carry) {
-    const std::size_t n = fit.teams.names.size();
-    const auto division = [&](std::size_t i) {
-        return fit.teams.division[i] == Division::Fbs ? 0 : 1;
-    };
+Carried CarryOverRatings(std::span<const Division> divisions, const Solution& solution,
+                         double carry) {
+    const std::size_t n = divisions.size();
+    const auto division = [&](std::size_t i) { return divisions[i] == Division::Fbs ? 0 : 1; };
     double mean_off = 0, mean_def = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        mean_off += fit.solution.off[i];
-        mean_def += fit.solution.def[i];
+        mean_off += solution.off[i];
+        mean_def += solution.def[i];
     }
     mean_off /= static_cast<double>(std::max<std::size_t>(n, 1));
     mean_def /= static_cast<double>(std::max<std::size_t>(n, 1));
@@ -213,8 +218,8 @@ Carried CarryOver(const SeasonFit& fit, double carry) {
     std::array<double, 2> off{}, def{};
     std::array<int, 2> counts{};
     for (std::size_t i = 0; i < n; ++i) {
-        off[division(i)] += fit.solution.off[i] - mean_off;
-        def[division(i)] += fit.solution.def[i] - mean_def;
+        off[division(i)] += solution.off[i] - mean_off;
+        def[division(i)] += solution.def[i] - mean_def;
         ++counts[division(i)];
     }
     Carried c;
@@ -224,15 +229,25 @@ Carried CarryOver(const SeasonFit& fit, double carry) {
         def[d] /= counts[d];
         c.division_mean[d] = std::pair{off[d], def[d]};
     }
+    c.teams.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int d = division(i);
-        c.index.emplace(fit.teams.names[i], static_cast<int>(c.teams.size()));
-        c.teams.push_back({fit.teams.names[i], fit.teams.division[i],
-                           off[d] + carry * (fit.solution.off[i] - mean_off - off[d]),
-                           def[d] + carry * (fit.solution.def[i] - mean_def - def[d])});
+        c.teams.push_back({{},
+                           divisions[i],
+                           off[d] + carry * (solution.off[i] - mean_off - off[d]),
+                           def[d] + carry * (solution.def[i] - mean_def - def[d])});
     }
-    c.h = fit.solution.h;
-    c.mu = fit.solution.mu + mean_off - mean_def;
+    c.h = solution.h;
+    c.mu = solution.mu + mean_off - mean_def;
+    return c;
+}
+
+Carried CarryOver(const SeasonFit& fit, double carry) {
+    Carried c = CarryOverRatings(fit.teams.division, fit.solution, carry);
+    for (std::size_t i = 0; i < c.teams.size(); ++i) {
+        c.teams[i].name = fit.teams.names[i];
+        c.index.emplace(fit.teams.names[i], static_cast<int>(i));
+    }
     return c;
 }
 
@@ -281,16 +296,22 @@ Centring CentreOn(const SeasonFit& fit, const std::vector<int>& teams) {
     return c;
 }
 
-TeamRecord RecordOf(const SeasonFit& fit, int team, const Centring& centring) {
+TeamRecord RatedRecord(double off, double def, const TeamCovers& covers, const Centring& centring) {
     TeamRecord r;
-    SetTeamName(r, Utf8ToCp437(fit.teams.names[team]).value_or(fit.teams.names[team]));
-    r.Offense = RoundToInt(fit.solution.off[team] - centring.off + kRatingCentre);
-    r.Defense = RoundToInt(fit.solution.def[team] - centring.def + kRatingCentre);
-    const auto& c = fit.covers[team].by_situation;
+    r.Offense = RoundToInt(off - centring.off + kRatingCentre);
+    r.Defense = RoundToInt(def - centring.def + kRatingCentre);
+    const auto& c = covers.by_situation;
     r.HF = static_cast<std::int16_t>(Flag(c[kHomeFavourite]));
     r.HD = static_cast<std::int16_t>(Flag(c[kHomeDog]));
     r.RD = static_cast<std::int16_t>(Flag(c[kRoadDog]));
     r.RF = static_cast<std::int16_t>(Flag(c[kRoadFavourite]));
+    return r;
+}
+
+TeamRecord RecordOf(const SeasonFit& fit, int team, const Centring& centring) {
+    TeamRecord r =
+        RatedRecord(fit.solution.off[team], fit.solution.def[team], fit.covers[team], centring);
+    SetTeamName(r, Utf8ToCp437(fit.teams.names[team]).value_or(fit.teams.names[team]));
     return r;
 }
 
@@ -371,6 +392,16 @@ FitQuality MeasureFit(const SeasonFit& fit, const WrittenRatings& written) {
         q.written_winners = winners / n;
     }
     return q;
+}
+
+ModelParams DefaultParams(std::size_t seasons) {
+    ModelParams p;
+    p.carry = kDefaultCarry;
+    if (seasons > 1) {
+        p.ridge = kDefaultRidge;
+        p.cap = kDefaultCap;
+    }
+    return p;
 }
 
 }  // namespace gt

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ratings/team_record.hpp"
 #include "engine/season_file.hpp"
+#include "ratings/team_record.hpp"
 
 namespace gt {
 
@@ -65,41 +65,72 @@ struct RidgeTargets {
     bool Empty() const { return fixed.empty(); }
 };
 
-// The normal equations of the whole least squares, for checking and measuring the solve:
-// unknowns off (T), def (T), mu, h, then the free division means (offense, then defense).
-struct NormalEquations {
-    struct Entry {
-        int row;
-        int column;
-        double value;
-    };
-    std::vector<Entry> entries;  // both triangles; entries at the same place add up
-    std::vector<double> rhs;
+// One game of a system: its teams by index and the points fitted (the margin capped).
+struct FitGame {
+    int home = 0, away = 0;
+    bool neutral = false;
+    double home_points = 0, away_points = 0;
+};
+
+// What a solve by conjugate gradients keeps from one call to the next: its buffers, and the
+// last solution, from which the next solve starts. A walk-forward solves week after week on a
+// few more games each time, and last week's ratings are then within a few points of this
+// week's, so few iterations are needed.
+struct GradientWork {
+    std::vector<double> x, b, r, z, p, q, diag, inverse;
+    std::vector<char> active;
+    double at_home = 0;          // home games among those solved on
+    bool warm = false;           // x holds a solution to start from
+    std::size_t iterations = 0;  // of the last solve, for measuring
 };
 
 // The least-squares system of one set of games: solved for a ridge lambda on the games whose
-// entry of use is non-zero (all of them when use is empty).
+// entry of use is non-zero (all of them when use is empty; games past the end of use are not
+// used).
 class RatingsSystem {
   public:
     // cap: a game's margin is clipped to it for fitting, the total of its points kept.
     RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
                   const RidgeTargets& targets = {}, std::optional<double> cap = std::nullopt);
+    // The same with the teams of each game already resolved (home, away) and their divisions.
+    RatingsSystem(std::span<const Game> games, std::span<const std::array<int, 2>> teams_of_games,
+                  std::span<const Division> divisions, const RidgeTargets& targets,
+                  std::optional<double> cap);
+    // By elimination and a dense factorisation: the reference.
     Solution Solve(double lambda, const std::vector<char>& use = {}) const;
-    NormalEquations Equations(double lambda, const std::vector<char>& use = {}) const;
-    // A solution from the solution vector of the normal equations.
-    Solution FromUnknowns(double lambda, const std::vector<double>& x) const;
+    // The same least squares on the first `games` games by preconditioned conjugate gradients,
+    // started from the last solution in work (or from the targets); into out. Falls back to
+    // Solve where there is nothing to iterate on.
+    void SolveIterative(double lambda, std::size_t games, GradientWork& work, Solution& out) const;
     // The margin the model predicts, home team's points minus the visitor's.
     double PredictedMargin(const Solution& s, std::size_t game) const;
 
+    // The system as built, for the tests' own solve of its normal equations.
+    std::span<const FitGame> Games() const { return games_; }
+    int MeanOf(std::size_t team) const { return mean_[team]; }  // free division mean, or -1
+    int Means() const { return means_; }
+    const RidgeTargets& Targets() const { return targets_; }
+
   private:
-    struct Pair {
-        int home, away;
-        bool neutral;
-        double home_points, away_points;
-    };
     struct Sums;
+    struct Layout;
+    using Rows = std::vector<std::vector<std::pair<int, double>>>;
     Sums Sum(const std::vector<char>& use) const;
-    std::vector<Pair> games_;
+    Layout ActiveTeams(const Sums& sums) const;
+    void AssembleDefenses(const Layout& at, const Sums& sums, double lambda,
+                          std::vector<double>& rhs) const;
+    void EliminateOffenses(const Layout& at, const Sums& sums, double lambda, Rows& b,
+                           std::vector<double>& diag, std::vector<double>& off_rhs,
+                           std::vector<double>& rhs) const;
+    Solution BackSubstitute(const Layout& at, const Sums& sums, double lambda,
+                            const std::vector<double>& r, const Rows& b,
+                            const std::vector<double>& diag,
+                            const std::vector<double>& off_rhs) const;
+    void Prepare(double lambda, std::size_t games, GradientWork& work) const;
+    void Apply(double lambda, std::size_t games, const GradientWork& work,
+               const std::vector<double>& in, std::vector<double>& out) const;
+    bool Iterate(double lambda, std::size_t games, GradientWork& work) const;
+    std::vector<FitGame> games_;
     std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
     int means_ = 0;
     RidgeTargets targets_;
@@ -133,6 +164,8 @@ struct TeamCovers {
 // The cover records of every team of the index: a game counts when it has a line other than a
 // pick 'em and is not at a neutral site.
 std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& teams);
+// One game's covers added to those of its teams (by index; -1: not a team of the records).
+void AddCovers(std::vector<TeamCovers>& covers, int home, int away, const Game& game);
 
 // 1 when the team covered in at least 3 games of the situation and in more than half of its
 // decided ones (pushes are not decided).
@@ -160,6 +193,10 @@ struct Carried {
 
 struct SeasonFit;
 Carried CarryOver(const SeasonFit& fit, double carry);
+// The same from the teams' divisions and a solution by team index, without the names: the
+// ratings are in the order of the teams.
+Carried CarryOverRatings(std::span<const Division> divisions, const Solution& solution,
+                         double carry);
 
 struct SeasonFit {
     std::vector<Game> games;  // what was fitted on, unless the options said not to keep them
@@ -171,12 +208,17 @@ struct SeasonFit {
     std::vector<TeamCovers> covers;
 };
 
+// How a fit's least squares is solved: by the elimination, the reference, or by conjugate
+// gradients (RatingsSystem::SolveIterative), whose cost follows the games.
+enum class FitSolver { Iterative, Elimination };
+
 struct FitOptions {
-    std::optional<double> ridge;  // lambda, else chosen by cross-validation
-    std::optional<int> through;   // only games before this day
-    std::optional<double> cap;    // margins clipped to this for fitting
-    bool cross_validate = true;   // false: no held-out margins (lambda must be given)
-    bool keep_games = true;       // false: SeasonFit::games stays empty
+    std::optional<double> ridge;                // lambda, else chosen by cross-validation
+    std::optional<int> through;                 // only games before this day
+    std::optional<double> cap;                  // margins clipped to this for fitting
+    bool cross_validate = true;                 // false: no held-out margins (lambda must be given)
+    bool keep_games = true;                     // false: SeasonFit::games stays empty
+    FitSolver solver = FitSolver::Elimination;  // of the final solve; cross-validation eliminates
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no
@@ -198,6 +240,9 @@ struct Centring {
 };
 Centring CentreOn(const SeasonFit& fit, const std::vector<int>& teams);
 TeamRecord RecordOf(const SeasonFit& fit, int team, const Centring& centring);
+// The numbers of such a record from a team's ratings and covers, the name left blank: all the
+// Matchups screen reads of a team for its decisions.
+TeamRecord RatedRecord(double off, double def, const TeamCovers& covers, const Centring& centring);
 // mu for the centred ratings: what the ratings file's numbers add up with.
 double CentredMu(const SeasonFit& fit, const Centring& centring);
 
@@ -211,6 +256,24 @@ struct WrittenRatings {
     Centring centring;
 };
 WrittenRatings RatingsToWrite(const SeasonFit& fit, const std::vector<TeamRecord>* order);
+
+// ---- The model's settings ----
+
+// The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
+// cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.
+struct ModelParams {
+    std::optional<double> ridge;
+    double carry = 0;
+    std::optional<double> cap;
+};
+
+// The defaults, chosen by the walk-forward margin error on 2016-2020 alone (see data/README.md).
+inline constexpr double kDefaultRidge = 3;
+inline constexpr double kDefaultCarry = 0.75;
+inline constexpr double kDefaultCap = 55;
+inline constexpr int kTunedFirst = 2016;
+inline constexpr int kTunedLast = 2020;
+ModelParams DefaultParams(std::size_t seasons);
 
 // ---- How well it fits ----
 

@@ -29,11 +29,30 @@ constexpr double kCholeskySafeRidge = 1e-3;
 // sparse LDL' of the whole system once a season is a few weeks old (bench/ratings_fit_bench.cpp
 // measures all three). The offenses follow by back-substitution.
 
+namespace {
+
+// The teams of each game, looked up once.
+std::vector<std::array<int, 2>> TeamsOfGames(std::span<const Game> games, const TeamIndex& teams) {
+    std::vector<std::array<int, 2>> out;
+    out.reserve(games.size());
+    for (const Game& g : games) out.push_back({teams.Find(g.home), teams.Find(g.away)});
+    return out;
+}
+
+}  // namespace
+
 RatingsSystem::RatingsSystem(std::span<const Game> games, const TeamIndex& teams,
                              const RidgeTargets& targets, std::optional<double> cap)
+    : RatingsSystem(games, TeamsOfGames(games, teams), teams.division, targets, cap) {}
+
+RatingsSystem::RatingsSystem(std::span<const Game> games,
+                             std::span<const std::array<int, 2>> teams_of_games,
+                             std::span<const Division> divisions, const RidgeTargets& targets,
+                             std::optional<double> cap)
     : targets_(targets) {
     games_.reserve(games.size());
-    for (const Game& g : games) {
+    for (std::size_t k = 0; k < games.size(); ++k) {
+        const Game& g = games[k];
         double home = g.home_points, away = g.away_points;
         const double margin = home - away;
         if (cap && std::fabs(margin) > *cap) {
@@ -41,9 +60,9 @@ RatingsSystem::RatingsSystem(std::span<const Game> games, const TeamIndex& teams
             home -= excess;
             away += excess;
         }
-        games_.push_back({teams.Find(g.home), teams.Find(g.away), g.neutral, home, away});
+        games_.push_back({teams_of_games[k][0], teams_of_games[k][1], g.neutral, home, away});
     }
-    const std::size_t n = teams.names.size();
+    const std::size_t n = divisions.size();
     const bool any_fixed =
         std::any_of(targets_.fixed.begin(), targets_.fixed.end(), [](char f) { return f != 0; });
     // Free means by division, in the order the divisions first appear.
@@ -52,7 +71,7 @@ RatingsSystem::RatingsSystem(std::span<const Game> games, const TeamIndex& teams
     mean_.assign(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         if (!targets_.Empty() && targets_.fixed[i]) continue;
-        const int d = teams.division[i] == Division::Fbs ? 0 : 1;
+        const int d = divisions[i] == Division::Fbs ? 0 : 1;
         if (free_of[d] == -1) {
             if (first_fixed) {
                 free_of[d] = -2;
@@ -87,9 +106,10 @@ RatingsSystem::Sums RatingsSystem::Sum(const std::vector<char>& use) const {
          {&s.scoring, &s.conceding, &s.home_scoring, &s.away_conceding, &s.scored, &s.allowed}) {
         v->assign(T, 0);
     }
-    for (std::size_t k = 0; k < games_.size(); ++k) {
+    const std::size_t end = use.empty() ? games_.size() : std::min(use.size(), games_.size());
+    for (std::size_t k = 0; k < end; ++k) {
         if (!use.empty() && !use[k]) continue;
-        const Pair& g = games_[k];
+        const FitGame& g = games_[k];
         for (const int side : {0, 1}) {
             const int scorer = side == 0 ? g.home : g.away;
             const int opponent = side == 0 ? g.away : g.home;
@@ -125,113 +145,159 @@ RatingsSystem::Sums RatingsSystem::Sum(const std::vector<char>& use) const {
     return s;
 }
 
-Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const {
-    const Sums sums = Sum(use);
-    // Only teams with a game are solved for: one without keeps its target (or its division's
-    // mean), so teams carried over from other seasons cost nothing until they play.
+// Which teams are solved for: only teams with a game; one without keeps its target (or its
+// division's mean), so teams carried over from other seasons cost nothing until they play.
+struct RatingsSystem::Layout {
+    std::vector<int> active, at;   // the teams solved for; each team's place among them, or -1
+    std::vector<int> free_active;  // by free mean: the teams solved for that it pulls
+    int T = 0, R = 0, kMu = 0, kH = 0, means = 0;
+    std::vector<int> mean;
+
+    int MeanOff(int team) const { return mean[team] >= 0 ? T + 2 + mean[team] : -1; }
+    int MeanDef(int team) const { return mean[team] >= 0 ? T + 2 + means + mean[team] : -1; }
+};
+
+RatingsSystem::Layout RatingsSystem::ActiveTeams(const Sums& sums) const {
+    Layout l;
     const int teams = static_cast<int>(mean_.size());
-    std::vector<int> active, at(teams, -1);
-    std::vector<int> free_active(means_, 0);
+    l.at.assign(teams, -1);
+    l.free_active.assign(means_, 0);
     for (int i = 0; i < teams; ++i) {
         if (sums.scoring[i] == 0 && sums.conceding[i] == 0) continue;
-        at[i] = static_cast<int>(active.size());
-        active.push_back(i);
-        if (mean_[i] >= 0) ++free_active[mean_[i]];
+        l.at[i] = static_cast<int>(l.active.size());
+        l.active.push_back(i);
+        if (mean_[i] >= 0) ++l.free_active[mean_[i]];
     }
-    const int T = static_cast<int>(active.size());
-    const int R = T + 2 + 2 * means_;
-    const int kMu = T, kH = T + 1;
-    const auto mean_off = [&](int team) { return mean_[team] >= 0 ? T + 2 + mean_[team] : -1; };
-    const auto mean_def = [&](int team) {
-        return mean_[team] >= 0 ? T + 2 + means_ + mean_[team] : -1;
-    };
+    l.T = static_cast<int>(l.active.size());
+    l.R = l.T + 2 + 2 * means_;
+    l.kMu = l.T;
+    l.kH = l.T + 1;
+    l.means = means_;
+    l.mean = mean_;
+    return l;
+}
 
-    // The matrix is kept from one solve to the next of the thread: a walk-forward solves some
-    // 250 times, and fresh pages for each cost more than the factorisation of the small ones.
+namespace {
+
+// The matrix is kept from one solve to the next of the thread: a walk-forward solves some 250
+// times, and fresh pages for each cost more than the factorisation of the small ones.
+Eigen::MatrixXd& SchurMatrix() {
     thread_local Eigen::MatrixXd S;
-    S.setZero(R, R);
-    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(R);
-    for (int j = 0; j < T; ++j) {
-        const int team = active[j];
+    return S;
+}
+
+}  // namespace
+
+// The defenses' block, mu and h, and the free means: the normal equations over r before the
+// offenses are eliminated.
+void RatingsSystem::AssembleDefenses(const Layout& l, const Sums& sums, double lambda,
+                                     std::vector<double>& rhs) const {
+    Eigen::MatrixXd& S = SchurMatrix();
+    S.setZero(l.R, l.R);
+    rhs.assign(l.R, 0);
+    for (int j = 0; j < l.T; ++j) {
+        const int team = l.active[j];
         S(j, j) = sums.conceding[team] + lambda;
-        S(j, kMu) = S(kMu, j) = -sums.conceding[team];
-        S(j, kH) = S(kH, j) = -sums.away_conceding[team];
-        if (const int m = mean_def(team); m >= 0) {
+        S(j, l.kMu) = S(l.kMu, j) = -sums.conceding[team];
+        S(j, l.kH) = S(l.kH, j) = -sums.away_conceding[team];
+        if (const int m = l.MeanDef(team); m >= 0) {
             S(j, m) = S(m, j) = -lambda;
             S(m, m) += lambda;
         }
-        if (const int m = mean_off(team); m >= 0) S(m, m) += lambda;
-        rhs(j) = -sums.allowed[team] + lambda * targets_.def[team];
+        if (const int m = l.MeanOff(team); m >= 0) S(m, m) += lambda;
+        rhs[j] = -sums.allowed[team] + lambda * targets_.def[team];
     }
     for (int m = 0; m < means_; ++m) {
-        if (free_active[m] == 0)
-            S(T + 2 + m, T + 2 + m) = S(T + 2 + means_ + m, T + 2 + means_ + m) = 1;
+        if (l.free_active[m] == 0) {
+            S(l.T + 2 + m, l.T + 2 + m) = S(l.T + 2 + means_ + m, l.T + 2 + means_ + m) = 1;
+        }
     }
-    S(kMu, kMu) = sums.equations;
-    S(kMu, kH) = S(kH, kMu) = sums.at_home;
-    S(kH, kH) = sums.at_home;
-    rhs(kMu) = sums.points;
-    rhs(kH) = sums.home_points;
+    S(l.kMu, l.kMu) = sums.equations;
+    S(l.kMu, l.kH) = S(l.kH, l.kMu) = sums.at_home;
+    S(l.kH, l.kH) = sums.at_home;
+    rhs[l.kMu] = sums.points;
+    rhs[l.kH] = sums.home_points;
     if (targets_.h) {
-        S(kH, kH) += lambda;
-        rhs(kH) += lambda * *targets_.h;
+        S(l.kH, l.kH) += lambda;
+        rhs[l.kH] += lambda * *targets_.h;
     } else if (sums.at_home == 0) {
-        S(kH, kH) = 1;  // no home games: h stays 0
+        S(l.kH, l.kH) = 1;  // no home games: h stays 0
     }
-    if (sums.equations == 0) S(kMu, kMu) = 1;  // no game: mu is the carried one
+    if (sums.equations == 0) S(l.kMu, l.kMu) = 1;  // no game: mu is the carried one
+}
 
-    // Eliminate the offenses: row i of B couples off[i] to the defenses it met, mu, h and its
-    // division's offense mean.
-    std::vector<double> diag(T), off_rhs(T);
-    std::vector<std::vector<std::pair<int, double>>> b(T);
-    for (int i = 0; i < T; ++i) {
-        const int team = active[i];
+// Eliminates the offenses: row i of B couples off[i] to the defenses it met, mu, h and its
+// division's offense mean.
+void RatingsSystem::EliminateOffenses(const Layout& l, const Sums& sums, double lambda, Rows& b,
+                                      std::vector<double>& diag, std::vector<double>& off_rhs,
+                                      std::vector<double>& rhs) const {
+    Eigen::MatrixXd& S = SchurMatrix();
+    diag.resize(l.T);
+    off_rhs.resize(l.T);
+    b.assign(l.T, {});
+    for (int i = 0; i < l.T; ++i) {
+        const int team = l.active[i];
         diag[i] = sums.scoring[team] + lambda;
         off_rhs[i] = sums.scored[team] + lambda * targets_.off[team];
         auto& row = b[i];
-        for (const auto& [j, games] : sums.met[team]) row.emplace_back(at[j], -games);
-        row.emplace_back(kMu, sums.scoring[team]);
-        if (sums.home_scoring[team] != 0) row.emplace_back(kH, sums.home_scoring[team]);
-        if (const int m = mean_off(team); m >= 0) row.emplace_back(m, -lambda);
+        for (const auto& [j, games] : sums.met[team]) row.emplace_back(l.at[j], -games);
+        row.emplace_back(l.kMu, sums.scoring[team]);
+        if (sums.home_scoring[team] != 0) row.emplace_back(l.kH, sums.home_scoring[team]);
+        if (const int m = l.MeanOff(team); m >= 0) row.emplace_back(m, -lambda);
         // The row is in increasing order of unknowns; only the lower triangle, which the
         // factorisations read, is updated, a column at a time.
         const double inv = 1.0 / diag[i];
         for (std::size_t a = 0; a < row.size(); ++a) {
             const auto [q, bq] = row[a];
-            rhs(q) -= bq * inv * off_rhs[i];
+            rhs[q] -= bq * inv * off_rhs[i];
             double* column = S.col(q).data();
             for (std::size_t k = a; k < row.size(); ++k) {
                 column[row[k].first] -= row[k].second * bq * inv;
             }
         }
     }
+}
 
-    // S is positive definite for any lambda > 0; a tiny lambda can make it too ill-conditioned
-    // for Cholesky, and then the pivoting LDL' still solves it. Cholesky works in place, so a
-    // copy is kept only for that case.
+namespace {
+
+// S is positive definite for any lambda > 0; a tiny lambda can make it too ill-conditioned for
+// Cholesky, and then the pivoting LDL' still solves it. Cholesky works in place, so a copy is
+// kept only for that case.
+std::vector<double> Factorise(double lambda, const std::vector<double>& rhs) {
+    Eigen::MatrixXd& S = SchurMatrix();
+    const Eigen::Map<const Eigen::VectorXd> b(rhs.data(), static_cast<Eigen::Index>(rhs.size()));
     const Eigen::MatrixXd copy =
         lambda < kCholeskySafeRidge ? Eigen::MatrixXd(S) : Eigen::MatrixXd();
     Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>> llt(S);
     const Eigen::VectorXd r = llt.info() == Eigen::Success || copy.size() == 0
-                                  ? Eigen::VectorXd(llt.solve(rhs))
-                                  : Eigen::VectorXd(copy.ldlt().solve(rhs));
+                                  ? Eigen::VectorXd(llt.solve(b))
+                                  : Eigen::VectorXd(copy.ldlt().solve(b));
+    return {r.data(), r.data() + r.size()};
+}
 
+}  // namespace
+
+Solution RatingsSystem::BackSubstitute(const Layout& l, const Sums& sums, double lambda,
+                                       const std::vector<double>& r, const Rows& b,
+                                       const std::vector<double>& diag,
+                                       const std::vector<double>& off_rhs) const {
+    const int teams = static_cast<int>(mean_.size());
     Solution s;
     s.lambda = lambda;
-    s.mu = sums.equations > 0 ? r(kMu) : targets_.mu;
-    s.h = sums.at_home > 0 || targets_.h ? r(kH) : 0;
+    s.mu = sums.equations > 0 ? r[l.kMu] : targets_.mu;
+    s.h = sums.at_home > 0 || targets_.h ? r[l.kH] : 0;
     s.off.resize(teams);
     s.def.resize(teams);
     for (int team = 0; team < teams; ++team) {
-        const int i = at[team];
+        const int i = l.at[team];
         if (i >= 0) {
             double v = off_rhs[i];
-            for (const auto& [p, bp] : b[i]) v -= bp * r(p);
+            for (const auto& [p, bp] : b[i]) v -= bp * r[p];
             s.off[team] = v / diag[i];
-            s.def[team] = r(i);
+            s.def[team] = r[i];
         } else if (const int m = mean_[team]; m >= 0) {
-            s.off[team] = r(T + 2 + m);
-            s.def[team] = r(T + 2 + means_ + m);
+            s.off[team] = r[l.T + 2 + m];
+            s.def[team] = r[l.T + 2 + means_ + m];
         } else {
             s.off[team] = targets_.off[team];
             s.def[team] = targets_.def[team];
@@ -240,61 +306,241 @@ Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const
     return s;
 }
 
-NormalEquations RatingsSystem::Equations(double lambda, const std::vector<char>& use) const {
-    const int T = static_cast<int>(mean_.size());
-    const int kMu = 2 * T, kH = 2 * T + 1;
-    NormalEquations n;
-    n.rhs.assign(2 * T + 2 + 2 * means_, 0);
-    const auto add = [&](int r, int c, double v) { n.entries.push_back({r, c, v}); };
-    // One equation: sum of coef * x = y, its outer product into the normal equations.
-    const auto equation = [&](const std::vector<std::pair<int, double>>& coef, double y) {
-        for (const auto& [r, a] : coef) {
-            n.rhs[r] += a * y;
-            for (const auto& [c, b] : coef) add(r, c, a * b);
-        }
-    };
-    double at_home = 0, equations = 0;
-    for (std::size_t k = 0; k < games_.size(); ++k) {
-        if (!use.empty() && !use[k]) continue;
-        const Pair& g = games_[k];
-        std::vector<std::pair<int, double>> home = {{kMu, 1}, {g.home, 1}, {T + g.away, -1}};
-        if (!g.neutral) home.emplace_back(kH, 1);
-        equation(home, g.home_points);
-        equation({{kMu, 1}, {g.away, 1}, {T + g.home, -1}}, g.away_points);
-        at_home += g.neutral ? 0 : 1;
-        equations += 2;
-    }
-    const double sq = std::sqrt(lambda);
-    for (int i = 0; i < T; ++i) {
-        for (const int side : {0, 1}) {
-            std::vector<std::pair<int, double>> coef = {{side * T + i, sq}};
-            if (mean_[i] >= 0) coef.emplace_back(2 * T + 2 + side * means_ + mean_[i], -sq);
-            equation(coef, sq * (side == 0 ? targets_.off[i] : targets_.def[i]));
-        }
-    }
-    if (targets_.h) {
-        equation({{kH, sq}}, sq * *targets_.h);
-    } else if (at_home == 0) {
-        add(kH, kH, 1);
-    }
-    if (equations == 0) add(kMu, kMu, 1);
-    return n;
+Solution RatingsSystem::Solve(double lambda, const std::vector<char>& use) const {
+    const Sums sums = Sum(use);
+    const Layout l = ActiveTeams(sums);
+    std::vector<double> rhs, diag, off_rhs;
+    Rows b;
+    AssembleDefenses(l, sums, lambda, rhs);
+    EliminateOffenses(l, sums, lambda, b, diag, off_rhs, rhs);
+    return BackSubstitute(l, sums, lambda, Factorise(lambda, rhs), b, diag, off_rhs);
 }
 
-Solution RatingsSystem::FromUnknowns(double lambda, const std::vector<double>& x) const {
-    const std::size_t T = mean_.size();
-    Solution s;
-    s.lambda = lambda;
-    s.off.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(T));
-    s.def.assign(x.begin() + static_cast<std::ptrdiff_t>(T),
-                 x.begin() + static_cast<std::ptrdiff_t>(2 * T));
-    s.mu = x[2 * T];
-    s.h = x[2 * T + 1];
-    return s;
+// ---- The same least squares by conjugate gradients ----
+//
+// Unknowns x: off (one per team), def (one per team), mu, h, the free offense means, the free
+// defense means. The normal matrix is never formed: one product with it is one pass over the
+// games and one over the teams, so an iteration costs what the games cost, and the solve grows
+// with the games rather than with the cube of the teams. A team without a game is no unknown
+// (its entries stay 0 and it takes its target, or its mean, at the end), as in the elimination.
+// Jacobi's preconditioner (the diagonal) evens out mu's scale, some thousands of equations,
+// against a team's, a dozen games and the ridge.
+//
+// The tolerance: iteration stops when every unknown's Jacobi step |r_i / A_ii| is under 1e-9
+// points. On the shipped seasons the margins then lie within 4e-9 of the elimination's (a margin
+// is four ratings and h; each stays within a few times the step). How far may a margin move?
+// `--bets` prints it with two decimals, so it changes only when the exact margin lies within
+// that distance of a boundary x.xx5: with boundaries 0.01 apart, about one value in a million,
+// and a walk over the eleven seasons prints some 22,000. A rating reaches the screen's rules
+// rounded to a whole number, so only one within 4e-9 of a half changes, one in 10^8; the rules
+// then compare whole numbers with lines in half points, and "edge > k" compares a margin with
+// half-point lines and whole k, the same boundaries again. A test runs both solvers over every
+// shipped season and finds every report and bet the same. Each tenfold loosening saves about
+// two iterations of some 25 and multiplies those odds by ten: at 1e-7 the margins move by 4e-7.
+constexpr double kStepTolerance = 1e-9;
+constexpr std::size_t kMaxIterations = 2000;
+
+namespace {
+
+double Dot(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+}  // namespace
+
+// The right-hand side, the diagonal and the teams solved for, on the first `games` games.
+void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) const {
+    const std::size_t n = mean_.size();
+    const std::size_t size = 2 * n + 2 + 2 * static_cast<std::size_t>(means_);
+    const std::size_t kMu = 2 * n, kH = 2 * n + 1;
+    for (auto* v : {&w.b, &w.r, &w.z, &w.p, &w.q, &w.diag}) v->assign(size, 0);
+    if (w.x.size() != size) {
+        w.x.assign(size, 0);
+        w.warm = false;
+    }
+    w.active.assign(n, 0);
+    w.at_home = 0;
+    for (std::size_t k = 0; k < games; ++k) {
+        const FitGame& g = games_[k];
+        const bool at_home = !g.neutral;
+        w.active[g.home] = w.active[g.away] = 1;
+        w.diag[g.home] += 1;
+        w.diag[n + g.away] += 1;
+        w.diag[g.away] += 1;
+        w.diag[n + g.home] += 1;
+        w.diag[kMu] += 2;
+        w.b[g.home] += g.home_points;
+        w.b[n + g.away] -= g.home_points;
+        w.b[g.away] += g.away_points;
+        w.b[n + g.home] -= g.away_points;
+        w.b[kMu] += g.home_points + g.away_points;
+        if (at_home) {
+            w.at_home += 1;
+            w.b[kH] += g.home_points;
+        }
+    }
+    w.diag[kH] = w.at_home;
+    if (targets_.h) {
+        w.diag[kH] += lambda;
+        w.b[kH] += lambda * *targets_.h;
+    } else if (w.at_home == 0) {
+        w.diag[kH] = 1;  // no home games: h stays 0
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!w.active[i]) {
+            w.diag[i] = w.diag[n + i] = 1;
+            continue;
+        }
+        w.diag[i] += lambda;
+        w.diag[n + i] += lambda;
+        w.b[i] += lambda * targets_.off[i];
+        w.b[n + i] += lambda * targets_.def[i];
+        if (mean_[i] >= 0) {
+            w.diag[2 * n + 2 + mean_[i]] += lambda;
+            w.diag[2 * n + 2 + means_ + mean_[i]] += lambda;
+        }
+    }
+    for (std::size_t m = 2 * n + 2; m < size; ++m) {
+        if (w.diag[m] == 0) {
+            w.diag[m] = 1;  // a mean of no team solved for: no unknown, it stays 0
+            w.x[m] = 0;
+        }
+    }
+    w.inverse.resize(size);
+    for (std::size_t i = 0; i < size; ++i) w.inverse[i] = 1 / w.diag[i];
+    if (!w.warm) {
+        // Cold: every team from its target, mu and h from the carried ones.
+        for (std::size_t i = 0; i < n; ++i) {
+            w.x[i] = targets_.off[i];
+            w.x[n + i] = targets_.def[i];
+        }
+        w.x[kMu] = targets_.mu;
+        w.x[kH] = targets_.h.value_or(0);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!w.active[i]) w.x[i] = w.x[n + i] = 0;
+    }
+    if (!targets_.h && w.at_home == 0) w.x[kH] = 0;
+}
+
+// out = A in, A the normal matrix on the first `games` games.
+void RatingsSystem::Apply(double lambda, std::size_t games, const GradientWork& w,
+                          const std::vector<double>& in, std::vector<double>& out) const {
+    const std::size_t n = mean_.size();
+    const std::size_t kMu = 2 * n, kH = 2 * n + 1;
+    std::fill(out.begin(), out.end(), 0.0);
+    const bool h_free = targets_.h || w.at_home > 0;
+    const double mu = in[kMu], h = h_free ? in[kH] : 0;
+    double sum_mu = 0, sum_h = 0;
+    for (std::size_t k = 0; k < games; ++k) {
+        const FitGame& g = games_[k];
+        const double home_edge = g.neutral ? 0 : h;
+        const double rh = mu + home_edge + in[g.home] - in[n + g.away];
+        const double ra = mu + in[g.away] - in[n + g.home];
+        out[g.home] += rh;
+        out[n + g.away] -= rh;
+        out[g.away] += ra;
+        out[n + g.home] -= ra;
+        sum_mu += rh + ra;
+        if (!g.neutral) sum_h += rh;
+    }
+    out[kMu] = sum_mu;
+    out[kH] = h_free ? sum_h + (targets_.h ? lambda * in[kH] : 0) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!w.active[i]) continue;
+        const int m = mean_[i];
+        const std::size_t mo = 2 * n + 2 + m, md = mo + means_;
+        const double d_off = lambda * (in[i] - (m >= 0 ? in[mo] : 0));
+        const double d_def = lambda * (in[n + i] - (m >= 0 ? in[md] : 0));
+        out[i] += d_off;
+        out[n + i] += d_def;
+        if (m >= 0) {
+            out[mo] -= d_off;
+            out[md] -= d_def;
+        }
+    }
+}
+
+// Preconditioned conjugate gradients from w.x; false when it did not converge.
+bool RatingsSystem::Iterate(double lambda, std::size_t games, GradientWork& w) const {
+    const std::size_t size = w.x.size();
+    // The residual kept by the recurrence drifts from b - A x by rounding; it is computed anew
+    // whenever the recurrence says done, and the iteration restarts from there if it is not.
+    for (int restart = 0; restart < 4; ++restart) {
+        Apply(lambda, games, w, w.x, w.q);
+        double step = 0, rz = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            w.r[i] = w.b[i] - w.q[i];
+            w.z[i] = w.r[i] * w.inverse[i];
+            step = std::max(step, std::fabs(w.z[i]));
+            rz += w.r[i] * w.z[i];
+        }
+        if (step <= kStepTolerance) return true;
+        w.p = w.z;
+        for (; w.iterations < kMaxIterations; ++w.iterations) {
+            Apply(lambda, games, w, w.p, w.q);
+            const double pq = Dot(w.p, w.q);
+            if (!(pq > 0)) break;
+            const double alpha = rz / pq;
+            double next = 0;
+            step = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                w.x[i] += alpha * w.p[i];
+                w.r[i] -= alpha * w.q[i];
+                w.z[i] = w.r[i] * w.inverse[i];
+                step = std::max(step, std::fabs(w.z[i]));
+                next += w.r[i] * w.z[i];
+            }
+            if (step <= kStepTolerance) break;
+            const double beta = next / rz;
+            rz = next;
+            for (std::size_t i = 0; i < size; ++i) w.p[i] = w.z[i] + beta * w.p[i];
+        }
+        if (w.iterations >= kMaxIterations) return false;
+    }
+    return false;
+}
+
+void RatingsSystem::SolveIterative(double lambda, std::size_t games, GradientWork& w,
+                                   Solution& out) const {
+    games = std::min(games, games_.size());
+    w.iterations = 0;
+    const bool any = games > 0;
+    if (any) Prepare(lambda, games, w);
+    if (!any || !Iterate(lambda, games, w)) {
+        // Nothing to iterate on (no game: every team keeps its target), or no convergence,
+        // which the positive definite system should not allow: the elimination answers.
+        std::vector<char> use(std::max<std::size_t>(games, 1), 0);
+        std::fill(use.begin(), use.begin() + static_cast<std::ptrdiff_t>(games), 1);
+        out = Solve(lambda, use);
+        w.warm = false;
+        return;
+    }
+    w.warm = true;
+    const std::size_t n = mean_.size();
+    out.lambda = lambda;
+    out.mu = w.x[2 * n];
+    out.h = targets_.h || w.at_home > 0 ? w.x[2 * n + 1] : 0;
+    out.off.resize(n);
+    out.def.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w.active[i]) {
+            out.off[i] = w.x[i];
+            out.def[i] = w.x[n + i];
+        } else if (const int m = mean_[i]; m >= 0) {
+            out.off[i] = w.x[2 * n + 2 + m];
+            out.def[i] = w.x[2 * n + 2 + means_ + m];
+        } else {
+            out.off[i] = targets_.off[i];
+            out.def[i] = targets_.def[i];
+        }
+    }
 }
 
 double RatingsSystem::PredictedMargin(const Solution& s, std::size_t game) const {
-    const Pair& g = games_[game];
+    const FitGame& g = games_[game];
     return (g.neutral ? 0 : s.h) + s.off[g.home] - s.def[g.away] - s.off[g.away] + s.def[g.home];
 }
 

@@ -158,7 +158,7 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
     };
     why.push_back(first_failing({
         {he > ve, "the home edge is not above the visitor's"},
-        {in.homeFav > 0, "the home team is not favoured"},
+        {in.homeFav > 0, "the home team is not favoured: its spread field is empty"},
         {in.visFav == 0, "the visitor is favoured"},
         {in.homeHF == 1, "the home team's HF is not 1"},
         {hm > in.homeFav,
@@ -167,7 +167,7 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
     }));
     why.push_back(first_failing({
         {ve > he, "the visitor edge is not above the home team's"},
-        {in.visFav > 0, "the visitor is not favoured"},
+        {in.visFav > 0, "the visitor is not favoured: its spread field is empty"},
         {in.homeFav == 0, "the home team is favoured"},
         {in.visRF == 1, "the visitor's RF is not 1"},
         {vm > in.visFav,
@@ -184,19 +184,21 @@ std::vector<std::string> WhyNoRule(const MatchupInputs& in) {
         {in.homeFav == 0, "the home team is favoured"},
         {in.homeHD == 1, "the home team's HD is not 1"},
     }));
+    // A favourite falling short needs a favourite: where the spread leaves that side's field
+    // empty, that is the reason, not a margin measured against a spread of 0.
     why.push_back(first_failing({
+        {in.homeFav > 0, "the home team is not favoured: its spread field is empty"},
+        {in.visFav == 0, "the visitor is favoured"},
         {hm < in.homeFav,
          "the home margin " + num(hm) + " is not below the spread " + num(in.homeFav)},
         {in.visRd == 1, "the visitor's RD is not 1"},
-        {in.homeFav > 0, "the home team is not favoured"},
-        {in.visFav == 0, "the visitor is favoured"},
     }));
     why.push_back(first_failing({
+        {in.visFav > 0, "the visitor is not favoured: its spread field is empty"},
+        {in.homeFav == 0, "the home team is favoured"},
         {vm < in.visFav,
          "the visitor margin " + num(vm) + " is not below the spread " + num(in.visFav)},
         {in.homeHD == 1, "the home team's HD is not 1"},
-        {in.visFav > 0, "the visitor is not favoured"},
-        {in.homeFav == 0, "the home team is favoured"},
     }));
     return why;
 }

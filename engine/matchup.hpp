@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/team_names.hpp"
 #include "ratings/prediction.hpp"
 #include "ratings/team_record.hpp"
-#include "engine/team_names.hpp"
 
 namespace gt {
 

@@ -11,14 +11,31 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace gt {
 
-// Calls work(i) for every i below count, on up to threads threads (0: one per core), and
+// The cores this process may run on: those of its affinity mask where the system says (a
+// `taskset -c 0,1` gives 2), else every core of the machine.
+inline unsigned UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Calls work(i) for every i below count, on up to threads threads (0: one per usable core), and
 // returns when all are done; the first exception thrown is thrown again here. The work is the
 // same whatever the number of threads, so the results are too.
 template <typename Work>
 void ParallelFor(std::size_t count, unsigned threads, Work&& work) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = UsableCores();
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;

@@ -52,6 +52,21 @@ std::optional<std::string> ParseTeam(std::string_view text, std::string& problem
     return std::string(text);
 }
 
+}  // namespace
+
+std::optional<int> ParseMoneyLine(std::string_view text, std::string& problem) {
+    const auto v = ParseDecimal(text, problem);
+    if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > kMaxAmericanOdds) {
+        problem = QuoteForMessage(text) +
+                  " is not a money line; it is whole American odds, -100000 to -100 or 100 to "
+                  "100000";
+        return std::nullopt;
+    }
+    return static_cast<int>(*v);
+}
+
+namespace {
+
 // The optional market columns of a row: spreads as ParseSpread reads them, totals as points from 0
 // to 300, money lines as whole American odds of at least 100 either way.
 // fail_at(column, problem) takes the column's place in the row, from 0.
@@ -90,13 +105,10 @@ void ReadMarket(const CsvTableRow& row,
          {std::pair<std::size_t, std::optional<int>*>{3, &g.home_moneyline},
           std::pair<std::size_t, std::optional<int>*>{4, &g.away_moneyline}}) {
         if (text(m).empty()) continue;
-        const auto v = ParseDecimal(text(m), problem);
-        if (!v || *v != std::floor(*v) || std::fabs(*v) < 100 || std::fabs(*v) > 100000) {
-            fail(m, QuoteForMessage(text(m)) +
-                        " is not a money line; it is whole American odds, -100000 to -100 or "
-                        "100 to 100000");
+        if (const auto v = ParseMoneyLine(text(m), problem)) {
+            *price = *v;
         } else {
-            *price = static_cast<int>(*v);
+            fail(m, problem);
         }
     }
 }
@@ -167,8 +179,9 @@ std::optional<int> ParseDate(std::string_view text) {
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) {
         return std::nullopt;
     }
+    if (y < kFirstYear || y > kLastYear) return std::nullopt;
     y -= m <= 2;
-    const int era = y / 400;
+    const int era = (y >= 0 ? y : y - 399) / 400;  // floored, as DateText's is
     const int yoe = y - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
@@ -233,6 +246,168 @@ int CoverResult(int margin, double spread) {
     return against > 0 ? 1 : against < 0 ? -1 : 0;
 }
 
+namespace {
+
+constexpr std::size_t kMarketAt = std::size(kSeasonColumns);
+
+// The columns a season file is read by: its own, each needed, then the market's, each optional.
+std::vector<ColumnWanted> SeasonColumnsWanted() {
+    std::vector<ColumnWanted> wanted;
+    for (const std::string_view name : kSeasonColumns) wanted.push_back({name});
+    for (const std::string_view name : kMarketColumns) {
+        wanted.push_back({name, {}, {}, ColumnNeed::Optional});
+    }
+    return wanted;
+}
+
+enum SeasonColumn : std::size_t {
+    kDate,
+    kWeek,
+    kSeasonType,
+    kNeutral,
+    kHome,
+    kHomeDivision,
+    kAway,
+    kAwayDivision,
+    kHomePoints,
+    kAwayPoints,
+    kSpread
+};
+
+// One row of a season file read into a game, each fault kept with its line and field. Teams
+// must keep their division through the file, so the reader remembers each team's first.
+class SeasonRowReader {
+  public:
+    SeasonRowReader(const HeaderColumns& columns, std::vector<CsvError>& errors)
+        : columns_(columns), errors_(errors) {}
+
+    std::optional<Game> Read(const CsvTableRow& row) {
+        row_ = &row;
+        good_ = true;
+        Game g;
+        g.line = row.line;
+        ReadWhen(g);
+        ReadTeams(g);
+        ReadScore(g);
+        ReadSpread(g);
+        std::array<std::optional<std::size_t>, std::size(kMarketColumns)> market{};
+        for (std::size_t m = 0; m < market.size(); ++m) market[m] = columns_.Find(kMarketAt + m);
+        ReadMarket(row, market, g,
+                   [&](std::size_t column, const std::string& why) { FailAt(column, why); });
+        if (!good_) return std::nullopt;
+        return g;
+    }
+
+  private:
+    const std::string& Field(std::size_t c) const { return row_->fields[columns_[c]]; }
+    void FailAt(std::size_t place, const std::string& problem) {
+        errors_.push_back({row_->line, place + 1, problem});
+        good_ = false;
+    }
+    void Fail(std::size_t c, const std::string& problem) { FailAt(columns_[c], problem); }
+
+    void ReadWhen(Game& g) {
+        std::string problem;
+        if (const auto day = ParseDate(Field(kDate))) {
+            g.day = *day;
+        } else {
+            Fail(kDate, QuoteForMessage(Field(kDate)) + " is not a date written YYYY-MM-DD");
+        }
+        if (const auto week = ParseCount(Field(kWeek), 1, problem)) {
+            g.week = *week;
+        } else {
+            Fail(kWeek, problem);
+        }
+        if (EqualIgnoringCase(Field(kSeasonType), "regular")) {
+            g.postseason = false;
+        } else if (EqualIgnoringCase(Field(kSeasonType), "postseason")) {
+            g.postseason = true;
+        } else {
+            Fail(kSeasonType,
+                 QuoteForMessage(Field(kSeasonType)) + " is neither regular nor postseason");
+        }
+        if (Field(kNeutral) == "0" || Field(kNeutral) == "1") {
+            g.neutral = Field(kNeutral) == "1";
+        } else {
+            Fail(kNeutral, QuoteForMessage(Field(kNeutral)) + " is neither 0 nor 1");
+        }
+    }
+
+    void ReadTeams(Game& g) {
+        std::string problem;
+        for (const auto& [name_col, div_col, name, division] :
+             {std::tuple{kHome, kHomeDivision, &g.home, &g.home_division},
+              std::tuple{kAway, kAwayDivision, &g.away, &g.away_division}}) {
+            const auto team = ParseTeam(Field(name_col), problem);
+            if (team) {
+                *name = *team;
+            } else {
+                Fail(name_col, problem);
+            }
+            const auto div = ParseDivision(Field(div_col), problem);
+            if (div) {
+                *division = *div;
+            } else {
+                Fail(div_col, problem);
+            }
+            if (team && div) {
+                const auto [it, fresh] = divisions_.emplace(*team, std::pair{*div, row_->line});
+                if (!fresh && it->second.first != *div) {
+                    Fail(div_col, QuoteForMessage(*team) + " is in another division on line " +
+                                      std::to_string(it->second.second));
+                }
+            }
+        }
+        // Said only of a row whose other fields are good, as it is the least of its faults.
+        if (good_ && g.home == g.away) Fail(kAway, QuoteForMessage(g.away) + " cannot play itself");
+    }
+
+    // Both scores, or neither for a game not yet played.
+    void ReadScore(Game& g) {
+        const bool home_empty = Field(kHomePoints).empty();
+        const bool away_empty = Field(kAwayPoints).empty();
+        if (home_empty && away_empty) {
+            g.played = false;
+            return;
+        }
+        std::string problem;
+        for (const auto& [c, points, other] :
+             {std::tuple{kHomePoints, &g.home_points, kAwayPoints},
+              std::tuple{kAwayPoints, &g.away_points, kHomePoints}}) {
+            if (Field(c).empty()) {
+                Fail(c, "empty, but " + std::string(kSeasonColumns[other]) +
+                            " is not; a game still to play has neither score");
+            } else if (const auto value = ParseCount(Field(c), 0, problem); !value) {
+                Fail(c, problem);
+            } else if (*value > kMaxPoints) {
+                Fail(c, QuoteForMessage(Field(c)) + " is above " + std::to_string(kMaxPoints) +
+                            "; no game's score is");
+            } else {
+                *points = *value;
+            }
+        }
+    }
+
+    void ReadSpread(Game& g) {
+        if (Field(kSpread).empty()) return;
+        std::string problem;
+        if (const auto spread = ParseSpread(Field(kSpread), problem)) {
+            g.spread = *spread;
+            g.spread_text = Field(kSpread);
+        } else {
+            Fail(kSpread, problem);
+        }
+    }
+
+    const HeaderColumns& columns_;
+    std::vector<CsvError>& errors_;
+    const CsvTableRow* row_ = nullptr;
+    bool good_ = true;
+    std::map<std::string, std::pair<Division, std::size_t>> divisions_;  // team: division, line
+};
+
+}  // namespace
+
 SeasonRead SeasonFromCsv(std::string_view text) {
     SeasonRead result;
     CsvTable table = ReadCsvTable(text);
@@ -241,102 +416,14 @@ SeasonRead SeasonFromCsv(std::string_view text) {
     if (table.header.empty()) return result;
 
     std::vector<CsvError> missing;
-    const auto columns = FindColumns(table.header, kSeasonColumns, missing);
+    const auto columns = ReadColumns(table.header, SeasonColumnsWanted(), missing);
     if (!columns) {
         result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
         return result;
     }
-    const std::array<std::size_t, std::size(kSeasonColumns)>& col = *columns;
-    std::array<std::optional<std::size_t>, std::size(kMarketColumns)> market{};
-    for (std::size_t m = 0; m < std::size(kMarketColumns); ++m) {
-        for (std::size_t c = 0; c < table.header.size(); ++c) {
-            if (EqualIgnoringCase(table.header[c], kMarketColumns[m])) {
-                market[m] = c;
-                break;
-            }
-        }
-    }
-
-    std::map<std::string, std::pair<Division, std::size_t>> divisions;  // team: division, line
+    SeasonRowReader reader(*columns, result.errors);
     for (const CsvTableRow& row : table.rows) {
-        Game g;
-        g.line = row.line;
-        bool good = true;
-        const auto fail = [&](std::size_t c, const std::string& problem) {
-            result.errors.push_back({row.line, col[c] + 1, problem});
-            good = false;
-        };
-        const auto field = [&](std::size_t c) -> const std::string& { return row.fields[col[c]]; };
-        std::string problem;
-
-        if (const auto day = ParseDate(field(0))) {
-            g.day = *day;
-        } else {
-            fail(0, QuoteForMessage(field(0)) + " is not a date written YYYY-MM-DD");
-        }
-        if (const auto week = ParseCount(field(1), 1, problem)) {
-            g.week = *week;
-        } else {
-            fail(1, problem);
-        }
-        if (EqualIgnoringCase(field(2), "regular")) {
-            g.postseason = false;
-        } else if (EqualIgnoringCase(field(2), "postseason")) {
-            g.postseason = true;
-        } else {
-            fail(2, QuoteForMessage(field(2)) + " is neither regular nor postseason");
-        }
-        if (field(3) == "0" || field(3) == "1") {
-            g.neutral = field(3) == "1";
-        } else {
-            fail(3, QuoteForMessage(field(3)) + " is neither 0 nor 1");
-        }
-        for (const auto& [name_col, div_col, name, division] :
-             {std::tuple{4, 5, &g.home, &g.home_division},
-              std::tuple{6, 7, &g.away, &g.away_division}}) {
-            const auto team = ParseTeam(field(name_col), problem);
-            if (team) {
-                *name = *team;
-            } else {
-                fail(name_col, problem);
-            }
-            const auto div = ParseDivision(field(div_col), problem);
-            if (div) {
-                *division = *div;
-            } else {
-                fail(div_col, problem);
-            }
-            if (team && div) {
-                const auto [it, fresh] = divisions.emplace(*team, std::pair{*div, row.line});
-                if (!fresh && it->second.first != *div) {
-                    fail(div_col, QuoteForMessage(*team) + " is in another division on line " +
-                                      std::to_string(it->second.second));
-                }
-            }
-        }
-        if (good && g.home == g.away) fail(6, QuoteForMessage(g.away) + " cannot play itself");
-        for (const auto& [c, points] :
-             {std::pair{8, &g.home_points}, std::pair{9, &g.away_points}}) {
-            if (const auto value = ParseCount(field(c), 0, problem)) {
-                *points = *value;
-            } else {
-                fail(c, problem);
-            }
-        }
-        if (!field(10).empty()) {
-            const auto spread = ParseSpread(field(10), problem);
-            if (!spread) {
-                fail(10, problem);
-            } else {
-                g.spread = *spread;
-                g.spread_text = field(10);
-            }
-        }
-        ReadMarket(row, market, g, [&](std::size_t column, const std::string& why) {
-            result.errors.push_back({row.line, column + 1, why});
-            good = false;
-        });
-        if (good) result.games.push_back(std::move(g));
+        if (auto game = reader.Read(row)) result.games.push_back(std::move(*game));
     }
     if (!result.errors.empty()) result.games.clear();
     std::stable_sort(result.errors.begin(), result.errors.end(),

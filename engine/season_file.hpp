@@ -29,13 +29,24 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem);
 std::optional<double> ParseSpread(std::string_view text, std::string& problem);
 bool IsPickEm(std::string_view text);
 
+// American odds go no further than this either way: +100000 wins a thousand times the stake.
+inline constexpr int kMaxAmericanOdds = 100000;
+// A money line as whole American odds, -100000 to -100 or 100 to 100000. Empty optional (and a
+// reason) otherwise.
+std::optional<int> ParseMoneyLine(std::string_view text, std::string& problem);
+
 // A count as plain decimal digits, at most six of them, from lowest; no sign, no blanks. Empty
 // optional (and a reason) otherwise.
 std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem);
 
 // ---- Dates ----
 
-// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date.
+// The years a date of a season file may have: from the first college game to well past any
+// season to come.
+inline constexpr int kFirstYear = 1869;
+inline constexpr int kLastYear = 2200;
+
+// Days since 1970-01-01 of a YYYY-MM-DD text, if it is a real date from kFirstYear to kLastYear.
 std::optional<int> ParseDate(std::string_view text);
 std::string DateText(int day);
 
@@ -52,6 +63,9 @@ std::string Padded(const std::string& text, std::size_t width, bool right);
 
 enum class Division { Fbs, Fcs };
 
+// No college game has scored more; a larger number in a season file is a fault, not data.
+inline constexpr int kMaxPoints = 300;
+
 struct Game {
     std::size_t line = 0;  // where it is in the file
     int day = 0;           // days since 1970-01-01
@@ -62,6 +76,9 @@ struct Game {
     std::string away;
     Division home_division = Division::Fbs;
     Division away_division = Division::Fbs;
+    // Both scores, or false played and both 0 for a game not yet played (a file made with
+    // `season --upcoming` leaves both empty): fit, backtest and grade take only played games.
+    bool played = true;
     int home_points = 0;
     int away_points = 0;
     // The closing spread from the home team's side, negative when it is favoured, and its text
@@ -101,8 +118,11 @@ inline constexpr std::string_view kMarketColumns[] = {"spread_open", "total", "t
 // Reads a season: the header names the columns (any order, any letter case); date is a real
 // YYYY-MM-DD date, week a whole number from 1, season_type regular or postseason, neutral 0 or 1,
 // names non-empty with at most 24 characters, divisions fbs or fcs (the same for a team
-// throughout), points whole numbers from 0, spread empty or as ParseSpread reads it. Columns
-// named visitor, visitor_division and visitor_points do for the away ones (FindColumn).
+// throughout), points whole numbers from 0 to kMaxPoints (both empty for a game not yet played),
+// spread empty or as ParseSpread reads it. The market's columns, where the header has them, may
+// be empty: spreads as ParseSpread reads them, totals from 0 to 300 points, money lines whole
+// American odds of at least 100 either way. Columns named visitor, visitor_division and
+// visitor_points do for the away ones (ReadColumns); a header naming a column twice is refused.
 // A team cannot play itself.
 SeasonRead SeasonFromCsv(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "base/message_text.hpp"
 #include "engine/backtest.hpp"
 
 namespace gt {
@@ -47,8 +48,22 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
     SeasonFile s;
     s.year = SeasonYear(games);
     s.name = name;
-    s.games = std::move(games);
+    for (Game& g : games) (g.played ? s.games : s.to_play).push_back(std::move(g));
+    if (s.games.empty() && !s.to_play.empty()) {
+        err << name << ": line " << s.to_play.front().line
+            << ": no game played yet; a season needs at least one result\n";
+        return std::nullopt;
+    }
     return s;
+}
+
+std::string SkippedToPlayNote(const std::vector<SeasonFile>& seasons) {
+    std::string note;
+    for (const SeasonFile& s : seasons) {
+        if (s.to_play.empty()) continue;
+        note += s.name + ": skipped " + Counted(s.to_play.size(), "game") + " not yet played\n";
+    }
+    return note;
 }
 
 bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err) {
@@ -63,16 +78,6 @@ bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err) {
         }
     }
     return true;
-}
-
-ModelParams DefaultParams(std::size_t seasons) {
-    ModelParams p;
-    p.carry = kDefaultCarry;
-    if (seasons > 1) {
-        p.ridge = kDefaultRidge;
-        p.cap = kDefaultCap;
-    }
-    return p;
 }
 
 std::optional<SeasonFit> FitSeasons(const std::vector<SeasonFile>& seasons,

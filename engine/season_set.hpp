@@ -11,13 +11,17 @@
 
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
+#include "ratings/tool_path.hpp"
 
 namespace gt {
 
 struct SeasonFile {
     int year = 0;             // the autumn it began in
     std::string name;         // as the user gave it, escaped, for messages and reports
-    std::vector<Game> games;  // in date order, the file's order within a day
+    std::vector<Game> games;  // the games played, in date order, the file's order within a day
+    // The games not yet played (Game::played false: a file made with `season --upcoming`), in the
+    // same order. Fit and backtest take only games; grade lists the picks of these as open.
+    std::vector<Game> to_play;
 };
 
 // No real season has more than about 265 Division I teams; the solve grows with the cube of the
@@ -32,8 +36,8 @@ inline constexpr std::size_t kMaxSeasonWeeks = 60;
 // first half of a year (a file of bowls and finals alone).
 int SeasonYear(const std::vector<Game>& games);
 
-// Checks a season read from name: at most kMaxSeasonTeams teams and kMaxSeasonWeeks weeks, games
-// put in date order. The
+// Checks a season read from name: at most kMaxSeasonTeams teams and kMaxSeasonWeeks weeks, at
+// least one game played; games put in date order, those not yet played apart in to_play. The
 // fault is written to err (as "name: ...") and nothing returned when it is refused.
 std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string& name,
                                      std::ostream& err);
@@ -41,21 +45,9 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
 // Puts seasons in order of their years; two files of the same season are refused.
 bool OrderSeasons(std::vector<SeasonFile>& seasons, std::ostream& err);
 
-// The model's settings across seasons: the ridge lambda, the carry-over factor r and the margin
-// cap C. With one season and no ridge the ridge is chosen by cross-validation, as it always was.
-struct ModelParams {
-    std::optional<double> ridge;
-    double carry = 0;
-    std::optional<double> cap;
-};
-
-// The defaults, chosen by the walk-forward margin error on 2016-2020 alone (see data/README.md).
-inline constexpr double kDefaultRidge = 3;
-inline constexpr double kDefaultCarry = 0.75;
-inline constexpr double kDefaultCap = 55;
-inline constexpr int kTunedFirst = 2016;
-inline constexpr int kTunedLast = 2020;
-ModelParams DefaultParams(std::size_t seasons);
+// "NAME: skipped 3 games not yet played\n" for each season that has any, for the commands that
+// take only results (fit, backtest, tune); empty when every game is played.
+std::string SkippedToPlayNote(const std::vector<SeasonFile>& seasons);
 
 // The fit of the last season, each season before it fitted whole and carried into the next.
 // through (exclusive) cuts the games; seasons with no game before it are left out. Nothing when

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ratings/ratings_csv.hpp"
-#include "ratings/team_record.hpp"
 #include "engine/matchup.hpp"
 #include "engine/weeks.hpp"
+#include "ratings/csv.hpp"
+#include "ratings/ratings_csv.hpp"
+#include "ratings/team_record.hpp"
 
 namespace gt {
 
@@ -35,6 +36,17 @@ struct SlateGame {
     // The score, when the file has home_points and away_points and the game has been played.
     std::optional<int> home_points;
     std::optional<int> away_points;
+    // When it is played, where the file says: its date (days since 1970-01-01), the season's year
+    // and the week's label ("week 4", "post 1"), so that grade finds this very game.
+    std::optional<int> day;
+    std::optional<int> season;
+    std::string week;
+    // Where the file has them: a neutral site (neutral 1), the opening spread (from the home
+    // side) and the money lines, American odds.
+    bool neutral = false;
+    std::optional<double> spread_open;
+    std::optional<int> home_moneyline;
+    std::optional<int> away_moneyline;
 
     bool Played() const { return home_points && away_points; }
     // The bet's result against the spread: 1 won, -1 lost, 0 a push; nothing when there is no
@@ -64,16 +76,18 @@ struct Slate {
 };
 
 // Names match a listed record as predict matches them (FindTeam), every team the file names
-// standing for itself.
+// standing for itself. A game's season is the file's season column where it has one, else the
+// year the file's earliest date falls in, as a season file's.
 Slate BuildSlate(const std::vector<TeamRecord>& records, std::string_view games_csv,
                  const SlateChoice& choice);
 
-// 80 columns, with a key to the rule numbers; and the same rows as CSV, with the score and the
-// bet's result where the game has been played.
-std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_only);
-std::string SlateCsv(const Slate& slate, bool bets_only);
-// The skipped games and their teams in one block: how many, then each team of the file that
-// ratings (the ratings file's name, as shown) lacks, with its games and the nearest name.
-std::string UnknownTeamsReport(const Slate& slate, const std::string& ratings);
+struct Calibration;
+// The chances and values shown beside the picks, when there is a calibration: each team's chance
+// to win and to cover, the push, and the value of a bet at the price of a spread bet (American
+// odds), on the money lines and at the opening spread where the file has them.
+struct SlatePricing {
+    const Calibration* calibration = nullptr;
+    int price = -110;
+};
 
 }  // namespace gt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -45,6 +46,8 @@ constexpr std::pair<std::string_view, std::string_view> kOurNames[] = {
 constexpr std::size_t kMaxIdDigits = 18;
 constexpr std::size_t kMaxCountDigits = 6;
 constexpr std::int64_t kMaxSpreadThousandths = 100'000;
+constexpr std::int64_t kMaxTotalThousandths = std::int64_t{kMaxPoints} * 1000;
+constexpr std::int64_t kMaxMoneyline = 100'000;
 
 enum GamesColumn : std::size_t {
     kGameId,
@@ -120,6 +123,10 @@ std::string NameProblem(std::string_view name) {
     if (name.front() == ' ' || name.back() == ' ') {
         return QuoteForMessage(name) + " begins or ends with a blank";
     }
+    if (BeginsLikeAFormula(name)) {
+        return QuoteForMessage(name) +
+               " begins with =, +, - or @, which a spreadsheet takes for a formula";
+    }
     return {};
 }
 
@@ -150,7 +157,7 @@ class SeasonCheck {
 
     // Completes the fault of the first row of another season; reference names what it should
     // match ("line 2", "the games file").
-    void Finish(const std::string& reference) {
+    void CompleteFault(const std::string& reference) {
         if (others_ == 0) return;
         std::string& message = errors_[first_other_].message;
         message += reference + " (" + *season_ + ")";
@@ -214,185 +221,414 @@ std::string MedianSpreadText(std::vector<std::int64_t> thousandths) {
     return text;
 }
 
-SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, bool upcoming) {
-    SourceConversion result;
-    auto& gerr = result.games_errors;
-    auto& lerr = result.lines_errors;
-    const auto gcol = FindColumns(games.header, kSourceGamesColumns, gerr);
-    const auto lcol = FindColumns(lines.header, kSourceLinesColumns, lerr);
-    if (!gcol || !lcol) return result;
-    const auto gfield = [&](const CsvTableRow& row, GamesColumn c) -> const std::string& {
-        return row.fields[(*gcol)[c]];
-    };
-    const auto gfail = [&](const CsvTableRow& row, GamesColumn c, std::string message) {
-        gerr.push_back({row.line, (*gcol)[c] + 1, std::move(message)});
-    };
+namespace {
 
-    // Every row counts towards a team's division and the file's season, kept or not.
-    SeasonCheck games_season(gerr, (*gcol)[kSeason] + 1);
+// What every row of the games export says, kept or not: its season, its game_id, and the
+// division each team's conference puts it in.
+struct GamesIndex {
+    std::optional<std::string> season;
     std::unordered_map<std::uint64_t, std::size_t> id_lines;  // every game_id, its line
     std::map<std::string, Division, std::less<>> division;
+};
+
+GamesIndex IndexGames(const CsvTable& games, const HeaderColumns& col,
+                      std::vector<CsvError>& gerr) {
+    GamesIndex index;
+    SeasonCheck season(gerr, col[kSeason] + 1);
     for (const CsvTableRow& row : games.rows) {
-        games_season.Check(row.line, gfield(row, kSeason));
-        const std::string& id = gfield(row, kGameId);
+        season.Check(row.line, row.fields[col[kSeason]]);
+        const std::string& id = row.fields[col[kGameId]];
         if (!AllDigits(id, kMaxIdDigits)) {
-            gfail(row, kGameId, QuoteForMessage(id) + " is not a game_id (a whole number)");
-        } else if (const auto [it, fresh] = id_lines.emplace(DigitsValue(id), row.line); !fresh) {
-            gfail(row, kGameId, "game " + id + " is also on line " + std::to_string(it->second));
+            gerr.push_back({row.line, col[kGameId] + 1,
+                            QuoteForMessage(id) + " is not a game_id (a whole number)"});
+        } else if (const auto [it, fresh] = index.id_lines.emplace(DigitsValue(id), row.line);
+                   !fresh) {
+            gerr.push_back({row.line, col[kGameId] + 1,
+                            "game " + id + " is also on line " + std::to_string(it->second)});
         }
         for (const auto& [team, conference] :
              {std::pair{kHomeTeam, kHomeConference}, std::pair{kAwayTeam, kAwayConference}}) {
-            const std::string_view name = OurTeamName(gfield(row, team));
-            const std::string& conf = gfield(row, conference);
+            const std::string_view name = OurTeamName(row.fields[col[team]]);
+            const std::string& conf = row.fields[col[conference]];
             if (Listed(conf, kFbsConferences)) {
-                division.insert_or_assign(std::string(name), Division::Fbs);
+                index.division.insert_or_assign(std::string(name), Division::Fbs);
             } else if (Listed(conf, kFcsConferences)) {
-                division.emplace(std::string(name), Division::Fcs);
+                index.division.emplace(std::string(name), Division::Fcs);
             }
         }
     }
-    games_season.Finish("line " + std::to_string(games_season.FirstLine()));
+    season.CompleteFault("line " + std::to_string(season.FirstLine()));
+    index.season = season.Season();
+    return index;
+}
 
-    std::set<std::string, std::less<>> checked_names;
-    for (const CsvTableRow& row : games.rows) {
+// Turns the rows of the games export into the games of the season file, counting those left out.
+class GameRowConverter {
+  public:
+    GameRowConverter(const HeaderColumns& col, const GamesIndex& index, bool upcoming,
+                     SourceConversion& result)
+        : col_(col), index_(index), upcoming_(upcoming), result_(result) {}
+
+    void Convert(const CsvTableRow& row) {
+        row_ = &row;
         SourceGame g;
         g.line = row.line;
-        g.home = OurTeamName(gfield(row, kHomeTeam));
-        g.away = OurTeamName(gfield(row, kAwayTeam));
-        const auto home_div = division.find(g.home);
-        const auto away_div = division.find(g.away);
-        if (home_div == division.end() || away_div == division.end()) {
-            ++result.not_division_one;
-            continue;
+        g.home = OurTeamName(Field(kHomeTeam));
+        g.away = OurTeamName(Field(kAwayTeam));
+        const auto home_div = index_.division.find(g.home);
+        const auto away_div = index_.division.find(g.away);
+        if (home_div == index_.division.end() || away_div == index_.division.end()) {
+            ++result_.not_division_one;
+            return;
         }
         g.home_division = home_div->second;
         g.away_division = away_div->second;
-        const std::size_t faults = gerr.size();
+        const std::size_t faults = result_.games_errors.size();
+        const Scores scores = ReadScores(g);
+        if (scores != Scores::Both && !upcoming_) {
+            ++result_.unplayed;
+            return;
+        }
+        ReadWhen(g);
+        ReadNames(g);
+        if (result_.games_errors.size() != faults) return;
+        if (scores == Scores::One) {  // neither a result nor a game still to play
+            ++result_.unplayed;
+            return;
+        }
+        g.game_id = DigitsValue(Field(kGameId));
+        if (scores == Scores::Neither) ++result_.to_play;
+        result_.games.push_back(std::move(g));
+    }
 
-        bool scored = true;
+  private:
+    const std::string& Field(GamesColumn c) const { return row_->fields[col_[c]]; }
+    void Fail(GamesColumn c, std::string message) {
+        result_.games_errors.push_back({row_->line, col_[c] + 1, std::move(message)});
+    }
+
+    enum class Scores { Both, One, Neither };
+
+    // The game's scores; a game without both keeps neither.
+    Scores ReadScores(SourceGame& g) {
+        int empty = 0;
         for (const auto& [c, points] :
              {std::pair{kHomePoints, &g.home_points}, std::pair{kAwayPoints, &g.away_points}}) {
-            const std::string& text = gfield(row, c);
+            const std::string& text = Field(c);
             if (text.empty()) {
-                scored = false;
+                ++empty;
             } else if (const auto score = ParseScore(text)) {
                 *points = score;
             } else {
-                gfail(row, c, QuoteForMessage(text) + " is not a score (a whole number of points)");
+                Fail(c, QuoteForMessage(text) + " is not a score (a whole number of points)");
             }
         }
-        if (!scored) {
-            g.home_points.reset();
-            g.away_points.reset();
-            if (!upcoming) {
-                ++result.unplayed;
-                continue;
-            }
-        }
+        if (empty == 0) return Scores::Both;
+        g.home_points.reset();
+        g.away_points.reset();
+        return empty == 2 ? Scores::Neither : Scores::One;
+    }
 
-        const std::string& start = gfield(row, kStartDate);
+    void ReadWhen(SourceGame& g) {
+        const std::string& start = Field(kStartDate);
         g.date = start.substr(0, 10);
         if (!ParseDate(g.date)) {
-            gfail(row, kStartDate,
-                  QuoteForMessage(start) + " does not begin with a date YYYY-MM-DD");
+            Fail(kStartDate, QuoteForMessage(start) + " does not begin with a date YYYY-MM-DD");
         }
-        g.week = gfield(row, kWeek);
+        g.week = Field(kWeek);
         if (!AllDigits(g.week, kMaxCountDigits) || DigitsValue(g.week) < 1) {
-            gfail(row, kWeek, QuoteForMessage(g.week) + " is not a week (a whole number from 1)");
+            Fail(kWeek, QuoteForMessage(g.week) + " is not a week (a whole number from 1)");
         }
-        g.season_type = gfield(row, kSeasonType);
+        g.season_type = Field(kSeasonType);
         if (!EqualIgnoringCase(g.season_type, "regular") &&
             !EqualIgnoringCase(g.season_type, "postseason")) {
-            gfail(row, kSeasonType,
-                  QuoteForMessage(g.season_type) + " is neither regular nor postseason");
+            Fail(kSeasonType,
+                 QuoteForMessage(g.season_type) + " is neither regular nor postseason");
         }
-        const std::string& neutral = gfield(row, kNeutralSite);
+        const std::string& neutral = Field(kNeutralSite);
         if (const auto value = ParseNeutral(neutral)) {
             g.neutral = *value;
         } else {
-            gfail(row, kNeutralSite, QuoteForMessage(neutral) + " is neither true nor false");
+            Fail(kNeutralSite, QuoteForMessage(neutral) + " is neither true nor false");
         }
+    }
+
+    void ReadNames(const SourceGame& g) {
         for (const auto& [c, name] :
              {std::pair{kHomeTeam, &g.home}, std::pair{kAwayTeam, &g.away}}) {
-            if (!checked_names.insert(*name).second) continue;  // a refused name once, at its first
-            if (std::string problem = NameProblem(*name); !problem.empty()) gfail(row, c, problem);
+            if (!checked_names_.insert(*name).second)
+                continue;  // a refused name once, at its first
+            if (std::string problem = NameProblem(*name); !problem.empty()) Fail(c, problem);
         }
-        if (g.home == g.away)
-            gfail(row, kAwayTeam, QuoteForMessage(g.away) + " cannot play itself");
-        if (gerr.size() != faults) continue;
-        g.game_id = DigitsValue(gfield(row, kGameId));
-        if (!scored) ++result.to_play;
-        result.games.push_back(std::move(g));
+        if (g.home == g.away) Fail(kAwayTeam, QuoteForMessage(g.away) + " cannot play itself");
     }
 
-    // The sportsbooks' spreads of each kept game, from the home team's side.
-    std::unordered_map<std::uint64_t, std::vector<std::int64_t>> spreads;
-    std::unordered_set<std::uint64_t> kept;
-    for (const SourceGame& g : result.games) kept.insert(g.game_id);
-    SeasonCheck lines_season(lerr, (*lcol)[kLinesSeason] + 1);
-    if (games_season.Season()) lines_season.Expect(*games_season.Season());
-    bool any_known = false;
-    for (const CsvTableRow& row : lines.rows) {
-        const auto field = [&](LinesColumn c) -> const std::string& {
-            return row.fields[(*lcol)[c]];
-        };
-        const auto fail = [&](LinesColumn c, std::string message) {
-            lerr.push_back({row.line, (*lcol)[c] + 1, std::move(message)});
-        };
-        lines_season.Check(row.line, field(kLinesSeason));
-        const std::string& id = field(kLinesGameId);
-        std::optional<std::uint64_t> game;
-        if (AllDigits(id, kMaxIdDigits)) {
-            game = DigitsValue(id);
-            any_known = any_known || id_lines.contains(*game);
-        } else {
-            fail(kLinesGameId, QuoteForMessage(id) + " is not a game_id (a whole number)");
+    const HeaderColumns& col_;
+    const GamesIndex& index_;
+    bool upcoming_;
+    SourceConversion& result_;
+    const CsvTableRow* row_ = nullptr;
+    std::set<std::string, std::less<>> checked_names_;
+};
+
+// The optional columns of the lines export, after its needed ones.
+constexpr std::size_t kLinesMarketAt = std::size(kSourceLinesColumns);
+constexpr std::string_view kSourceMarketColumns[] = {"spread_open", "over_under", "over_under_open",
+                                                     "home_moneyline", "away_moneyline"};
+enum LinesMarket : std::size_t { kSpreadOpen, kOverUnder, kOverUnderOpen, kHomeLine, kAwayLine };
+
+std::vector<ColumnWanted> LinesColumnsWanted() {
+    std::vector<ColumnWanted> wanted;
+    for (const std::string_view name : kSourceLinesColumns) wanted.push_back({name});
+    for (const std::string_view name : kSourceMarketColumns) {
+        wanted.push_back({name, {}, {}, ColumnNeed::Optional});
+    }
+    return wanted;
+}
+
+// Reads the lines export into the book lines of each kept game.
+class LinesReader {
+  public:
+    LinesReader(const CsvTable& lines, const HeaderColumns& col, const GamesIndex& index,
+                SourceConversion& result)
+        : lines_(lines), col_(col), index_(index), result_(result) {}
+
+    std::unordered_map<std::uint64_t, std::vector<BookLine>> Read() {
+        std::unordered_set<std::uint64_t> kept;
+        for (const SourceGame& g : result_.games) kept.insert(g.game_id);
+        SeasonCheck season(result_.lines_errors, col_[kLinesSeason] + 1);
+        if (index_.season) season.Expect(*index_.season);
+        bool any_known = false;
+        std::unordered_map<std::uint64_t, std::vector<BookLine>> books;
+        for (const CsvTableRow& row : lines_.rows) {
+            row_ = &row;
+            season.Check(row.line, row.fields[col_[kLinesSeason]]);
+            const std::string& id = row.fields[col_[kLinesGameId]];
+            std::optional<std::uint64_t> game;
+            if (AllDigits(id, kMaxIdDigits)) {
+                game = DigitsValue(id);
+                any_known = any_known || index_.id_lines.contains(*game);
+            } else {
+                Fail(col_[kLinesGameId],
+                     QuoteForMessage(id) + " is not a game_id (a whole number)");
+            }
+            BookLine book = ReadBook();
+            if (game && kept.contains(*game)) books[*game].push_back(book);
         }
-        const std::string& text = field(kLinesSpread);
-        if (text.empty()) continue;
+        season.CompleteFault(index_.season ? std::string("the games file")
+                                           : "line " + std::to_string(season.FirstLine()));
+        if (!lines_.rows.empty() && !any_known && !index_.id_lines.empty()) {
+            result_.lines_errors.push_back(
+                {lines_.rows.front().line, col_[kLinesGameId] + 1,
+                 "no game_id of this file is in the games file: the lines of other games "
+                 "or another season"});
+        }
+        std::stable_sort(result_.lines_errors.begin(), result_.lines_errors.end(),
+                         [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
+        return books;
+    }
+
+  private:
+    void Fail(std::size_t place, std::string message) {
+        result_.lines_errors.push_back({row_->line, place + 1, std::move(message)});
+    }
+    const std::string* Text(std::size_t wanted) const {
+        const auto place = col_.Find(wanted);
+        if (!place || row_->fields[*place].empty()) return nullptr;
+        return &row_->fields[*place];
+    }
+
+    BookLine ReadBook() {
+        BookLine book;
+        if (const std::string* text = Text(kLinesSpread)) {
+            book.spread = ReadSpread(col_[kLinesSpread], *text);
+        }
+        if (const std::string* text = Text(kLinesMarketAt + kSpreadOpen)) {
+            book.spread_open = ReadSpread(col_[kLinesMarketAt + kSpreadOpen], *text);
+        }
+        for (const auto& [m, total] :
+             {std::pair{kOverUnder, &book.total}, std::pair{kOverUnderOpen, &book.total_open}}) {
+            if (const std::string* text = Text(kLinesMarketAt + m)) {
+                *total = ReadTotal(col_[kLinesMarketAt + m], *text);
+            }
+        }
+        for (const auto& [m, price] : {std::pair{kHomeLine, &book.home_moneyline},
+                                       std::pair{kAwayLine, &book.away_moneyline}}) {
+            if (const std::string* text = Text(kLinesMarketAt + m)) {
+                *price = ReadMoneyline(col_[kLinesMarketAt + m], *text);
+            }
+        }
+        return book;
+    }
+
+    std::optional<std::int64_t> ReadSpread(std::size_t place, const std::string& text) {
         const auto spread = ParseSourceSpread(text);
         if (!spread) {
-            fail(kLinesSpread,
+            Fail(place,
                  QuoteForMessage(text) + " is not a spread (a number of at most 3 decimals)");
         } else if (*spread >= kMaxSpreadThousandths || *spread <= -kMaxSpreadThousandths) {
-            fail(kLinesSpread, QuoteForMessage(text) + " is not a spread; it is below 100 points");
-        } else if (game && kept.contains(*game)) {
-            spreads[*game].push_back(*spread);
+            Fail(place, QuoteForMessage(text) + " is not a spread; it is below 100 points");
+        } else {
+            return spread;
         }
+        return std::nullopt;
     }
-    lines_season.Finish(games_season.Season() ? std::string("the games file")
-                                              : "line " + std::to_string(lines_season.FirstLine()));
-    if (!lines.rows.empty() && !any_known && !id_lines.empty()) {
-        lerr.push_back({lines.rows.front().line, (*lcol)[kLinesGameId] + 1,
-                        "no game_id of this file is in the games file: the lines of other games "
-                        "or another season"});
-    }
-    std::stable_sort(lerr.begin(), lerr.end(),
-                     [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
 
+    // A total not above 0 or above kMaxTotal is the export's placeholder (it writes -1 for some
+    // games), left out and counted.
+    std::optional<std::int64_t> ReadTotal(std::size_t place, const std::string& text) {
+        const auto total = ParseSourceSpread(text);
+        if (!total) {
+            Fail(place, QuoteForMessage(text) + " is not a total (a number of at most 3 decimals)");
+            return std::nullopt;
+        }
+        if (*total <= 0 || *total > kMaxTotalThousandths) {
+            ++result_.totals_out_of_range;
+            return std::nullopt;
+        }
+        return total;
+    }
+
+    std::optional<int> ReadMoneyline(std::size_t place, const std::string& text) {
+        const auto price = ParseSourceSpread(text);
+        if (!price || *price % 1000 != 0 || *price / 1000 > kMaxMoneyline ||
+            *price / 1000 < -kMaxMoneyline || (*price > -100'000 && *price < 100'000)) {
+            Fail(place, QuoteForMessage(text) +
+                            " is not a money line (whole American odds, -100000 to -100 or 100 "
+                            "to 100000)");
+            return std::nullopt;
+        }
+        return static_cast<int>(*price / 1000);
+    }
+
+    const CsvTable& lines_;
+    const HeaderColumns& col_;
+    const GamesIndex& index_;
+    SourceConversion& result_;
+    const CsvTableRow* row_ = nullptr;
+};
+
+}  // namespace
+
+SourceConversion ConvertSource(const CsvTable& games, const CsvTable& lines, bool upcoming) {
+    SourceConversion result;
+    const auto gcol = ReadColumns(games.header, kSourceGamesColumns, result.games_errors);
+    const auto lcol = ReadColumns(lines.header, LinesColumnsWanted(), result.lines_errors);
+    if (!gcol || !lcol) return result;
+
+    // Every row counts towards a team's division and the file's season, kept or not.
+    const GamesIndex index = IndexGames(games, *gcol, result.games_errors);
+    GameRowConverter converter(*gcol, index, upcoming, result);
+    for (const CsvTableRow& row : games.rows) converter.Convert(row);
+
+    auto books = LinesReader(lines, *lcol, index, result).Read();
     for (SourceGame& g : result.games) {
-        if (const auto it = spreads.find(g.game_id); it != spreads.end()) {
-            g.spread = MedianSpreadText(std::move(it->second));
-            ++result.with_line;
+        if (const auto it = books.find(g.game_id); it != books.end()) {
+            SummariseBooks(it->second, g, result);
         }
     }
     std::stable_sort(result.games.begin(), result.games.end(),
                      [](const SourceGame& a, const SourceGame& b) {
                          return a.date != b.date ? a.date < b.date : a.game_id < b.game_id;
                      });
-    std::stable_sort(gerr.begin(), gerr.end(),
+    std::stable_sort(result.games_errors.begin(), result.games_errors.end(),
                      [](const CsvError& a, const CsvError& b) { return a.line < b.line; });
     if (!result.Good()) result.games.clear();
     return result;
 }
 
-std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
-    std::string out;
-    for (const std::string_view column : kSeasonColumns) {
-        if (!out.empty()) out += ',';
-        out += column;
+namespace {
+
+std::int64_t Magnitude(std::int64_t v) {
+    return v < 0 ? -v : v;
+}
+
+// Twice the median of values, so that the mean of the two middle ones stays exact.
+std::optional<std::int64_t> DoubledMedian(std::vector<std::int64_t> values) {
+    if (values.empty()) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? 2 * values[n / 2] : values[n / 2 - 1] + values[n / 2];
+}
+
+// Whether an opener is an error of the export rather than a line a book posted.
+bool OpenerIsAnError(std::int64_t open, std::optional<std::int64_t> close,
+                     std::optional<std::int64_t> doubled_median_close, std::int64_t reach) {
+    if (!close) return false;
+    if (Magnitude(open - *close) >= reach) return true;
+    constexpr std::int64_t kSignedFromZero = 3'000;
+    if ((open < 0) != (*close < 0) && Magnitude(open) >= kSignedFromZero &&
+        Magnitude(*close) >= kSignedFromZero) {
+        return true;
     }
-    out += '\n';
+    return doubled_median_close &&
+           Magnitude(2 * *close - *doubled_median_close) > 2 * kBookCloseReach;
+}
+
+// The median of one number over the books, with openers checked against their book's close.
+// pick gives a book's number, close its close; left_out counts the openers refused.
+template <typename Pick, typename Close>
+std::string MedianOver(const std::vector<BookLine>& books, const Pick& pick, const Close& close,
+                       std::int64_t reach, std::size_t* left_out) {
+    std::vector<std::int64_t> closes;
+    for (const BookLine& b : books) {
+        if (const auto c = close(b)) closes.push_back(*c);
+    }
+    const std::optional<std::int64_t> median_close = DoubledMedian(closes);
+    std::vector<std::int64_t> values;
+    for (const BookLine& b : books) {
+        const std::optional<std::int64_t> v = pick(b);
+        if (!v) continue;
+        if (left_out && OpenerIsAnError(*v, close(b), median_close, reach)) {
+            ++*left_out;
+        } else {
+            values.push_back(*v);
+        }
+    }
+    return MedianSpreadText(std::move(values));
+}
+
+}  // namespace
+
+std::string MedianMoneylineText(const std::vector<int>& american) {
+    if (american.empty()) return {};
+    std::vector<double> decimal;
+    for (const int a : american) {
+        decimal.push_back(a > 0 ? 1 + a / 100.0 : 1 + 100.0 / -a);
+    }
+    std::sort(decimal.begin(), decimal.end());
+    const std::size_t n = decimal.size();
+    const double median = n % 2 == 1 ? decimal[n / 2] : (decimal[n / 2 - 1] + decimal[n / 2]) / 2;
+    const double back = median >= 2 ? (median - 1) * 100 : -100 / (median - 1);
+    return std::to_string(std::lround(back));
+}
+
+void SummariseBooks(const std::vector<BookLine>& books, SourceGame& g, SourceConversion& c) {
+    const auto spread = [](const BookLine& b) { return b.spread; };
+    const auto total = [](const BookLine& b) { return b.total; };
+    const auto none = [](const BookLine&) { return std::optional<std::int64_t>(); };
+    g.spread = MedianOver(books, spread, none, 0, nullptr);
+    if (!g.spread.empty()) ++c.with_line;
+    g.spread_open = MedianOver(
+        books, [](const BookLine& b) { return b.spread_open; }, spread, kSpreadOpenerReach,
+        &c.openers_left_out);
+    g.total = MedianOver(books, total, none, 0, nullptr);
+    g.total_open = MedianOver(
+        books, [](const BookLine& b) { return b.total_open; }, total, kTotalOpenerReach,
+        &c.total_openers_left_out);
+    std::vector<int> home, away;
+    for (const BookLine& b : books) {
+        if (b.home_moneyline) home.push_back(*b.home_moneyline);
+        if (b.away_moneyline) away.push_back(*b.away_moneyline);
+    }
+    g.home_moneyline = MedianMoneylineText(home);
+    g.away_moneyline = MedianMoneylineText(away);
+}
+
+std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
+    std::vector<std::string> header(std::begin(kSeasonColumns), std::end(kSeasonColumns));
+    header.insert(header.end(), std::begin(kMarketColumns), std::end(kMarketColumns));
+    std::string out = CsvLine(header);
     const auto division = [](Division d) { return d == Division::Fbs ? "fbs" : "fcs"; };
     const auto points = [](const std::optional<int>& p) {
         return p ? std::to_string(*p) : std::string();
@@ -400,7 +636,8 @@ std::string SourceGamesToCsv(const std::vector<SourceGame>& games) {
     for (const SourceGame& g : games) {
         out += CsvLine({g.date, g.week, g.season_type, g.neutral ? "1" : "0", g.home,
                         division(g.home_division), g.away, division(g.away_division),
-                        points(g.home_points), points(g.away_points), g.spread});
+                        points(g.home_points), points(g.away_points), g.spread, g.spread_open,
+                        g.total, g.total_open, g.home_moneyline, g.away_moneyline});
     }
     return out;
 }
@@ -418,6 +655,15 @@ std::string SourceReport(const SourceConversion& c) {
             if (c.unplayed > 0) line += ", ";
         }
         if (c.unplayed > 0) line += std::to_string(c.unplayed) + " unscored";
+    }
+    std::vector<std::string> left_out;
+    if (c.openers_left_out > 0) left_out.push_back(Counted(c.openers_left_out, "opening spread"));
+    if (c.total_openers_left_out > 0) {
+        left_out.push_back(Counted(c.total_openers_left_out, "opening total"));
+    }
+    if (c.totals_out_of_range > 0) left_out.push_back(Counted(c.totals_out_of_range, "total"));
+    for (std::size_t i = 0; i < left_out.size(); ++i) {
+        line += (i == 0 ? "; left out as errors of the export: " : ", ") + left_out[i];
     }
     return line;
 }

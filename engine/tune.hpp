@@ -38,7 +38,4 @@ struct TuneResult {
 TuneResult Tune(const std::vector<SeasonFile>& seasons, int first, int last, const TuneGrid& grid,
                 int from_week, unsigned threads);
 
-std::string TuneReport(const TuneResult& result, int from_week);  // 80 columns
-std::string TuneCsv(const TuneResult& result);
-
 }  // namespace gt

@@ -1,8 +1,6 @@
 #include "engine/weeks.hpp"
 
-#include "base/message_text.hpp"
 #include "ratings/csv.hpp"
-#include "base/number_text.hpp"
 
 namespace gt {
 
@@ -14,23 +12,23 @@ int PostseasonWeek(int day, int first_day) {
     return (day - first_day) / kPostseasonWeekDays + 1;
 }
 
-std::optional<WeekChoice> ParseWeekChoice(std::string_view text, std::string& problem) {
-    WeekChoice week;
-    std::string_view number = text;
-    if (number.size() > 4 && EqualIgnoringCase(number.substr(0, 4), "post")) {
-        week.postseason = true;
-        number.remove_prefix(4);
+std::optional<WeekChoice> WeekFromText(std::string_view text) {
+    std::string t = AsciiLower(text);
+    bool post = false;
+    for (const std::string_view prefix : {"post", "week"}) {
+        if (t.starts_with(prefix)) {
+            post = prefix == "post";
+            t = t.substr(prefix.size());
+            break;
+        }
     }
-    std::string why;
-    const auto value = ParseOptionNumber(number, kWeekOption, why);
-    if (!value || number.front() == '+' || number.front() == '-') {
-        problem = QuoteForMessage(text) +
-                  " is not a week: a regular-season week from 1 to 99, or post1, post2 ... for "
-                  "the postseason's weeks of 7 days";
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
-    week.number = static_cast<int>(*value);
-    return week;
+    const int n = std::stoi(t);
+    if (n < 1) return std::nullopt;
+    return WeekChoice{post, n};
 }
 
 }  // namespace gt

@@ -22,8 +22,8 @@ struct WeekChoice {
 // The postseason week of a game played on day, the postseason's first game being on first_day.
 int PostseasonWeek(int day, int first_day);
 
-// "9" for regular week 9, "post1" (any letter case) for the first postseason week; 1 to 99. A
-// reason otherwise.
-std::optional<WeekChoice> ParseWeekChoice(std::string_view text, std::string& problem);
+// A week as a file of picks writes it: "4" or "week 4" for regular week 4, "post 1" or "post1"
+// (any letter case) for the first postseason week; from 1, at most four digits.
+std::optional<WeekChoice> WeekFromText(std::string_view text);
 
 }  // namespace gt

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/message_text.hpp"
+#include "base/number_text.hpp"
 #include "ratings/tool_path.hpp"
 
 namespace gt {
@@ -39,15 +40,25 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
+bool BeginsLikeAFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string SpreadsheetField(std::string_view text) {
+    if (!BeginsLikeAFormula(text) || IsDecimalText(text, true)) return CsvField(text);
+    return CsvField("'" + std::string(text));
+}
+
 namespace {
 
 template <typename Fields>
-std::string JoinedCsvLine(const Fields& fields) {
+std::string JoinedCsvLine(const Fields& fields, bool spreadsheet) {
     std::string out;
     bool first = true;
     for (const std::string_view field : fields) {
         if (!std::exchange(first, false)) out.push_back(',');
-        out += CsvField(field);
+        out += spreadsheet ? SpreadsheetField(field) : CsvField(field);
     }
     out.push_back('\n');
     return out;
@@ -56,11 +67,19 @@ std::string JoinedCsvLine(const Fields& fields) {
 }  // namespace
 
 std::string CsvLine(std::initializer_list<std::string_view> fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
 }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
-    return JoinedCsvLine(fields);
+    return JoinedCsvLine(fields, false);
+}
+
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields) {
+    return JoinedCsvLine(fields, true);
+}
+
+std::string SpreadsheetLine(const std::vector<std::string>& fields) {
+    return JoinedCsvLine(fields, true);
 }
 
 std::string DescribeCsvError(const CsvError& error, const std::vector<std::string>& columns) {
@@ -99,6 +118,10 @@ bool CsvReader::AtLineEnd(std::size_t p) const {
     return p < n && (text_[p] == '\n' || (text_[p] == '\r' && p + 1 < n && text_[p + 1] == '\n'));
 }
 
+bool CsvReader::LoneCarriageReturn(std::size_t p) const {
+    return p < text_.size() && text_[p] == '\r' && !AtLineEnd(p);
+}
+
 void CsvReader::SkipRestOfLine() {
     const std::size_t nl = text_.find('\n', pos_);
     pos_ = nl == std::string_view::npos ? text_.size() : nl + 1;
@@ -116,51 +139,55 @@ bool CsvReader::OnlyLineEndsLeft() const {
     return p >= text_.size();
 }
 
-std::optional<CsvError> CsvReader::QuotedField(std::size_t field_no, bool keep,
-                                               std::string& field) {
+// A fault where reading stands; the rest of its line is skipped.
+CsvError CsvReader::FaultHere(std::size_t field_no, std::string_view message) {
+    CsvError fault{line_, field_no, std::string(message)};
+    SkipRestOfLine();
+    return fault;
+}
+
+std::optional<CsvError> CsvReader::ReadQuoted(std::string& field, bool keep, std::size_t field_no) {
     const std::size_t n = text_.size();
     const std::size_t start_line = line_;
     ++pos_;
     bool closed = false;
-    while (pos_ < n) {
+    while (pos_ < n && !closed) {
         const char c = text_[pos_];
-        if (c == '"') {
-            if (pos_ + 1 < n && text_[pos_ + 1] == '"') {
-                if (keep) field.push_back('"');
-                pos_ += 2;
-                continue;
-            }
+        if (c == '"' && pos_ + 1 < n && text_[pos_ + 1] == '"') {
+            if (keep) field.push_back('"');
+            pos_ += 2;
+        } else if (c == '"') {
             ++pos_;
             closed = true;
-            break;
+        } else {
+            if (c == '\n') ++line_;
+            if (keep) field.push_back(c);
+            ++pos_;
         }
-        if (c == '\n') ++line_;
-        if (keep) field.push_back(c);
-        ++pos_;
     }
-    if (!closed) {
-        return CsvError{start_line, field_no, "the quote that opens this field is never closed"};
-    }
+    // The text ends in the field: there is no rest of a line to skip.
+    if (!closed) return CsvError{start_line, field_no, std::string(kUnclosedQuote)};
+    if (LoneCarriageReturn(pos_)) return FaultHere(field_no, kLoneCarriageReturn);
     if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
-        const CsvError fault{line_, field_no,
-                             "text after the closing quote (a quote inside a quoted field is "
-                             "written twice: \"\")"};
-        SkipRestOfLine();
-        return fault;
+        return FaultHere(field_no,
+                         "text after the closing quote (a quote inside a quoted field is written "
+                         "twice: \"\")");
     }
     return std::nullopt;
 }
 
-std::optional<CsvError> CsvReader::PlainField(std::size_t field_no, bool keep, std::string& field) {
+std::optional<CsvError> CsvReader::ReadPlain(std::string& field, bool keep, std::size_t field_no) {
     const std::size_t n = text_.size();
     std::size_t end = pos_;
-    while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end)) ++end;
+    while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end) &&
+           !LoneCarriageReturn(end)) {
+        ++end;
+    }
+    if (LoneCarriageReturn(end)) return FaultHere(field_no, kLoneCarriageReturn);
     if (end < n && text_[end] == '"') {
-        const CsvError fault{line_, field_no,
-                             "a quote in a field that does not begin with one (enclose the field "
-                             "in quotes and write the quote twice: \"\")"};
-        SkipRestOfLine();
-        return fault;
+        return FaultHere(field_no,
+                         "a quote in a field that does not begin with one (enclose the field in "
+                         "quotes and write the quote twice: \"\")");
     }
     if (keep) field.assign(text_.substr(pos_, end - pos_));
     pos_ = end;
@@ -177,13 +204,9 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
         const std::size_t field_no = row.field_count + 1;
         const bool keep = row.fields.size() < keep_fields;
         std::string field;
-        std::optional<CsvError> fault = pos_ < n && text_[pos_] == '"'
-                                            ? QuotedField(field_no, keep, field)
-                                            : PlainField(field_no, keep, field);
-        if (fault) {
-            row.fault = std::move(*fault);
-            return row;
-        }
+        row.fault = pos_ < n && text_[pos_] == '"' ? ReadQuoted(field, keep, field_no)
+                                                   : ReadPlain(field, keep, field_no);
+        if (row.fault) return row;
         if (keep) row.fields.push_back(std::move(field));
         ++row.field_count;
         if (pos_ < n && text_[pos_] == ',') {
@@ -241,24 +264,75 @@ CsvTable ReadCsvTable(std::string_view text) {
     return table;
 }
 
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name) {
-    const auto named = [&header](std::string_view wanted) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (EqualIgnoringCase(header[i], wanted)) return i;
-        }
-        return std::nullopt;
-    };
-    if (const auto exact = named(name)) return exact;
-    // Both words for the team that is not at home, as data sources and people write them.
+namespace {
+
+// Every place of a header that holds name, ignoring case.
+std::vector<std::size_t> Places(const std::vector<std::string>& header, std::string_view name) {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (EqualIgnoringCase(header[i], name)) places.push_back(i);
+    }
+    return places;
+}
+
+// The other word for the team that is not at home, as data sources and people write it:
+// visitor_points for away_points and the other way round; empty for any other name.
+std::string OtherAwayName(std::string_view name) {
+    const std::string lower = AsciiLower(name);
     for (const auto& [one, other] :
          {std::pair<std::string_view, std::string_view>{"away", "visitor"}, {"visitor", "away"}}) {
-        const std::string lower = AsciiLower(name);
         if (lower == one || lower.starts_with(std::string(one) + "_")) {
-            return named(std::string(other) + lower.substr(one.size()));
+            return std::string(other) + lower.substr(one.size());
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+// The places of a column under its own name, else its other away name, else its alias.
+std::vector<std::size_t> ColumnPlaces(const std::vector<std::string>& header, std::string_view name,
+                                      std::string_view alias) {
+    std::vector<std::size_t> places = Places(header, name);
+    if (const std::string other = OtherAwayName(name); places.empty() && !other.empty()) {
+        places = Places(header, other);
+    }
+    if (places.empty() && !alias.empty()) places = Places(header, alias);
+    return places;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
+                                      std::string_view name) {
+    const std::vector<std::size_t> places = ColumnPlaces(header, name, {});
+    if (places.empty()) return std::nullopt;
+    return places.front();
+}
+
+std::optional<HeaderColumns> ReadColumns(const std::vector<std::string>& header,
+                                         std::span<const ColumnWanted> wanted,
+                                         std::vector<CsvError>& errors) {
+    std::vector<std::optional<std::size_t>> at(wanted.size());
+    bool good = true;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        const ColumnWanted& column = wanted[w];
+        const std::vector<std::size_t> places = ColumnPlaces(header, column.name, column.alias);
+        if (places.size() > 1) {
+            errors.push_back({1, places[1] + 1,
+                              "the column " + QuoteForMessage(header[places[1]]) +
+                                  " is also field " + std::to_string(places[0] + 1) +
+                                  "; a header names each column once"});
+            good = false;
+        } else if (!places.empty()) {
+            at[w] = places.front();
+        } else if (column.need == ColumnNeed::Needed) {
+            std::string message = "the header has no column \"" + std::string(column.name) + "\"";
+            if (!column.why.empty()) message += " (" + std::string(column.why) + ")";
+            errors.push_back({1, 0, std::move(message)});
+            good = false;
+        }
+    }
+    if (!good) return std::nullopt;
+    return HeaderColumns(std::move(at));
 }
 
 }  // namespace gt

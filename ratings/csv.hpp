@@ -1,15 +1,17 @@
-// CSV text as every file of gridtip-ratings writes it (RFC 4180 quoting, LF or CR LF, a UTF-8
-// byte order mark skipped): one tokeniser, one reader of tables with a header line, one way of
-// naming a fault and one printer of faults, shared by the ratings CSV and the season files.
+// CSV text as every file of gridtip-ratings writes it (RFC 4180 quoting, LF or CR LF, never CR
+// alone outside quotes; a UTF-8 byte order mark skipped): one tokeniser, one reader of tables with
+// a header line, one way of naming a fault and one printer of faults, shared by the ratings CSV and
+// the season files.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gt {
@@ -25,9 +27,22 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // with a blank.
 std::string CsvField(std::string_view text);
 
+// Whether a field begins as a spreadsheet formula does: with =, +, -, @, a tab or a carriage
+// return.
+bool BeginsLikeAFormula(std::string_view text);
+
+// A field of a CSV made for spreadsheets (a slate, bets, grades, a tuning table): as CsvField
+// writes it, after a ' put before a field that BeginsLikeAFormula and is not a plain number
+// ("-3.5" stays), so that the spreadsheet shows the text and runs nothing. Not for a file that
+// is read back as it was written: the ratings export stays exact.
+std::string SpreadsheetField(std::string_view text);
+
 // A row as CSV writes it: each field as CsvField writes it, separated by commas, ended by LF.
 std::string CsvLine(std::initializer_list<std::string_view> fields);
 std::string CsvLine(const std::vector<std::string>& fields);
+// The same for a spreadsheet: each field as SpreadsheetField writes it.
+std::string SpreadsheetLine(std::initializer_list<std::string_view> fields);
+std::string SpreadsheetLine(const std::vector<std::string>& fields);
 
 // A fault in a CSV text: its line (from 1), its field (from 1; 0 when it concerns the line as a
 // whole) and what is wrong.
@@ -61,6 +76,12 @@ struct CsvRow {
     std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
 };
 
+inline constexpr std::string_view kUnclosedQuote =
+    "the quote that opens this field is never closed";
+// The fault of a carriage return outside quotes that no line feed follows.
+inline constexpr std::string_view kLoneCarriageReturn =
+    "a carriage return without a line feed; lines end in LF or CR LF (save the file with those)";
+
 // Splits a text into rows one at a time, so that a caller stops reading when it has enough. A
 // field past the number kept is only counted, so a line of commas costs nothing to hold. An
 // empty line is a row of one empty field, marked. An unclosed quote ends the text: its row,
@@ -76,11 +97,14 @@ class CsvReader {
 
   private:
     bool AtLineEnd(std::size_t p) const;
+    // A carriage return outside quotes with no line feed after it: an old Mac file, whose lines
+    // it would otherwise run together unnoticed.
+    bool LoneCarriageReturn(std::size_t p) const;
     void SkipRestOfLine();
-    // One field from where reading stands, into field when keep; the fault, if any, which
-    // ends the row.
-    std::optional<CsvError> QuotedField(std::size_t field_no, bool keep, std::string& field);
-    std::optional<CsvError> PlainField(std::size_t field_no, bool keep, std::string& field);
+    CsvError FaultHere(std::size_t field_no, std::string_view message);
+    // One field from where reading stands, kept in field when keep; a fault ends the row.
+    std::optional<CsvError> ReadQuoted(std::string& field, bool keep, std::size_t field_no);
+    std::optional<CsvError> ReadPlain(std::string& field, bool keep, std::size_t field_no);
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
@@ -120,24 +144,59 @@ CsvTable ReadCsvTable(std::string_view text);
 std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
                                       std::string_view name);
 
-// The column of each of names in a header, as FindColumn finds it; nothing, and a fault for each
-// name it lacks, when it lacks any.
+// ---- The columns a reader wants from a header ----
+//
+// A reader says once which columns it reads, in a table of ColumnWanted, and ReadColumns finds
+// each in the header as FindColumn does (any letter case, away and visitor for each other), and
+// also under its alias. A column the reader needs and the header lacks is a fault that says why
+// it is needed; so is a column the reader wants named twice, with both places:
+//
+//     const ColumnWanted wanted[] = {{"home"}, {"away", "or \"visitor\""},
+//                                    {"side", {}, "bet"}, {"date", {}, {}, ColumnNeed::Optional}};
+//     const auto columns = ReadColumns(table.header, wanted, errors);
+//     if (!columns) return;                       // the faults are in errors, each on line 1
+//     row.fields[(*columns)[0]];                  // a needed column
+//     if (const auto d = columns->Find(3)) ...    // an optional one
+enum class ColumnNeed { Needed, Optional };
+
+struct ColumnWanted {
+    std::string_view name;  // as the files write it, lower case
+    // Said in parentheses after the fault of a missing column: "--week needs season_type".
+    std::string_view why = {};
+    std::string_view alias = {};  // another name for the column, looked for when name is absent
+    ColumnNeed need = ColumnNeed::Needed;
+};
+
+// Where each wanted column is, in the order of the table given to ReadColumns.
+class HeaderColumns {
+  public:
+    explicit HeaderColumns(std::vector<std::optional<std::size_t>> at) : at_(std::move(at)) {}
+    // The place of a wanted column in the header, from 0, if the header has it.
+    std::optional<std::size_t> Find(std::size_t wanted) const { return at_.at(wanted); }
+    bool Has(std::size_t wanted) const { return at_.at(wanted).has_value(); }
+    // The place of a column the header has (a needed one always does).
+    std::size_t operator[](std::size_t wanted) const { return at_.at(wanted).value(); }
+
+  private:
+    std::vector<std::optional<std::size_t>> at_;
+};
+
+// Finds the wanted columns in a header. Nothing, with the faults appended to errors, when a
+// needed column is missing ("the header has no column \"spread\"", then " (why)" when the table
+// says why) or a wanted column is named twice (the second place, saying the first).
+std::optional<HeaderColumns> ReadColumns(const std::vector<std::string>& header,
+                                         std::span<const ColumnWanted> wanted,
+                                         std::vector<CsvError>& errors);
+
+// The same for a table of names that are all needed, none said why: the columns of a file with
+// one layout.
 template <std::size_t N>
-std::optional<std::array<std::size_t, N>> FindColumns(const std::vector<std::string>& header,
-                                                      const std::string_view (&names)[N],
-                                                      std::vector<CsvError>& errors) {
-    std::array<std::size_t, N> columns{};
-    bool all = true;
-    for (std::size_t c = 0; c < N; ++c) {
-        if (const auto found = FindColumn(header, names[c])) {
-            columns[c] = *found;
-        } else {
-            errors.push_back({1, 0, "the header has no column \"" + std::string(names[c]) + "\""});
-            all = false;
-        }
-    }
-    if (!all) return std::nullopt;
-    return columns;
+std::optional<HeaderColumns> ReadColumns(const std::vector<std::string>& header,
+                                         const std::string_view (&names)[N],
+                                         std::vector<CsvError>& errors) {
+    std::vector<ColumnWanted> wanted;
+    for (const std::string_view name : names) wanted.push_back({name});
+    return ReadColumns(header, wanted, errors);
 }
 
 }  // namespace gt

@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 
 // Paths come from the environment (XDG_DATA_HOME, HOME) and the file system: escaped, so that
 // no control character in one reaches the terminal.
-std::string Shown(const fs::path& path) {
+std::string PathForMessage(const fs::path& path) {
     return EscapeForMessage(path.string());
 }
 
 std::string Why(const std::string& what, const fs::path& path, int err) {
-    return what + " " + Shown(path) + ": " + std::strerror(err);
+    return what + " " + PathForMessage(path) + ": " + std::strerror(err);
 }
 
 // Closes the descriptor on every way out.
@@ -54,7 +54,7 @@ bool MakeDirs(const fs::path& dir, std::string& error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        error = Shown(dir) + " is not a directory";
+        error = PathForMessage(dir) + " is not a directory";
         return false;
     }
     if (dir.has_parent_path() && dir.parent_path() != dir && !MakeDirs(dir.parent_path(), error)) {
@@ -120,8 +120,12 @@ std::optional<fs::path> UserDataDir(const char* xdg_data_home, const char* home,
 
 std::optional<fs::path> FindBundledRatings(const fs::path& exe_dir,
                                            std::string_view data_from_bin) {
-    for (const fs::path& candidate :
-         {exe_dir / fs::path(data_from_bin) / kTeamFileName, exe_dir / kTeamFileName}) {
+    return FindBundledFile(exe_dir, data_from_bin, kTeamFileName);
+}
+
+std::optional<fs::path> FindBundledFile(const fs::path& exe_dir, std::string_view data_from_bin,
+                                        std::string_view name) {
+    for (const fs::path& candidate : {exe_dir / fs::path(data_from_bin) / name, exe_dir / name}) {
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             return candidate.lexically_normal();
@@ -150,7 +154,7 @@ bool SeedRatings(const fs::path& dir, const std::optional<fs::path>& seed, std::
         return false;
     }
     if (!seed) {
-        error = "there is no " + Shown(target) +
+        error = "there is no " + PathForMessage(target) +
                 " and no bundled ratings file to copy there (it belongs in " +
                 "share/gridtip beside the program's bin directory)";
         return false;

@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> UserDataDir(const char* xdg_data_home, cons
 // executable. Nothing when neither exists.
 std::optional<std::filesystem::path> FindBundledRatings(const std::filesystem::path& exe_dir,
                                                         std::string_view data_from_bin);
+// Any other file shipped beside the bundled ratings, found the same way.
+std::optional<std::filesystem::path> FindBundledFile(const std::filesystem::path& exe_dir,
+                                                     std::string_view data_from_bin,
+                                                     std::string_view name);
 
 // The directory of the running executable.
 std::optional<std::filesystem::path> ExecutableDir(const char* argv0);

@@ -6,16 +6,16 @@ namespace gt {
 namespace {
 
 struct Derived {
-    double homeEdge;
-    double visitorEdge;
-    double homeMargin;
-    double visitorMargin;
+    double HomeEdge;
+    double VisitorEdge;
+    double HomeMargin;
+    double VisitorMargin;
 };
 
 Derived Derive(const MatchupInputs& in) {
-    const double homeEdge = in.homeOff - in.visDef;
-    const double visitorEdge = in.visOff - in.homeDef;
-    return {homeEdge, visitorEdge, homeEdge - visitorEdge, visitorEdge - homeEdge};
+    const double HomeEdge = in.homeOff - in.visDef;
+    const double VisitorEdge = in.visOff - in.homeDef;
+    return {HomeEdge, VisitorEdge, HomeEdge - VisitorEdge, VisitorEdge - HomeEdge};
 }
 
 // A qualifier counts only when it is exactly 1; a spread is absent only when exactly 0.
@@ -35,20 +35,20 @@ constexpr std::array<BetPick, kBetRuleCount> kRulePicks = {BetPick::Home,    Bet
 bool RuleHolds(int rule, const MatchupInputs& in, const Derived& d) {
     switch (rule) {
         case 1:  // home favourite covers
-            return d.homeEdge > d.visitorEdge && in.homeFav > 0 && Absent(in.visFav) &&
-                   Set(in.homeHF) && d.homeMargin > in.homeFav && in.homeFav < 30;
+            return d.HomeEdge > d.VisitorEdge && in.homeFav > 0 && Absent(in.visFav) &&
+                   Set(in.homeHF) && d.HomeMargin > in.homeFav && in.homeFav < 30;
         case 2:  // visiting favourite covers
-            return d.visitorEdge > d.homeEdge && in.visFav > 0 && Absent(in.homeFav) &&
-                   Set(in.visRF) && d.visitorMargin > in.visFav && in.visFav < 30;
+            return d.VisitorEdge > d.HomeEdge && in.visFav > 0 && Absent(in.homeFav) &&
+                   Set(in.visRF) && d.VisitorMargin > in.visFav && in.visFav < 30;
         case 3:  // visitor predicted to win without being favoured
-            return d.homeEdge < d.visitorEdge && Absent(in.visFav) && Set(in.visRd);
+            return d.HomeEdge < d.VisitorEdge && Absent(in.visFav) && Set(in.visRd);
         case 4:  // home team predicted to win without being favoured
-            return d.visitorEdge < d.homeEdge && Absent(in.homeFav) && Set(in.homeHD);
+            return d.VisitorEdge < d.HomeEdge && Absent(in.homeFav) && Set(in.homeHD);
         case 5:  // home favourite falls short of the spread
-            return d.homeMargin < in.homeFav && Set(in.visRd) && in.homeFav > 0 &&
+            return d.HomeMargin < in.homeFav && Set(in.visRd) && in.homeFav > 0 &&
                    Absent(in.visFav);
         case 6:  // visiting favourite falls short of the spread
-            return d.visitorMargin < in.visFav && Set(in.homeHD) && in.visFav > 0 &&
+            return d.VisitorMargin < in.visFav && Set(in.homeHD) && in.visFav > 0 &&
                    Absent(in.homeFav);
         default:
             return false;
@@ -59,7 +59,7 @@ bool RuleHolds(int rule, const MatchupInputs& in, const Derived& d) {
 
 Side PredictWinner(const MatchupInputs& in) {
     const Derived d = Derive(in);
-    return d.homeEdge > d.visitorEdge ? Side::Home : Side::Visitor;
+    return d.HomeEdge > d.VisitorEdge ? Side::Home : Side::Visitor;
 }
 
 BetPick RecommendBet(const MatchupInputs& in) {

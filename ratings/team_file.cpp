@@ -71,16 +71,16 @@ FileSystem& RealFileSystem() {
     return real;
 }
 
-FileSystem* installed = nullptr;
+FileSystem* g_installed = nullptr;
 
 struct OpenFile {
     int fd = kClosed;
     bool writable = false;
-    bool lockedElsewhere = false;  // LockTeamFileForWriting found another writer
-    std::int32_t position = 1;     // next record for ReadNextTeam
+    bool locked_elsewhere = false;  // LockTeamFileForWriting found another writer
+    std::int32_t position = 1;      // next record for ReadNextTeam
 };
 
-OpenFile teamFile;
+OpenFile g_team_file;
 
 [[noreturn]] void RaiseErrno(int err) {
     Raise(ErrorFromErrno(err));
@@ -125,20 +125,20 @@ off_t CurrentLength(FileSystem& fs, int fd) {
 
 // Puts back what a failed write changed: the old length and the old bytes of the record's span.
 // Best effort: the write's own error is what the user is told about.
-void Restore(FileSystem& fs, int fd, off_t offset, off_t oldLength, const TeamRecordBytes& old,
-             std::size_t oldCount) {
-    const int savedErrno = errno;
+void Restore(FileSystem& fs, int fd, off_t offset, off_t old_length, const TeamRecordBytes& old,
+             std::size_t old_count) {
+    const int saved_errno = errno;
     off_t now = 0;
-    if (fs.FileSize(fd, &now) == 0 && now > oldLength) (void)fs.Truncate(fd, oldLength);
+    if (fs.FileSize(fd, &now) == 0 && now > old_length) (void)fs.Truncate(fd, old_length);
     std::size_t done = 0;
-    while (done < oldCount) {
+    while (done < old_count) {
         const ssize_t w =
-            fs.PWrite(fd, old.data() + done, oldCount - done, offset + static_cast<off_t>(done));
+            fs.PWrite(fd, old.data() + done, old_count - done, offset + static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += static_cast<std::size_t>(w);
     }
-    errno = savedErrno;
+    errno = saved_errno;
 }
 
 // Raises TeamFileReplaced unless the handle is still the file the name gives: the same device and
@@ -162,12 +162,12 @@ void CheckStillNamed(FileSystem& fs, int fd) {
 
 FileSystem* SetFileSystem(FileSystem* fs) {
     FileSystem* previous = &CurrentFileSystem();
-    installed = fs;
+    g_installed = fs;
     return previous;
 }
 
 FileSystem& CurrentFileSystem() {
-    return installed != nullptr ? *installed : RealFileSystem();
+    return g_installed != nullptr ? *g_installed : RealFileSystem();
 }
 
 TeamRecord& TeamBuffer() {
@@ -176,16 +176,16 @@ TeamRecord& TeamBuffer() {
 }
 
 void OpenTeamFile() {
-    teamFile.position = 1;
-    if (teamFile.fd != kClosed) return;  // one handle, shared by whoever opens it
+    g_team_file.position = 1;
+    if (g_team_file.fd != kClosed) return;  // one handle, shared by whoever opens it
 
     FileSystem& fs = CurrentFileSystem();
     const std::string name(kTeamFileName);
     constexpr mode_t kMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644 less the umask
     const auto opened = [](int fd, bool writable) {
-        teamFile.fd = fd;
-        teamFile.writable = writable;
-        teamFile.lockedElsewhere = false;
+        g_team_file.fd = fd;
+        g_team_file.writable = writable;
+        g_team_file.locked_elsewhere = false;
     };
 
     int fd = fs.Open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
@@ -201,8 +201,8 @@ void OpenTeamFile() {
         return;
     }
     // The first refusal is the one worth reporting: it names why read-write failed.
-    const int firstErr = errno;
-    if (MayFallBack(firstErr)) {
+    const int first_err = errno;
+    if (MayFallBack(first_err)) {
         for (const int flags : {O_WRONLY | O_CLOEXEC, O_RDONLY | O_CLOEXEC}) {
             fd = fs.Open(name.c_str(), flags, 0);
             if (fd >= 0) {
@@ -211,11 +211,11 @@ void OpenTeamFile() {
             }
         }
     }
-    RaiseErrno(firstErr);
+    RaiseErrno(first_err);
 }
 
 std::int32_t TeamFileLength() {
-    const off_t length = CurrentLength(CurrentFileSystem(), teamFile.fd);
+    const off_t length = CurrentLength(CurrentFileSystem(), g_team_file.fd);
     if (length > std::numeric_limits<std::int32_t>::max()) Raise(ErrorCode::Overflow);
     return static_cast<std::int32_t>(length);
 }
@@ -223,38 +223,38 @@ std::int32_t TeamFileLength() {
 void ReadTeam(std::int32_t n) {
     CheckRecordNumber(n);
     TeamRecordBytes bytes{};  // what lies beyond the end stays zero
-    if (ReadFully(CurrentFileSystem(), teamFile.fd, bytes.data(), bytes.size(), RecordOffset(n)) <
-        0) {
+    if (ReadFully(CurrentFileSystem(), g_team_file.fd, bytes.data(), bytes.size(),
+                  RecordOffset(n)) < 0) {
         RaiseErrno(errno);
     }
     TeamBuffer() = UnpackTeam(bytes);
-    teamFile.position = n + 1;
+    g_team_file.position = n + 1;
 }
 
 void ReadNextTeam() {
-    ReadTeam(teamFile.position);
+    ReadTeam(g_team_file.position);
 }
 
 void WriteTeam(std::int32_t n) {
     CheckRecordNumber(n);
-    if (teamFile.lockedElsewhere) throw TeamFileInUse{};
+    if (g_team_file.locked_elsewhere) throw TeamFileInUse{};
     FileSystem& fs = CurrentFileSystem();
-    const int fd = teamFile.fd;
+    const int fd = g_team_file.fd;
     CheckStillNamed(fs, fd);
     const off_t offset = RecordOffset(n);
     const TeamRecordBytes bytes = PackTeam(TeamBuffer());
 
     // Keep what the write may overwrite, so that a failure part-way can be undone. A write-only
     // handle cannot read it back; then only the length can be restored.
-    const off_t oldLength = CurrentLength(fs, fd);
+    const off_t old_length = CurrentLength(fs, fd);
     TeamRecordBytes old{};
-    std::size_t oldCount = 0;
-    if (offset < oldLength) {
+    std::size_t old_count = 0;
+    if (offset < old_length) {
         const ssize_t r = ReadFully(fs, fd, old.data(), old.size(), offset);
         // Without the old bytes a failed write could not be undone, so the save stops here; a
         // write-only handle cannot read by design and is let through.
         if (r < 0 && errno != EBADF) RaiseErrno(errno);
-        if (r > 0) oldCount = static_cast<std::size_t>(r);
+        if (r > 0) old_count = static_cast<std::size_t>(r);
     }
 
     std::size_t done = 0;
@@ -268,34 +268,34 @@ void WriteTeam(std::int32_t n) {
         if (w < 0 && errno == EINTR) continue;
         // A write that takes nothing more is a full disk.
         const ErrorCode code = w == 0 ? ErrorCode::DiskFull : ErrorFromErrno(errno);
-        if (done > 0) Restore(fs, fd, offset, oldLength, old, oldCount);
+        if (done > 0) Restore(fs, fd, offset, old_length, old, old_count);
         Raise(code);
     }
-    teamFile.position = n + 1;
+    g_team_file.position = n + 1;
 }
 
 void CloseTeamFile() {
-    if (teamFile.fd == kClosed) return;
-    const int fd = teamFile.fd;
-    teamFile.fd = kClosed;
-    teamFile.lockedElsewhere = false;
+    if (g_team_file.fd == kClosed) return;
+    const int fd = g_team_file.fd;
+    g_team_file.fd = kClosed;
+    g_team_file.locked_elsewhere = false;
     // Every write already reached the file with pwrite; a failing close loses nothing of ours.
     (void)CurrentFileSystem().Close(fd);
 }
 
 bool TeamFileIsOpen() {
-    return teamFile.fd != kClosed;
+    return g_team_file.fd != kClosed;
 }
 
 WriterLock LockTeamFileForWriting() {
     // A handle that cannot write has nothing to protect, and must not keep out one that can.
-    if (teamFile.fd == kClosed || !teamFile.writable) return WriterLock::NotTaken;
-    if (CurrentFileSystem().Lock(teamFile.fd, LOCK_EX | LOCK_NB) == 0) {
-        teamFile.lockedElsewhere = false;
+    if (g_team_file.fd == kClosed || !g_team_file.writable) return WriterLock::NotTaken;
+    if (CurrentFileSystem().Lock(g_team_file.fd, LOCK_EX | LOCK_NB) == 0) {
+        g_team_file.locked_elsewhere = false;
         return WriterLock::Held;
     }
     if (errno == EWOULDBLOCK) {
-        teamFile.lockedElsewhere = true;
+        g_team_file.locked_elsewhere = true;
         return WriterLock::InUse;
     }
     // No locks here (ENOLCK, EOPNOTSUPP): refusing every save would lock the user out of the
@@ -304,9 +304,9 @@ WriterLock LockTeamFileForWriting() {
 }
 
 bool IsOpenTeamFile(dev_t dev, ino_t ino) {
-    if (teamFile.fd == kClosed) return false;
+    if (g_team_file.fd == kClosed) return false;
     struct stat held {};
-    if (CurrentFileSystem().FStat(teamFile.fd, &held) != 0) return true;
+    if (CurrentFileSystem().FStat(g_team_file.fd, &held) != 0) return true;
     return held.st_dev == dev && held.st_ino == ino;
 }
 

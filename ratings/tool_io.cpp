@@ -20,7 +20,7 @@ namespace gt {
 namespace {
 
 std::string ErrnoMessage(const ToolPath& path, int err) {
-    return path.Shown() + ": " + std::strerror(err);
+    return path.TextForMessage() + ": " + std::strerror(err);
 }
 
 std::string KindOfFile(mode_t mode) {
@@ -33,13 +33,13 @@ std::string KindOfFile(mode_t mode) {
 }
 
 [[noreturn]] void RefuseKind(const ToolPath& path, mode_t mode) {
-    throw FileError(path.Shown() + ": " + KindOfFile(mode) +
+    throw FileError(path.TextForMessage() + ": " + KindOfFile(mode) +
                     ", not a regular file; nothing was read");
 }
 
 [[noreturn]] void RefuseLength(const ToolPath& path, const std::string& length,
                                std::size_t max_bytes, std::string_view limit) {
-    throw FileError(path.Shown() + ": " + length + " is too long; " +
+    throw FileError(path.TextForMessage() + ": " + length + " is too long; " +
                     (limit.empty() ? "at most " + std::to_string(max_bytes) + " bytes are read"
                                    : std::string(limit)));
 }
@@ -132,7 +132,7 @@ std::string ReplacementTarget(const ToolPath& path) {
         std::array<char, 4096> link{};
         const ssize_t n = ::readlink(path.name().c_str(), link.data(), link.size() - 1);
         const std::string to = n > 0 ? std::string(link.data(), static_cast<std::size_t>(n)) : "";
-        throw FileError(path.Shown() + ": a symbolic link to " + QuoteForMessage(to, 200) +
+        throw FileError(path.TextForMessage() + ": a symbolic link to " + QuoteForMessage(to, 200) +
                         ", which does not exist; nothing was written (create the file it points "
                         "to, or remove the link)");
     }
@@ -238,7 +238,8 @@ std::string ReadToolInput(const ToolPath& path, std::istream& standard_input, st
         }
     }
     if (standard_input.bad()) {
-        throw FileError(errno != 0 ? ErrnoMessage(path, errno) : path.Shown() + ": cannot be read");
+        throw FileError(errno != 0 ? ErrnoMessage(path, errno)
+                                   : path.TextForMessage() + ": cannot be read");
     }
     return contents;
 }
@@ -247,7 +248,7 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
                            LinkAtPath link) {
     // A caller that took "-" for a file would otherwise leave one of that name.
     if (path.IsStandardStream()) {
-        throw FileError(path.Shown() + ": not a file to replace; nothing was written");
+        throw FileError(path.TextForMessage() + ": not a file to replace; nothing was written");
     }
     const std::string target_name =
         link == LinkAtPath::Followed ? ReplacementTarget(path) : path.name();
@@ -259,7 +260,7 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
     const std::string base =
         slash == std::string::npos ? target_name : target_name.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") {
-        throw FileError(path.Shown() + ": not a file name");
+        throw FileError(path.TextForMessage() + ": not a file name");
     }
 
     mode_t mode = 0;
@@ -268,7 +269,7 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
                                                    : ::lstat(target_name.c_str(), &st);
     if (found == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) {
-            throw FileError(target.Shown() + ": " + KindOfFile(st.st_mode) +
+            throw FileError(target.TextForMessage() + ": " + KindOfFile(st.st_mode) +
                             ", not a regular file; nothing was written");
         }
         mode = st.st_mode & 07777;
@@ -289,7 +290,7 @@ void ReplaceFileAtomically(const ToolPath& path, std::string_view contents, Repl
 
     // The temporary file is gone by the time the user reads the message, so it names the target.
     const auto unchanged = [&](std::string_view step) {
-        return FileError(target.Shown() + ": cannot " + std::string(step) + " (" +
+        return FileError(target.TextForMessage() + ": cannot " + std::string(step) + " (" +
                          std::strerror(errno) + "); it was not changed");
     };
     if (calls.ChangeMode(temp.fd(), mode) != 0) throw unchanged("write the new contents");

@@ -86,8 +86,9 @@ void CheckBackup(const CommandFiles& files, const ToolPath& backup) {
             const bool same = other.IsStandardStream() ? StreamOnName(other, backup)
                                                        : own && PathOf(other) == own;
             if (!same) continue;
-            throw UsageError(backup.Shown() + " is the same file as the " +
-                             (list == &files.inputs ? "input " : "output ") + other.Shown() +
+            throw UsageError(backup.TextForMessage() + " is the same file as the " +
+                             (list == &files.inputs ? "input " : "output ") +
+                             other.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }
@@ -95,7 +96,7 @@ void CheckBackup(const CommandFiles& files, const ToolPath& backup) {
 
 }  // namespace
 
-std::string ToolPath::Shown() const {
+std::string ToolPath::TextForMessage() const {
     if (user_ratings_) return "(your ratings file)" + EscapeForMessage(suffix_);
     if (IsStandardStream()) {
         return kind_ == Kind::CsvInput ? "(standard input)" : "(standard output)";
@@ -103,14 +104,14 @@ std::string ToolPath::Shown() const {
     return EscapeForMessage(name_);
 }
 
-std::string ToolPath::ShownBaseName() const {
-    if (IsStandardStream()) return Shown();
+std::string ToolPath::BaseNameForMessage() const {
+    if (IsStandardStream()) return TextForMessage();
     const std::size_t slash = name_.rfind('/');
     return EscapeForMessage(slash == std::string::npos ? name_ : name_.substr(slash + 1), 40);
 }
 
 std::ostream& operator<<(std::ostream& out, const ToolPath& path) {
-    return out << path.Shown();
+    return out << path.TextForMessage();
 }
 
 void CheckCommandFiles(const CommandFiles& files) {
@@ -138,7 +139,8 @@ void CheckCommandFiles(const CommandFiles& files) {
         for (const ToolPath& input : files.inputs) {
             if (IdentityOf(input) != id) continue;
             if (!output.IsStandardStream() && IsUpdated(files, id)) continue;
-            throw UsageError(output.Shown() + " is the same file as the input " + input.Shown() +
+            throw UsageError(output.TextForMessage() + " is the same file as the input " +
+                             input.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }
@@ -152,7 +154,8 @@ void CheckCommandFiles(const CommandFiles& files) {
             const ToolPath& second = files.outputs[j];
             if (first.IsStandardStream() && second.IsStandardStream()) continue;
             if (TargetOf(second) != target) continue;
-            throw UsageError(second.Shown() + " is the same file as the output " + first.Shown() +
+            throw UsageError(second.TextForMessage() + " is the same file as the output " +
+                             first.TextForMessage() +
                              "; nothing was written (name another output)");
         }
     }

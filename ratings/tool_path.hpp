@@ -65,9 +65,9 @@ class ToolPath {
     // The name as given, for the system calls; a message shows the path itself.
     const std::string& name() const { return name_; }
     // Escaped for a terminal; "(standard input)" or "(standard output)" for a stream.
-    std::string Shown() const;
+    std::string TextForMessage() const;
     // The last part of the name, escaped and cut to 40 characters: a report's title.
-    std::string ShownBaseName() const;
+    std::string BaseNameForMessage() const;
 
   private:
     ToolPath(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}

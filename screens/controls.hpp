@@ -10,18 +10,18 @@
 
 namespace gt::controls {
 
-constexpr ControlDef Label(std::string_view name, Rect rect, int tabIndex, std::string_view text,
+constexpr ControlDef Label(std::string_view name, Rect rect, int tab_index, std::string_view text,
                            std::uint8_t fore = kBlack) {
     return {.name = name,
             .kind = ControlKind::Label,
             .rect = rect,
             .fore = fore,
-            .tabIndex = tabIndex,
+            .tab_index = tab_index,
             .text = text};
 }
-constexpr ControlDef Centred(std::string_view name, Rect rect, int tabIndex, std::string_view text,
+constexpr ControlDef Centred(std::string_view name, Rect rect, int tab_index, std::string_view text,
                              std::uint8_t fore = kBlack) {
-    ControlDef d = Label(name, rect, tabIndex, text, fore);
+    ControlDef d = Label(name, rect, tab_index, text, fore);
     d.align = Align::Centre;
     return d;
 }
@@ -30,57 +30,57 @@ constexpr ControlDef Boxed(ControlDef label) {
     label.border = Border::Single;
     return label;
 }
-constexpr ControlDef List(std::string_view name, Rect rect, int tabIndex) {
+constexpr ControlDef List(std::string_view name, Rect rect, int tab_index) {
     return {.name = name,
             .kind = ControlKind::ListBox,
             .rect = rect,
-            .tabStop = true,
-            .tabIndex = tabIndex};
+            .tab_stop = true,
+            .tab_index = tab_index};
 }
 // A single-line text field in a box, a tab stop.
-constexpr ControlDef Field(std::string_view name, Rect rect, int tabIndex) {
+constexpr ControlDef Field(std::string_view name, Rect rect, int tab_index) {
     return {.name = name,
             .kind = ControlKind::TextField,
             .rect = rect,
             .border = Border::Single,
-            .tabStop = true,
-            .tabIndex = tabIndex};
+            .tab_stop = true,
+            .tab_index = tab_index};
 }
 // A boxed field that only shows what the program writes: disabled, no tab stop.
-constexpr ControlDef Display(std::string_view name, Rect rect, int tabIndex) {
-    ControlDef d = Field(name, rect, tabIndex);
-    d.tabStop = false;
+constexpr ControlDef Display(std::string_view name, Rect rect, int tab_index) {
+    ControlDef d = Field(name, rect, tab_index);
+    d.tab_stop = false;
     d.enabled = false;
     return d;
 }
 // A field that only holds a value for the handlers: disabled and never drawn.
-constexpr ControlDef Hidden(std::string_view name, Rect rect, int tabIndex) {
-    ControlDef d = Display(name, rect, tabIndex);
+constexpr ControlDef Hidden(std::string_view name, Rect rect, int tab_index) {
+    ControlDef d = Display(name, rect, tab_index);
     d.visible = false;
     return d;
 }
 // A boxed multi-line field with a vertical scroll bar, a tab stop, holding `text` when loaded.
-constexpr ControlDef TextArea(std::string_view name, Rect rect, int tabIndex,
+constexpr ControlDef TextArea(std::string_view name, Rect rect, int tab_index,
                               std::string_view text) {
-    ControlDef d = Field(name, rect, tabIndex);
+    ControlDef d = Field(name, rect, tab_index);
     d.text = text;
-    d.multiLine = true;
-    d.vScroll = true;
+    d.multi_line = true;
+    d.v_scroll = true;
     return d;
 }
-constexpr ControlDef Button(std::string_view name, Rect rect, int tabIndex,
-                            std::string_view caption, bool tabStop = true) {
+constexpr ControlDef Button(std::string_view name, Rect rect, int tab_index,
+                            std::string_view caption, bool tab_stop = true) {
     return {.name = name,
             .kind = ControlKind::Button,
             .rect = rect,
-            .tabStop = tabStop,
-            .tabIndex = tabIndex,
+            .tab_stop = tab_stop,
+            .tab_index = tab_index,
             .text = caption};
 }
 // A button of a control array.
-constexpr ControlDef Button(std::string_view name, int index, Rect rect, int tabIndex, bool tabStop,
-                            std::string_view caption) {
-    ControlDef d = Button(name, rect, tabIndex, caption, tabStop);
+constexpr ControlDef Button(std::string_view name, int index, Rect rect, int tab_index,
+                            bool tab_stop, std::string_view caption) {
+    ControlDef d = Button(name, rect, tab_index, caption, tab_stop);
     d.index = index;
     return d;
 }
@@ -88,13 +88,13 @@ constexpr ControlDef OnBack(ControlDef control, std::uint8_t back) {
     control.back = back;
     return control;
 }
-constexpr ControlDef Timer(std::string_view name, int intervalMs) {
-    return {.name = name, .kind = ControlKind::Timer, .intervalMs = intervalMs};
+constexpr ControlDef Timer(std::string_view name, int interval_ms) {
+    return {.name = name, .kind = ControlKind::Timer, .interval_ms = interval_ms};
 }
 // A timer whose handler reads nothing but controls and only writes them: its ticks that change
 // nothing may run late.
 constexpr ControlDef ReadsOnlyControls(ControlDef timer) {
-    timer.readsOnlyControls = true;
+    timer.reads_only_controls = true;
     return timer;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using namespace controls;
 
-constexpr std::string_view kScreen = "General";
+constexpr const std::string_view& kScreen = handlers::kGeneral;
 
 constexpr std::string_view kInstructions =
     "To \"go to\" a field, press the Tab key until the field is highlighted or the cursor blinks "
@@ -25,16 +25,6 @@ constexpr std::string_view kInstructions =
     "\r\n"
     "                        Good luck!  Have fun!";
 
-void Command1_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Intro");
-}
-void Command2_Click(Forms& f, int) {
-    f.EndProgram();
-}
-void mnuStart_Click(Forms& f, int) {
-    StartOver(f, kScreen);
-}
-
 }  // namespace
 
 const ScreenDef& GeneralScreen() {
@@ -43,7 +33,7 @@ const ScreenDef& GeneralScreen() {
         .module = "GENERAL",
         .title = "General Instructions",
         .window = {3, 7, 21, 71},
-        .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
+        .menu = {HelpMenu()},
         .controls =
             {
                 // name, {row, col, height, width}, tab order, caption
@@ -51,12 +41,7 @@ const ScreenDef& GeneralScreen() {
                 Button("Command1", {15, 3, 3, 17}, 0, "Back to Intro"),
                 Button("Command2", {15, 46, 3, 12}, 1, "Quit"),
             },
-        .handlers =
-            {
-                {On::Click, "Command1", "Command1_Click", Command1_Click},
-                {On::Click, "Command2", "Command2_Click", Command2_Click},
-                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
-            },
+        .handlers = PageHandlers<kScreen>(),
     };
     return def;
 }

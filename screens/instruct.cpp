@@ -8,7 +8,7 @@ namespace {
 
 using namespace controls;
 
-constexpr std::string_view kScreen = "Instruct";
+constexpr const std::string_view& kScreen = handlers::kInstruct;
 
 constexpr std::string_view kOpeningText =
     "Gridtip$ comes without a separate written manual.  To be honest, you would probably never "
@@ -24,16 +24,6 @@ constexpr std::string_view kOpeningText =
     "below: click it with the mouse, or press the space bar or the Enter key.  The Introduction "
     "screen's menu then offers a \"General Instructions\" item.  Start there.";
 
-void Command1_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Intro");
-}
-void Command2_Click(Forms& f, int) {
-    f.EndProgram();
-}
-void mnuStart_Click(Forms& f, int) {
-    StartOver(f, kScreen);
-}
-
 }  // namespace
 
 const ScreenDef& InstructScreen() {
@@ -42,7 +32,7 @@ const ScreenDef& InstructScreen() {
         .module = "INSTRUCT",
         .title = "Instructions",
         .window = {3, 5, 21, 73},
-        .menu = {{"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}}},
+        .menu = {HelpMenu()},
         .controls =
             {
                 // name, {row, col, height, width}, tab order, caption
@@ -50,12 +40,7 @@ const ScreenDef& InstructScreen() {
                 Button("Command1", {15, 45, 3, 8}, 0, "OK"),
                 Button("Command2", {15, 57, 3, 12}, 1, "Quit"),
             },
-        .handlers =
-            {
-                {On::Click, "Command1", "Command1_Click", Command1_Click},
-                {On::Click, "Command2", "Command2_Click", Command2_Click},
-                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
-            },
+        .handlers = PageHandlers<kScreen>(),
     };
     return def;
 }

@@ -7,8 +7,9 @@ namespace gt {
 namespace {
 
 using namespace controls;
+using namespace handlers;
 
-constexpr std::string_view kScreen = "Intro";
+constexpr const std::string_view& kScreen = handlers::kIntro;
 
 constexpr std::string_view kSlogan = "America's best football handicapping system!";
 
@@ -16,22 +17,6 @@ constexpr std::string_view kBlurb =
     "Now you can play with the big boys of sports betting, or just have fun . . . with state of "
     "the art forecasting technology.  Gridtip$ gives you everything you need to play all the "
     "games every week -- at your fingertips -- with the click of a button or stroke of a key.";
-
-void mnuGenrl_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "General");
-}
-void mnuPick_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Matchups");
-}
-void mnuScore_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Updates");
-}
-void mnuStart_Click(Forms& f, int) {
-    StartOver(f, kScreen);
-}
-void mnuQuit_Click(Forms& f, int) {
-    f.EndProgram();
-}
 
 }  // namespace
 
@@ -47,8 +32,8 @@ const ScreenDef& IntroScreen() {
                       {"mnuGenrl", "&General Instructions", {}},
                       {"mnuPick", "&Pick This Week's Matchups", {}},
                       {"mnuScore", "&Update Last Week's Scores", {}},
-                      {"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}},
-                      {"mnuQuit", "&Quit", {}},
+                      HelpMenu(),
+                      QuitItem(),
                   }}},
         .controls =
             {
@@ -61,11 +46,11 @@ const ScreenDef& IntroScreen() {
             },
         .handlers =
             {
-                {On::Menu, "mnuGenrl", "mnuGenrl_Click", mnuGenrl_Click},
-                {On::Menu, "mnuPick", "mnuPick_Click", mnuPick_Click},
-                {On::Menu, "mnuScore", "mnuScore_Click", mnuScore_Click},
-                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
-                {On::Menu, "mnuQuit", "mnuQuit_Click", mnuQuit_Click},
+                {On::Menu, "mnuGenrl", "mnuGenrl_Click", Go<kScreen, kGeneral>},
+                {On::Menu, "mnuPick", "mnuPick_Click", Go<kScreen, kMatchups>},
+                {On::Menu, "mnuScore", "mnuScore_Click", Go<kScreen, kUpdates>},
+                StartOverHandler<kScreen>(),
+                QuitHandler(),
             },
     };
     return def;

@@ -16,8 +16,9 @@ namespace gt {
 namespace {
 
 using namespace controls;
+using namespace handlers;
 
-constexpr std::string_view kScreen = "Matchups";
+constexpr const std::string_view& kScreen = handlers::kMatchups;
 
 constexpr std::string_view kIntroText =
     "No more struggling through volumes of statistics and bad advice.  Just pick the teams you "
@@ -142,19 +143,6 @@ void BetTimer_Timer(Forms& f, int) {
 void mnuBet_Click(Forms& f, int) {
     f.MessageBox(kAboutTheBet, "ABOUT THE BET");
 }
-void mnuStep_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "StepForm");
-}
-void mnuUpdat_Click(Forms& f, int) {
-    DiscardAndShow(f, kScreen, "Updates");
-}
-void mnuStart_Click(Forms& f, int) {
-    StartOver(f, kScreen);
-}
-void mnuQuit_Click(Forms& f, int) {
-    f.EndProgram();
-}
-void mnuLst_Click(Forms&, int) {}
 
 }  // namespace
 
@@ -173,10 +161,10 @@ const ScreenDef& MatchupsScreen() {
                       "&Instructions",
                       {{"mnuStep", "&Step-by-Step", {}}, {"mnuBet", "&About the Bet", {}}}},
                      {"mnuUpdat", "&Update Last Week's Scores", {}},
-                     {"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}},
-                     {"mnuQuit", "&Quit", {}},
+                     HelpMenu(),
+                     QuitItem(),
                  }},
-                {"mnuCollege", "&College Version", {{"mnuLst", "&List the Teams", {}}}},
+                CollegeMenu(),
             },
         .controls =
             {
@@ -216,11 +204,11 @@ const ScreenDef& MatchupsScreen() {
                 {On::Timer, "WinTimer", "WinTimer_Timer", WinTimer_Timer},
                 {On::Timer, "BetTimer", "BetTimer_Timer", BetTimer_Timer},
                 {On::Menu, "mnuBet", "mnuBet_Click", mnuBet_Click},
-                {On::Menu, "mnuStep", "mnuStep_Click", mnuStep_Click},
-                {On::Menu, "mnuUpdat", "mnuUpdat_Click", mnuUpdat_Click},
-                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
-                {On::Menu, "mnuQuit", "mnuQuit_Click", mnuQuit_Click},
-                {On::Menu, "mnuLst", "mnuLst_Click", mnuLst_Click},
+                {On::Menu, "mnuStep", "mnuStep_Click", Go<kScreen, kStepForm>},
+                {On::Menu, "mnuUpdat", "mnuUpdat_Click", GoDiscarding<kScreen, kUpdates>},
+                StartOverHandler<kScreen>(),
+                QuitHandler(),
+                CollegeHandler(),
             },
     };
     return def;

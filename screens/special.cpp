@@ -8,7 +8,7 @@ namespace {
 
 using namespace controls;
 
-constexpr std::string_view kScreen = "Special";
+constexpr const std::string_view& kScreen = handlers::kSpecial;
 
 constexpr std::string_view kPostingInstructions =
     "Posting last week's scores is the most important activity in the whole system.  Every score "
@@ -34,10 +34,6 @@ constexpr std::string_view kPostingInstructions =
     "every prediction that follows.  If you are not sure whether a game was already posted, "
     "leave it out.";
 
-void cmdReturn_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Updates");
-}
-
 }  // namespace
 
 const ScreenDef& SpecialScreen() {
@@ -52,7 +48,7 @@ const ScreenDef& SpecialScreen() {
                 TextArea("Text1", {0, 0, 18, 76}, 0, kPostingInstructions),
                 Button("cmdReturn", {18, 55, 3, 19}, 1, "Return to Updates"),
             },
-        .handlers = {{On::Click, "cmdReturn", "cmdReturn_Click", cmdReturn_Click}},
+        .handlers = ReturnHandlers<kScreen, handlers::kUpdates>(),
     };
     return def;
 }

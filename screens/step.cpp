@@ -8,7 +8,7 @@ namespace {
 
 using namespace controls;
 
-constexpr std::string_view kScreen = "StepForm";
+constexpr const std::string_view& kScreen = handlers::kStepForm;
 
 constexpr std::string_view kSteps =
     "              For Best Results on the Matchups Screen\r\n"
@@ -27,10 +27,6 @@ constexpr std::string_view kSteps =
     "\r\n"
     "Step #4:  The recommended bet will then flash on the screen.";
 
-void cmdReturn_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Matchups");
-}
-
 }  // namespace
 
 const ScreenDef& StepScreen() {
@@ -45,7 +41,7 @@ const ScreenDef& StepScreen() {
                 Boxed(Label("Label1", {0, 0, 20, 71}, 0, kSteps)),
                 Button("cmdReturn", {16, 40, 3, 22}, 0, "Return to Matchups"),
             },
-        .handlers = {{On::Click, "cmdReturn", "cmdReturn_Click", cmdReturn_Click}},
+        .handlers = ReturnHandlers<kScreen, handlers::kMatchups>(),
     };
     return def;
 }

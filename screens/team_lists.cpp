@@ -6,8 +6,8 @@
 
 namespace gt {
 
-void FillTeamLists(Forms& forms, std::string_view screen, std::string_view firstList,
-                   std::string_view secondList) {
+void FillTeamLists(Forms& forms, std::string_view screen, std::string_view first_list,
+                   std::string_view second_list) {
     OpenTeamFile();
     // An error ends the program anyway; still, nobody is left holding the handle.
     struct Closer {
@@ -16,8 +16,8 @@ void FillTeamLists(Forms& forms, std::string_view screen, std::string_view first
     for (int i = 0; i < TeamListSize; ++i) {
         ReadNextTeam();
         const std::string name = TeamName(TeamBuffer());
-        forms.ListAppend(screen, firstList, name);
-        forms.ListAppend(screen, secondList, name);
+        forms.ListAppend(screen, first_list, name);
+        forms.ListAppend(screen, second_list, name);
     }
 }
 

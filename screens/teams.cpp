@@ -66,13 +66,13 @@ void Form_Load(Forms& f, int) {
     OpenTeamFile();
     // Taken before the length is read: what this screen counts is then what no other writer
     // changes behind it.
-    const bool inUse = LockTeamFileForWriting() == WriterLock::InUse;
+    const bool in_use = LockTeamFileForWriting() == WriterLock::InUse;
     MaxRecord = TeamRecordCount();
     f.PrintLine("MaxRecord is:" + IntToText(MaxRecord) + " ");
     f.PrintLine("Length of team stat record is:" +
                 IntToText(static_cast<std::int16_t>(kTeamRecordLength)) + " ");
     EnterNewState();
-    if (inUse) {
+    if (in_use) {
         // Said before anything is typed, so that nobody types a record that cannot be saved.
         f.MessageBox(
             "The ratings file GTPSCF93.DAT is in use: another\r\nprogram has it open to "

@@ -9,8 +9,9 @@ namespace gt {
 namespace {
 
 using namespace controls;
+using namespace handlers;
 
-constexpr std::string_view kScreen = "Updates";
+constexpr const std::string_view& kScreen = handlers::kUpdates;
 
 constexpr std::string_view kInput =
     "Input each week's actual scores here to update the teams' strength ratings.";
@@ -39,23 +40,6 @@ void cmdUpdate_Click(Forms& f, int) {
     f.FocusControl(kScreen, "List1");
 }
 
-void mnuMatch_Click(Forms& f, int) {
-    DiscardAndShow(f, kScreen, "Matchups");
-}
-void mnuGenrl_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "General");
-}
-void mnuSpec_Click(Forms& f, int) {
-    HideAndShow(f, kScreen, "Special");
-}
-void mnuStart_Click(Forms& f, int) {
-    StartOver(f, kScreen);
-}
-void mnuQuit_Click(Forms& f, int) {
-    f.EndProgram();
-}
-void mnuLst_Click(Forms&, int) {}
-
 }  // namespace
 
 const ScreenDef& UpdatesScreen() {
@@ -73,10 +57,10 @@ const ScreenDef& UpdatesScreen() {
                       "&Return to . . .",
                       {{"mnuMatch", "&Matchups", {}}, {"mnuGenrl", "&General Instructions", {}}}},
                      {"mnuSpec", "&Special Instructions", {}},
-                     {"mnuHelp", "&Help", {{"mnuStart", "&Start Over", {}}}},
-                     {"mnuQuit", "&Quit", {}},
+                     HelpMenu(),
+                     QuitItem(),
                  }},
-                {"mnuCollege", "&College Version", {{"mnuLst", "&List the Teams", {}}}},
+                CollegeMenu(),
             },
         .controls =
             {
@@ -98,12 +82,12 @@ const ScreenDef& UpdatesScreen() {
             {
                 {On::Load, "", "Form_Load", Form_Load},
                 {On::Click, "cmdUpdate", "cmdUpdate_Click", cmdUpdate_Click},
-                {On::Menu, "mnuMatch", "mnuMatch_Click", mnuMatch_Click},
-                {On::Menu, "mnuGenrl", "mnuGenrl_Click", mnuGenrl_Click},
-                {On::Menu, "mnuSpec", "mnuSpec_Click", mnuSpec_Click},
-                {On::Menu, "mnuStart", "mnuStart_Click", mnuStart_Click},
-                {On::Menu, "mnuQuit", "mnuQuit_Click", mnuQuit_Click},
-                {On::Menu, "mnuLst", "mnuLst_Click", mnuLst_Click},
+                {On::Menu, "mnuMatch", "mnuMatch_Click", GoDiscarding<kScreen, kMatchups>},
+                {On::Menu, "mnuGenrl", "mnuGenrl_Click", Go<kScreen, kGeneral>},
+                {On::Menu, "mnuSpec", "mnuSpec_Click", Go<kScreen, kSpecial>},
+                StartOverHandler<kScreen>(),
+                QuitHandler(),
+                CollegeHandler(),
             },
     };
     return def;

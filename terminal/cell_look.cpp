@@ -28,10 +28,10 @@ CellLook LookOf(int fore, int back, int colours) {
     fore &= 15;
     back &= 15;
     CellLook look;
-    const bool lighterBehind = Lightness(back) > Lightness(fore);
+    const bool lighter_behind = Lightness(back) > Lightness(fore);
     if (colours <= 0) {
-        look.reverse = lighterBehind;
-        look.bold = !lighterBehind && fore >= kDarkGrey;
+        look.reverse = lighter_behind;
+        look.bold = !lighter_behind && fore >= kDarkGrey;
         return look;
     }
     look.colour = true;
@@ -44,7 +44,7 @@ CellLook LookOf(int fore, int back, int colours) {
         look.back = kCursesColour[back & 7];
         look.bold = (fore & 8) != 0;
     }
-    look.reverseWithoutPair = lighterBehind;
+    look.reverse_without_pair = lighter_behind;
     return look;
 }
 

@@ -12,7 +12,7 @@ struct CellLook {
     bool reverse = false;
     // With no colour pair left for fore and back, the default pair stands in, reversed when the
     // background is the lighter colour.
-    bool reverseWithoutPair = false;
+    bool reverse_without_pair = false;
 };
 
 // `colours`: how many the terminal has (0 when it has none).

@@ -60,14 +60,14 @@ void KeyDecoder::Decode(const RawInput& in, int rows, int cols, std::vector<Even
             // Cells of the 80 x 25 screen, centred; nothing outside it or on a terminal too small
             // to show it.
             if (!in.mouse || rows < kScreenRows || cols < kScreenCols) return;
-            const int row = in.mouseRow - (rows - kScreenRows) / 2;
-            const int col = in.mouseCol - (cols - kScreenCols) / 2;
+            const int row = in.mouse_row - (rows - kScreenRows) / 2;
+            const int col = in.mouse_col - (cols - kScreenCols) / 2;
             if (!Grid::Inside(row, col)) return;
-            if (in.buttonState & BUTTON1_PRESSED) {
+            if (in.button_state & BUTTON1_PRESSED) {
                 out.push_back(MouseEvent{MouseButton::Left, row, col});
-            } else if (in.buttonState & BUTTON4_PRESSED) {
+            } else if (in.button_state & BUTTON4_PRESSED) {
                 out.push_back(MouseEvent{MouseButton::WheelUp, row, col});
-            } else if (in.buttonState & BUTTON5_PRESSED) {
+            } else if (in.button_state & BUTTON5_PRESSED) {
                 out.push_back(MouseEvent{MouseButton::WheelDown, row, col});
             }
             return;

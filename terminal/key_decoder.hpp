@@ -16,9 +16,9 @@ struct RawInput {
     std::uint32_t ch = 0;  // the character or the key code
     // For KEY_MOUSE: whether getmouse gave a report, and the report (terminal cells).
     bool mouse = false;
-    int mouseRow = 0;
-    int mouseCol = 0;
-    std::uint64_t buttonState = 0;  // the report's button state (mmask_t)
+    int mouse_row = 0;
+    int mouse_col = 0;
+    std::uint64_t button_state = 0;  // the report's button state (mmask_t)
 };
 
 class KeyDecoder {

@@ -77,17 +77,17 @@ struct TerminalBackend::Impl {
     SCREEN* screen = nullptr;
     bool active = false;
     bool utf8 = false;
-    int wakeRead = -1;
-    int wakeWrite = -1;
+    int wake_read = -1;
+    int wake_write = -1;
     std::optional<TerminalSignals> signals;
 
     // What the toolkit last presented, and whether the terminal shows it (not after a resize
     // or while the size notice is up).
     Grid last;
-    bool haveLast = false;
-    bool haveShown = false;
-    int cursorVisibility = -1;
-    bool noticeUp = false;
+    bool have_last = false;
+    bool have_shown = false;
+    int cursor_visibility = -1;
+    bool notice_up = false;
     int colours = 0;  // the terminal's colours once start_color has run; 0 without colour
 
     KeyDecoder decoder;
@@ -135,8 +135,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
         error = std::string("Cannot create a pipe: ") + std::strerror(errno);
         return nullptr;
     }
-    d.wakeRead = wake[0];
-    d.wakeWrite = wake[1];
+    d.wake_read = wake[0];
+    d.wake_write = wake[1];
 
     // The terminal modes as found, for the emergency path; ncurses keeps its own copy for endwin.
     SaveTerminalModes();
@@ -212,12 +212,12 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     typeahead(-1);
     // The cursor is shown only when a text field has the focus.
     curs_set(0);
-    d.cursorVisibility = 0;
+    d.cursor_visibility = 0;
 
-    d.signals.emplace(d.wakeWrite, EmergencyReset());
+    d.signals.emplace(d.wake_write, EmergencyReset());
 
-    static bool exitHook = std::atexit(CloseAtExit) == 0;
-    (void)exitHook;
+    static bool exit_hook = std::atexit(CloseAtExit) == 0;
+    (void)exit_hook;
     g_live = backend.get();
 
     if (d.TooSmall()) d.ShowNotice();
@@ -236,8 +236,8 @@ void TerminalBackend::Close() {
     d.screen = nullptr;
     std::fflush(stdout);
     d.signals.reset();
-    close(d.wakeRead);
-    close(d.wakeWrite);
+    close(d.wake_read);
+    close(d.wake_write);
 }
 
 void TerminalBackend::Beep() {
@@ -253,7 +253,7 @@ void TerminalBackend::Impl::Look(const Cell& cell, attr_t& attr, short& pair) {
     const int made = alloc_pair(look.fore, look.back);
     if (made > 0) {
         pair = static_cast<short>(made);
-    } else if (look.reverseWithoutPair) {
+    } else if (look.reverse_without_pair) {
         attr |= A_REVERSE;
     }
 }
@@ -270,11 +270,11 @@ void TerminalBackend::Impl::MakeChar(const Cell& cell, cchar_t& out) {
         if (wcwidth(static_cast<wchar_t>(g)) == 1) text[0] = static_cast<wchar_t>(g);
     } else if (const char letter = AlternateCharsetLetter(g)) {
         const cchar_t* alt = NCURSES_WACS(letter);
-        wchar_t altText[CCHARW_MAX + 1] = {};
-        attr_t altAttr = A_NORMAL;
-        short altPair = 0;
-        getcchar(alt, altText, &altAttr, &altPair, nullptr);
-        setcchar(&out, altText, attr | altAttr, pair, nullptr);
+        wchar_t alt_text[CCHARW_MAX + 1] = {};
+        attr_t alt_attr = A_NORMAL;
+        short alt_pair = 0;
+        getcchar(alt, alt_text, &alt_attr, &alt_pair, nullptr);
+        setcchar(&out, alt_text, attr | alt_attr, pair, nullptr);
         return;
     }
     setcchar(&out, text, attr, pair, nullptr);
@@ -285,23 +285,23 @@ void TerminalBackend::Impl::Draw(const Grid& grid) {
     int left = OffsetCol();
     for (int r = 0; r < kScreenRows; ++r) {
         // Most rows of a frame are those of the frame before.
-        if (haveShown &&
+        if (have_shown &&
             std::memcmp(&grid.at(r, 0), &last.at(r, 0), sizeof(Cell) * kScreenCols) == 0) {
             continue;
         }
         for (int c = 0; c < kScreenCols; ++c) {
             const Cell& cell = grid.at(r, c);
-            if (haveShown && last.at(r, c) == cell) continue;
+            if (have_shown && last.at(r, c) == cell) continue;
             cchar_t ch;
             MakeChar(cell, ch);
             mvadd_wch(top + r, left + c, &ch);
         }
     }
-    int wantCursor = grid.cursor.visible && Grid::Inside(grid.cursor.row, grid.cursor.col);
-    if (wantCursor) move(top + grid.cursor.row, left + grid.cursor.col);
-    if (wantCursor != cursorVisibility) {
-        curs_set(wantCursor);
-        cursorVisibility = wantCursor;
+    int want_cursor = grid.cursor.visible && Grid::Inside(grid.cursor.row, grid.cursor.col);
+    if (want_cursor) move(top + grid.cursor.row, left + grid.cursor.col);
+    if (want_cursor != cursor_visibility) {
+        curs_set(want_cursor);
+        cursor_visibility = want_cursor;
     }
     refresh();
 }
@@ -311,31 +311,31 @@ void TerminalBackend::Impl::ShowNotice() {
     for (const NoticeLine& line : SizeNotice(LINES, COLS)) {
         mvaddnstr(line.row, line.col, line.text.c_str(), static_cast<int>(line.text.size()));
     }
-    if (cursorVisibility != 0) {
+    if (cursor_visibility != 0) {
         curs_set(0);
-        cursorVisibility = 0;
+        cursor_visibility = 0;
     }
     refresh();
-    noticeUp = true;
-    haveShown = false;
+    notice_up = true;
+    have_shown = false;
 }
 
 void TerminalBackend::Impl::Repaint() {
     // After a resize nothing on the terminal can be trusted: draw every cell at the new offset.
-    haveShown = false;
+    have_shown = false;
     if (TooSmall()) {
         ShowNotice();
         return;
     }
-    noticeUp = false;
+    notice_up = false;
     erase();
     // Every cell is written again rather than the screen cleared: tmux moves what a clear from
     // the top-left corner removes into its history, from where it reappears on the main screen
     // after the program ends.
     redrawwin(stdscr);
-    if (haveLast) {
+    if (have_last) {
         Draw(last);
-        haveShown = true;
+        have_shown = true;
     } else {
         refresh();
     }
@@ -344,13 +344,13 @@ void TerminalBackend::Impl::Repaint() {
 void TerminalBackend::Present(const Grid& grid) {
     Impl& d = *impl_;
     if (!d.active) return;
-    if (d.haveShown && grid == d.last) return;
+    if (d.have_shown && grid == d.last) return;
     if (!d.TooSmall()) {  // else the notice stays until the terminal grows
         d.Draw(grid);     // only the cells that differ from the frame on show
-        d.haveShown = true;
+        d.have_shown = true;
     }
     d.last = grid;
-    d.haveLast = true;
+    d.have_last = true;
 }
 
 void TerminalBackend::Impl::ReadInput() {
@@ -378,9 +378,9 @@ void TerminalBackend::Impl::ReadInput() {
             std::vector<RawInput> reports;
             while (getmouse(&m) == OK) {
                 in.mouse = true;
-                in.mouseRow = m.y;
-                in.mouseCol = m.x;
-                in.buttonState = m.bstate;
+                in.mouse_row = m.y;
+                in.mouse_col = m.x;
+                in.button_state = m.bstate;
                 reports.push_back(in);
             }
             if (reports.empty()) reports.push_back(in);
@@ -401,7 +401,7 @@ void TerminalBackend::Impl::ReadInput() {
 void TerminalBackend::Impl::DrainWake() {
     char buffer[64];
     ssize_t n;
-    while ((n = read(wakeRead, buffer, sizeof buffer)) > 0) {
+    while ((n = read(wake_read, buffer, sizeof buffer)) > 0) {
         if (std::memchr(buffer, 'w', static_cast<std::size_t>(n)) != nullptr) resized = true;
     }
 }
@@ -411,7 +411,7 @@ bool TerminalBackend::Wait(int timeout_ms) {
     if (!d.active) return false;
     if (TerminalSignals::QuitRequested() || d.readable || !d.pending.empty()) return true;
     for (;;) {
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wakeRead, POLLIN, 0}};
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {d.wake_read, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -449,7 +449,7 @@ int TerminalBackend::QuitSignal() const {
 
 std::vector<int> TerminalBackend::InterruptFds() {
     if (!impl_->active) return {};
-    return {STDIN_FILENO, impl_->wakeRead};
+    return {STDIN_FILENO, impl_->wake_read};
 }
 
 bool TerminalBackend::QuitRequested() {

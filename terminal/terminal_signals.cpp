@@ -18,38 +18,39 @@ namespace {
 // touches it.
 
 volatile sig_atomic_t g_quit = 0;
-volatile sig_atomic_t g_quitSignal = 0;  // the signal that asked us to end
-int g_wakeFd = -1;                       // write end of the self-pipe
-int g_ttyFd = -1;
-struct termios g_savedTermios;
-volatile sig_atomic_t g_haveTermios = 0;
-struct sigaction g_ncursesWinch;  // the SIGWINCH handler ncurses installed; we chain to it
+volatile sig_atomic_t g_quit_signal = 0;  // the signal that asked us to end
+int g_wake_fd = -1;                       // write end of the self-pipe
+int g_tty_fd = -1;
+struct termios g_saved_termios;
+volatile sig_atomic_t g_have_termios = 0;
+struct sigaction g_ncurses_winch;  // the SIGWINCH handler ncurses installed; we chain to it
 char g_reset[1024];
-std::size_t g_resetLength = 0;
+std::size_t g_reset_length = 0;
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void Wake(char why) {
-    if (g_wakeFd < 0) return;
+    if (g_wake_fd < 0) return;
     int saved = errno;
-    ssize_t ignored = write(g_wakeFd, &why, 1);  // a full pipe already wakes the loop
+    ssize_t ignored = write(g_wake_fd, &why, 1);  // a full pipe already wakes the loop
     (void)ignored;
     errno = saved;
 }
 
 extern "C" void OnQuitSignal(int sig) {
     g_quit = 1;
-    g_quitSignal = sig;
+    g_quit_signal = sig;
     Wake('q');
 }
 
 extern "C" void OnWinch(int sig, siginfo_t* info, void* context) {
     // ncurses notes the new size and reports KEY_RESIZE; the pipe wakes the poll.
-    if (g_ncursesWinch.sa_flags & SA_SIGINFO) {
-        if (g_ncursesWinch.sa_sigaction != nullptr) g_ncursesWinch.sa_sigaction(sig, info, context);
-    } else if (g_ncursesWinch.sa_handler != SIG_DFL && g_ncursesWinch.sa_handler != SIG_IGN) {
-        g_ncursesWinch.sa_handler(sig);
+    if (g_ncurses_winch.sa_flags & SA_SIGINFO) {
+        if (g_ncurses_winch.sa_sigaction != nullptr)
+            g_ncurses_winch.sa_sigaction(sig, info, context);
+    } else if (g_ncurses_winch.sa_handler != SIG_DFL && g_ncurses_winch.sa_handler != SIG_IGN) {
+        g_ncurses_winch.sa_handler(sig);
     }
     Wake('w');
 }
@@ -57,64 +58,70 @@ extern "C" void OnWinch(int sig, siginfo_t* info, void* context) {
 extern "C" void OnFatalSignal(int sig) {
     // Only async-signal-safe calls: put the terminal back, then die of the signal as usual
     // (SA_RESETHAND restored the default action).
-    ssize_t ignored = write(STDOUT_FILENO, g_reset, g_resetLength);
+    ssize_t ignored = write(STDOUT_FILENO, g_reset, g_reset_length);
     (void)ignored;
-    if (g_haveTermios && g_ttyFd >= 0) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
+    if (g_have_termios && g_tty_fd >= 0) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
     raise(sig);
+}
+
+// The action of one handler: its flags, nothing blocked beyond the signal itself.
+struct sigaction Action(void (*handler)(int), int flags) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    return sa;
+}
+
+struct sigaction Action(void (*handler)(int, siginfo_t*, void*), int flags) {
+    struct sigaction sa = Action(static_cast<void (*)(int)>(nullptr), flags);
+    sa.sa_sigaction = handler;
+    return sa;
 }
 
 }  // namespace
 
 void SaveTerminalModes() {
-    g_ttyFd = STDOUT_FILENO;
-    if (tcgetattr(g_ttyFd, &g_savedTermios) != 0) g_ttyFd = STDIN_FILENO;
-    g_haveTermios = g_ttyFd == STDOUT_FILENO || tcgetattr(g_ttyFd, &g_savedTermios) == 0 ? 1 : 0;
+    g_tty_fd = STDOUT_FILENO;
+    if (tcgetattr(g_tty_fd, &g_saved_termios) != 0) g_tty_fd = STDIN_FILENO;
+    g_have_termios =
+        g_tty_fd == STDOUT_FILENO || tcgetattr(g_tty_fd, &g_saved_termios) == 0 ? 1 : 0;
 }
 
 void RestoreTerminalModes() {
-    if (g_haveTermios) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
-    g_haveTermios = 0;
+    if (g_have_termios) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+    g_have_termios = 0;
 }
 
-TerminalSignals::TerminalSignals(int wakeFd, std::string_view reset) {
-    static_assert(std::extent_v<decltype(oldQuit_)> == std::size(kQuitSignals));
-    static_assert(std::extent_v<decltype(oldFatal_)> == std::size(kFatalSignals));
-    g_resetLength = std::min(reset.size(), sizeof g_reset);
-    std::memcpy(g_reset, reset.data(), g_resetLength);
-    g_wakeFd = wakeFd;
+TerminalSignals::TerminalSignals(int wake_fd, std::string_view reset) {
+    static_assert(std::extent_v<decltype(old_quit_)> == std::size(kQuitSignals));
+    static_assert(std::extent_v<decltype(old_fatal_)> == std::size(kFatalSignals));
+    g_reset_length = std::min(reset.size(), sizeof g_reset);
+    std::memcpy(g_reset, reset.data(), g_reset_length);
+    g_wake_fd = wake_fd;
     g_quit = 0;
-    g_quitSignal = 0;
+    g_quit_signal = 0;
 
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnQuitSignal;
+    const struct sigaction quit = Action(OnQuitSignal, 0);
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
-        sigaction(kQuitSignals[i], &sa, &oldQuit_[i]);
-
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(kQuitSignals[i], &quit, &old_quit_[i]);
+    const struct sigaction fatal = Action(OnFatalSignal, SA_RESETHAND | SA_NODEFER);
     for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-        sigaction(kFatalSignals[i], &sa, &oldFatal_[i]);
-
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_sigaction = OnWinch;
-    sa.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(SIGWINCH, nullptr, &g_ncursesWinch);
-    sigaction(SIGWINCH, &sa, &oldWinch_);
+        sigaction(kFatalSignals[i], &fatal, &old_fatal_[i]);
+    const struct sigaction winch = Action(OnWinch, SA_SIGINFO | SA_RESTART);
+    sigaction(SIGWINCH, nullptr, &g_ncurses_winch);
+    sigaction(SIGWINCH, &winch, &old_winch_);
 }
 
 TerminalSignals::~TerminalSignals() {
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i)
-        sigaction(kQuitSignals[i], &oldQuit_[i], nullptr);
+        sigaction(kQuitSignals[i], &old_quit_[i], nullptr);
     for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
-        sigaction(kFatalSignals[i], &oldFatal_[i], nullptr);
-    sigaction(SIGWINCH, &oldWinch_, nullptr);
-    g_wakeFd = -1;
-    g_haveTermios = 0;
+        sigaction(kFatalSignals[i], &old_fatal_[i], nullptr);
+    sigaction(SIGWINCH, &old_winch_, nullptr);
+    g_wake_fd = -1;
+    g_have_termios = 0;
 }
 
 bool TerminalSignals::QuitRequested() {
@@ -122,7 +129,7 @@ bool TerminalSignals::QuitRequested() {
 }
 
 int TerminalSignals::QuitSignal() {
-    return g_quitSignal;
+    return g_quit_signal;
 }
 
 void TerminalSignals::RequestQuit() {

@@ -17,10 +17,10 @@ void RestoreTerminalModes();
 
 class TerminalSignals {
   public:
-    // Installs the handlers. `wakeFd` is the pipe's write end: 'q' for a quit request, 'w' for a
+    // Installs the handlers. `wake_fd` is the pipe's write end: 'q' for a quit request, 'w' for a
     // resize (after ncurses' own handler has noted it). `reset` is written as it stands by a
     // fatal-signal handler, which can compute nothing; at most 1 KiB of it is kept.
-    TerminalSignals(int wakeFd, std::string_view reset);
+    TerminalSignals(int wake_fd, std::string_view reset);
     // The handlers found before, and the saved modes forgotten.
     ~TerminalSignals();
     TerminalSignals(const TerminalSignals&) = delete;
@@ -36,9 +36,9 @@ class TerminalSignals {
 
   private:
     // The actions found before, put back by the destructor; no handler reads them.
-    struct sigaction oldQuit_[3];   // SIGINT, SIGTERM, SIGHUP
-    struct sigaction oldFatal_[5];  // SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL
-    struct sigaction oldWinch_;
+    struct sigaction old_quit_[3];   // SIGINT, SIGTERM, SIGHUP
+    struct sigaction old_fatal_[5];  // SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL
+    struct sigaction old_winch_;
 };
 
 }  // namespace gt

@@ -7,6 +7,9 @@
 #include <clocale>
 #include <ostream>
 
+#include "engine/backtest_report.hpp"
+#include "engine/calibration.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/chart.hpp"
 #include "engine/season_set.hpp"
 #include "tool/command_line.hpp"
@@ -36,18 +39,42 @@ void RefuseStandardOutput(const std::optional<ToolPath>& path, std::string_view 
 int Backtest(const BacktestCommandOptions& options, ToolContext& context) {
     RefuseStandardOutput(options.bets, "--bets", "the bets");
     RefuseStandardOutput(options.svg, "--svg", "the picture");
+    RefuseStandardOutput(options.calibration, "--calibration", "the calibration");
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     BacktestOptions run;
     run.from_week = options.from_week.value_or(kDefaultFromWeek);
     run.params = ParamsOf(options.model, seasons->size());
     // Only the defaults were chosen without the later seasons.
     const bool defaults = !options.model.ridge && !options.model.carry && !options.model.cap;
     if (defaults && seasons->size() > 1) run.held_out_from = kTunedLast + 1;
-    const BacktestResult result = RunBacktest(*seasons, run);
+    const BacktestResult result = WithRatingsInRange([&] { return RunBacktest(*seasons, run); });
+    const auto [first, last] = options.train.value_or(std::pair{kTunedFirst, kTunedLast});
+    const std::vector<CalibrationGame> games = CalibrationGames(result, *seasons);
+    const std::optional<Calibration> calibration = FitCalibration(games, first, last);
+    if (!calibration && (options.train || options.calibration)) {
+        throw UsageError("no game of the training seasons " + std::to_string(first) + "-" +
+                         std::to_string(last) + " was graded: there is nothing to calibrate on");
+    }
+    const auto held = calibration ? ScoreHeldOut(games, *calibration, last + 1) : std::nullopt;
     if (options.bets) WriteToolOutput(*options.bets, BetsCsv(result, *seasons), context);
-    if (options.svg) WriteToolOutput(*options.svg, BacktestSvg(result), context);
-    context.out << (options.csv ? BacktestCsv(result) : BacktestReport(result, Utf8Locale()));
+    if (options.svg) {
+        WriteToolOutput(*options.svg, BacktestSvg(result, held ? &*held : nullptr), context);
+    }
+    if (options.calibration) {
+        WriteToolOutput(*options.calibration, CalibrationCsv(*calibration), context);
+    }
+    if (options.csv) {
+        context.out << BacktestCsv(result);
+        return 0;
+    }
+    BacktestReportStyle style{Utf8Locale()};
+    if (held) {
+        style.calibration = &*calibration;
+        style.probabilities = &*held;
+    }
+    context.out << BacktestReport(result, style);
     return 0;
 }
 
@@ -57,6 +84,7 @@ ToolCommand BacktestCommand(BacktestCommandOptions options) {
     CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
     if (options.bets) files.outputs.push_back(*options.bets);
     if (options.svg) files.outputs.push_back(*options.svg);
+    if (options.calibration) files.outputs.push_back(*options.calibration);
     return {"backtest", std::move(files),
             [options](ToolContext& context) { return Backtest(options, context); }};
 }
@@ -81,7 +109,12 @@ totals, those of the seasons after 2020 apart (held out: the defaults were
 chosen on 2016-2020), and beside them the in-sample record, fitted on the whole
 season, which looks ahead. --bets writes every graded bet as CSV, --svg the
 picture of it all, each to a file: not to -, since the report is on the
-standard output.)";
+standard output. The probabilities are calibrated on the walk-forward of the
+--train seasons (default 2016-2020): the spread of the screen margin's error
+and of the line's, push rates at whole-number spreads, and the chance of
+covering by the model's edge; the seasons after them are scored on it (Brier
+score, log loss, reliability). --calibration writes it, as predict and slate
+read it.)";
 
 }  // namespace
 
@@ -91,7 +124,7 @@ CommandLine DeclareBacktest(CLI::App& tool) {
         std::optional<double> from_week;
         ModelGiven model;
         bool csv = false;
-        std::string bets, svg;
+        std::string bets, svg, train, calibration;
     };
     auto given = std::make_shared<Given>();
     auto* back = tool.add_subcommand("backtest", "an honest walk-forward test of the bet rules");
@@ -104,18 +137,27 @@ CommandLine DeclareBacktest(CLI::App& tool) {
     auto* bets =
         back->add_option("--bets", given->bets, "every graded bet as CSV")->type_name("FILE.csv");
     auto* svg = back->add_option("--svg", given->svg, "the picture as SVG")->type_name("FILE.svg");
+    auto* train = AddTraining(back, given->train);
+    auto* calibration =
+        back->add_option("--calibration", given->calibration, "the probabilities' calibration")
+            ->type_name("OUT.csv");
     back->footer(std::string(kBacktestHelp));
     return {back,
             {"backtest SEASON.csv... [--from-week N]", "[--ridge L] [--carry R] [--cap C]",
-             "[--csv] [--bets FILE.csv] [--svg FILE.svg]"},
-            [given, bets, svg] {
+             "[--csv] [--bets FILE.csv] [--svg FILE.svg]",
+             "[--train FIRST-LAST] [--calibration OUT.csv]"},
+            [given, bets, svg, train, calibration] {
                 return BacktestCommand(
                     {.seasons = SeasonPaths(given->seasons),
                      .from_week = Whole(given->from_week),
                      .model = {given->model.ridge, given->model.carry, given->model.cap},
                      .csv = given->csv,
                      .bets = *bets ? std::optional(ToolPath::CsvOutput(given->bets)) : std::nullopt,
-                     .svg = *svg ? std::optional(ToolPath::CsvOutput(given->svg)) : std::nullopt});
+                     .svg = *svg ? std::optional(ToolPath::CsvOutput(given->svg)) : std::nullopt,
+                     .train = *train ? TrainingRange(given->train) : std::nullopt,
+                     .calibration = *calibration
+                                        ? std::optional(ToolPath::CsvOutput(given->calibration))
+                                        : std::nullopt});
             }};
 }
 

@@ -89,6 +89,18 @@ void AddModel(CLI::App* command, ModelGiven& model);
 // Season files named on the command line, any number, "-" the standard input.
 std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names);
 
+// --calibration FILE and --price ODDS, for predict and slate; the path of the file given.
+void AddPricing(CLI::App* command, std::optional<std::string>& calibration, int& price);
+std::optional<ToolPath> CalibrationPath(const std::optional<std::string>& file);
+
+// --train FIRST-LAST: the training seasons, "2016-2020", as the first and last.
+CLI::Option* AddTraining(CLI::App* command, std::string& text);
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text);
+
+// --train FIRST-LAST: the training seasons, "2016-2020", as the first and last.
+CLI::Option* AddTraining(CLI::App* command, std::string& text);
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text);
+
 // A whole number from a NumberOption that takes only whole numbers.
 std::optional<int> Whole(const std::optional<double>& value);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
+#include "engine/calibration.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
@@ -66,6 +68,11 @@ struct PredictCommandOptions {
     std::string visitor;
     // What is typed under "Points Favored" on each side; SpreadFields gives them for a line.
     SpreadTexts spread;
+    // The chances and values: the calibration (else the shipped one), the price of a bet on the
+    // spread and the money lines on offer, American odds.
+    std::optional<ToolPath> calibration;
+    int price = -110;
+    std::optional<MoneyLines> moneyline;
 };
 ToolCommand PredictCommand(PredictCommandOptions options);
 
@@ -79,6 +86,10 @@ struct SlateCommandOptions {
     bool bets_only = false;
     bool strict = false;
     bool csv = false;
+    // The chances and values beside the picks: the calibration (else the shipped one, and none
+    // shown without either) and the price of a bet on the spread.
+    std::optional<ToolPath> calibration;
+    int price = -110;
 };
 ToolCommand SlateCommand(SlateCommandOptions options);
 
@@ -91,6 +102,10 @@ struct BacktestCommandOptions {
     bool csv = false;
     std::optional<ToolPath> bets;
     std::optional<ToolPath> svg;
+    // The seasons the probabilities are calibrated on (by default those the model's defaults
+    // were chosen on), the later ones scored on it; the calibration written on request.
+    std::optional<std::pair<int, int>> train;
+    std::optional<ToolPath> calibration;
 };
 ToolCommand BacktestCommand(BacktestCommandOptions options);
 
@@ -116,6 +131,18 @@ ToolCommand GradeCommand(GradeCommandOptions options);
 
 // The settings a command runs with: those given, else the defaults for that many seasons.
 ModelParams ParamsOf(const ModelOptions& options, std::size_t seasons);
+
+// Runs work, a walk through fits of the seasons; a fitted rating outside the 16 bits of a ratings
+// file (the run-time error the fit raises) ends the command as it ends fit, naming no file since
+// none has been written by then.
+template <typename Work>
+auto WithRatingsInRange(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const RuntimeError& e) {
+        throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + ")");
+    }
+}
 
 // A season file, or this week's games, from the games and lines exports of the public data
 // service: written to a file (replaced atomically) or the standard output, with a report line

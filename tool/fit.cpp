@@ -30,6 +30,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
     std::ostream& err = context.err;
     const auto seasons = ReadSeasons(options.seasons, context.in, err);
     if (!seasons) return 1;
+    err << SkippedToPlayNote(*seasons);
     const ToolPath dat = ResolvePath(context, options.dat);
     // Without -o the ratings file is the user's own, and what it held is kept beside it.
     std::optional<ToolPath> backup;
@@ -58,7 +59,7 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
             return RatingsToWrite(*fit, order ? &*order : nullptr);
         } catch (const RuntimeError& e) {
             throw ToolFailure(std::string("a rating does not fit in 16 bits (") + e.what() + "); " +
-                              dat.Shown() + " was not changed");
+                              dat.TextForMessage() + " was not changed");
         }
     }();
     if (written.records.empty()) {
@@ -84,8 +85,8 @@ int Fit(const FitCommandOptions& options, ToolContext& context) {
                      {.before = options.before,
                       .params = params,
                       .ridge_given = options.model.ridge.has_value(),
-                      .written_to = dat.Shown(),
-                      .kept_in = backup ? std::optional(backup->Shown()) : std::nullopt});
+                      .written_to = dat.TextForMessage(),
+                      .kept_in = backup ? std::optional(backup->TextForMessage()) : std::nullopt});
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "engine/grade_report.hpp"
 #include "engine/season_file.hpp"
 #include "ratings/tool_io.hpp"
 #include "tool/command_line.hpp"
@@ -37,14 +38,22 @@ namespace {
 
 constexpr std::string_view kGradeHelp = R"(
 Grades each pick of PICKS.csv against the results: W-L-P, ATS %, the 95% Wilson
-interval and units at -110 per week and in total. The header names the columns
-home, away (or visitor), spread (the home team's line the pick was taken at, -3
-when the home team gives 3, PK for a pick 'em) and side (or bet: a team of the
-game, home or away; NO BET or empty rows are skipped), and either date, or
-season and week (4, post 1), to find the game; without them, the last meeting
-of the two teams in the latest season given. The CSV of slate is such a file. A
-pick whose game is not in the results yet is listed as open; one that matches
-no game is an error with its line, and nothing is graded.)";
+interval and units per week and in total, then the points the picks gained
+against the close (the season file's spread), in all, per pick and the share
+that beat it. The header names the columns home, away (or visitor), spread
+(the home team's line the pick was taken at, -3 when the home team gives 3, PK
+for a pick 'em) and side (or bet: a team of the game, home or away; NO BET or
+empty rows are skipped), and either date, or season and week (4, post 1), to
+find the game. A pick dated the day before its game is taken when that is the
+one game it can be (the files date a game by its start in UTC). Without a date
+or week, the two teams' game in the latest season given, which must be one.
+The CSV of slate is such a file.
+
+Optional columns: price (American odds, -110 or +150) and stake (units), else
+1 unit at -110; market, spread or moneyline: a money-line pick is graded on the
+winner at its price, and needs one. A pick whose game is not in the results
+yet, or not played yet, is listed as open; one that matches no game is an
+error with its line, and nothing is graded.)";
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 
 #include "app/build_config.hpp"
 #include "base/message_text.hpp"
+#include "engine/calibration.hpp"
 #include "ratings/data_dir.hpp"
 #include "tool/command_line.hpp"
 
@@ -107,6 +108,14 @@ static int Run(int argc, char** argv) {
         std::string error;
         const auto path = gt::UserRatingsFile(argv0, GRIDTIP_DATA_FROM_BIN, error);
         if (!path) throw gt::FileError(error);
+        return gt::ToolPath::File(path->string());
+    };
+    context.shipped_calibration = [argv0 = argv[0]]() -> std::optional<gt::ToolPath> {
+        const auto exe_dir = gt::ExecutableDir(argv0);
+        const auto path =
+            exe_dir ? gt::FindBundledFile(*exe_dir, GRIDTIP_DATA_FROM_BIN, gt::kCalibrationFileName)
+                    : std::nullopt;
+        if (!path) return std::nullopt;
         return gt::ToolPath::File(path->string());
     };
     return gt::RunToolCommand(*command, context);

@@ -1,9 +1,35 @@
 // The options that several commands of gridtip-ratings take, declared in one place.
 #include "base/message_text.hpp"
 #include "engine/season_file.hpp"
+#include "tool/calibration_file.hpp"
 #include "tool/command_line.hpp"
 
 namespace gt::cli {
+namespace {
+
+// "9" for regular week 9, "post1" or "post 1" (any letter case) for the first postseason week;
+// 1 to 99. A reason otherwise.
+std::optional<WeekChoice> ParseWeekChoice(std::string_view text, std::string& problem) {
+    WeekChoice week;
+    std::string_view number = text;
+    if (number.size() > 4 && EqualIgnoringCase(number.substr(0, 4), "post")) {
+        week.postseason = true;
+        number.remove_prefix(4);
+        if (number.size() > 1 && number.front() == ' ') number.remove_prefix(1);
+    }
+    std::string why;
+    const auto value = ParseOptionNumber(number, kWeekOption, why);
+    if (!value || number.front() == '+' || number.front() == '-') {
+        problem = QuoteForMessage(text) +
+                  " is not a week: a regular-season week from 1 to 99, or post1, post2 ... for "
+                  "the postseason's weeks of 7 days";
+        return std::nullopt;
+    }
+    week.number = static_cast<int>(*value);
+    return week;
+}
+
+}  // namespace
 
 CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::optional<double>& value,
                        const NumberOption& kind, const std::string& help, const std::string& type) {
@@ -74,6 +100,55 @@ CLI::Option* AddWeek(CLI::App* command, std::optional<WeekChoice>& week) {
             std::string problem;
             week = ParseWeekChoice(text, problem);
         });
+}
+
+void AddPricing(CLI::App* command, std::optional<std::string>& calibration, int& price) {
+    command
+        ->add_option("--calibration", calibration,
+                     "the probabilities' calibration (default: the one shipped)")
+        ->type_name("FILE");
+    command->add_option("--price", "the price of a bet on the spread, American odds (-110)")
+        ->type_name("ODDS")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseAmericanOdds(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([&price](const std::string& text) {
+            std::string problem;
+            price = *ParseAmericanOdds(text, problem);
+        });
+}
+
+std::optional<ToolPath> CalibrationPath(const std::optional<std::string>& file) {
+    return file ? std::optional(ToolPath::CsvInput(*file)) : std::nullopt;
+}
+
+std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
+    const std::size_t dash = text.find('-');
+    if (dash != 4 || text.size() != 9) return std::nullopt;
+    const std::string_view a = text.substr(0, 4), b = text.substr(5);
+    if (a.find_first_not_of("0123456789") != std::string_view::npos ||
+        b.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int first = std::stoi(std::string(a)), last = std::stoi(std::string(b));
+    if (first > last) return std::nullopt;
+    return std::pair{first, last};
+}
+
+CLI::Option* AddTraining(CLI::App* command, std::string& text) {
+    return command->add_option("--train", text, "the training seasons")
+        ->type_name("FIRST-LAST")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return TrainingRange(value)
+                           ? std::string()
+                           : QuoteForMessage(value) + " is not two years FIRST-LAST, FIRST <= LAST";
+            },
+            ""));
 }
 
 std::optional<int> Whole(const std::optional<double>& value) {

@@ -2,10 +2,12 @@
 #include <ostream>
 
 #include "base/message_text.hpp"
+#include "engine/calibration_report.hpp"
 #include "engine/matchup.hpp"
 #include "engine/season_file.hpp"
 #include "engine/team_names.hpp"
 #include "ratings/ratings_csv.hpp"
+#include "tool/calibration_file.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 
@@ -42,42 +44,10 @@ std::string SpreadLine(const MatchupInputs& in, const std::string& home,
     return "PK: a pick 'em, neither team favoured";
 }
 
-int Predict(const PredictCommandOptions& options, ToolContext& context) {
-    std::ostream& out = context.out;
-    std::ostream& err = context.err;
-    const ToolPath dat = ResolvePath(context, options.dat);
-    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat));
-    const std::vector<std::string> names = ListedNames(records);
-    const NameMatch h = FindTeam(names, options.home);
-    const NameMatch v = FindTeam(names, options.visitor);
-    const bool found_home = Matched(h, "home", options.home, names, dat, err);
-    const bool found_visitor = Matched(v, "visitor", options.visitor, names, dat, err);
-    if (!found_home || !found_visitor) return 1;
-    if (h.index == v.index) {
-        err << kToolPrefix << EscapeForMessage(names[h.index])
-            << " is both the home team and the visitor; a team cannot play itself\n";
-        return 1;
-    }
-
-    const TeamRecord& home = records[h.index];
-    const TeamRecord& visitor = records[v.index];
-    const std::string& hn = names[h.index];
-    const std::string& vn = names[v.index];
-    const MatchupInputs in = ScreenInputs(home, visitor, options.spread);
-    const MatchupDecision d = Decide(in);
-
-    out << "Home     " << Padded(hn, 24, false) << " offense " << home.Offense << ", defense "
-        << home.Defense << ", HF " << home.HF << ", HD " << home.HD << "\n";
-    out << "Visitor  " << Padded(vn, 24, false) << " offense " << visitor.Offense << ", defense "
-        << visitor.Defense << ", RD " << visitor.RD << ", RF " << visitor.RF << "\n";
-    out << "Spread   " << SpreadLine(in, hn, vn) << "\n";
-    out << "\nThe Matchups screen shows\n"
-        << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
-        << "  Bet     "
-        << (d.bet == BetPick::None ? std::string(NoBetText.substr(NoBetText.find('N')))
-                                   : PickName(d.bet, hn, vn))
-        << "\n";
-
+// Both edges and margins, then the rule that gave the bet or, for each rule, why it did not.
+void PrintWhy(std::ostream& out, const MatchupInputs& in, const MatchupDecision& d,
+              const TeamRecord& home, const TeamRecord& visitor, const std::string& hn,
+              const std::string& vn) {
     out << "\nWhy\n"
         << "  Home edge      home offense " << home.Offense << " - visitor defense "
         << visitor.Defense << " = " << Points(d.home_edge) << "\n"
@@ -100,7 +70,11 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
                 << "\n";
         }
     }
+}
 
+// The ranges of spread over which the pick is each team or no bet.
+void PrintFlipSpreads(std::ostream& out, const MatchupInputs& in, const std::string& hn,
+                      const std::string& vn) {
     out << "\nFlip spreads: the pick as s, the points by which one side is favoured, moves\n"
         << "(the other side's field empty)\n";
     for (const bool home_side : {true, false}) {
@@ -114,6 +88,62 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
     MatchupInputs pick_em = in;
     pick_em.homeFav = pick_em.visFav = 0;
     out << "  Neither favoured (a pick 'em): " << PickName(RecommendBet(pick_em), hn, vn) << "\n";
+}
+
+int Predict(const PredictCommandOptions& options, ToolContext& context) {
+    std::ostream& out = context.out;
+    std::ostream& err = context.err;
+    const ToolPath dat = ResolvePath(context, options.dat);
+    const std::vector<TeamRecord> records = RecordsFromBytes(ReadTeamFileBytes(dat));
+    const std::vector<std::string> names = ListedNames(records);
+    const NameMatch h = FindTeam(names, options.home);
+    const NameMatch v = FindTeam(names, options.visitor);
+    const bool found_home = Matched(h, "home", options.home, names, dat, err);
+    const bool found_visitor = Matched(v, "visitor", options.visitor, names, dat, err);
+    if (!found_home || !found_visitor) return 1;
+    if (h.index == v.index) {
+        err << kToolPrefix << EscapeForMessage(names[h.index])
+            << " is both the home team and the visitor; a team cannot play itself\n";
+        return 1;
+    }
+
+    const CalibrationLoad load = LoadCalibration(context, options.calibration);
+    if (load.failed) return 1;
+
+    const TeamRecord& home = records[h.index];
+    const TeamRecord& visitor = records[v.index];
+    const std::string& hn = names[h.index];
+    const std::string& vn = names[v.index];
+    const MatchupInputs in = ScreenInputs(home, visitor, options.spread);
+    const MatchupDecision d = Decide(in);
+
+    out << "Home     " << Padded(hn, 24, false) << " offense " << home.Offense << ", defense "
+        << home.Defense << ", HF " << home.HF << ", HD " << home.HD << "\n";
+    out << "Visitor  " << Padded(vn, 24, false) << " offense " << visitor.Offense << ", defense "
+        << visitor.Defense << ", RD " << visitor.RD << ", RF " << visitor.RF << "\n";
+    out << "Spread   " << SpreadLine(in, hn, vn) << "\n";
+    out << "\nThe Matchups screen shows\n"
+        << "  Winner  " << (d.winner == Side::Home ? hn : vn) << "\n"
+        << "  Bet     "
+        << (d.bet == BetPick::None ? std::string(NoBetText.substr(NoBetText.find('N')))
+                                   : PickName(d.bet, hn, vn))
+        << "\n";
+
+    PrintWhy(out, in, d, home, visitor, hn, vn);
+    PrintFlipSpreads(out, in, hn, vn);
+    if (!load.calibration) {
+        out << "\nNo chance is shown: no calibration file was found (--calibration FILE).\n";
+        return 0;
+    }
+    const std::optional<double> line = in.homeFav != 0  ? std::optional(-in.homeFav)
+                                       : in.visFav != 0 ? std::optional(in.visFav)
+                                                        : std::nullopt;
+    const std::string line_text = in.homeFav != 0  ? "-" + Points(in.homeFav)
+                                  : in.visFav != 0 ? "+" + Points(in.visFav)
+                                                   : "";
+    out << ChancesText(
+        ChancesOf(*load.calibration, d.home_margin, false, line, options.price, options.moneyline),
+        *load.calibration, line_text);
     return 0;
 }
 
@@ -121,6 +151,7 @@ int Predict(const PredictCommandOptions& options, ToolContext& context) {
 
 ToolCommand PredictCommand(PredictCommandOptions options) {
     CommandFiles files{{options.dat}, {ToolPath::StandardOutput()}, {}};
+    if (options.calibration) files.inputs.push_back(*options.calibration);
     return {"predict", std::move(files),
             [options](ToolContext& context) { return Predict(options, context); }};
 }
@@ -140,7 +171,15 @@ teams the screen lists.
 S is the home team's line as a sportsbook writes it: -3 means that the home
 team gives 3 points, +3 that it gets 3, 0 or PK a pick 'em. --home-fav and
 --vis-fav take what the screen takes under "Points Favored" on the favourite's
-side instead. Without any of the three, the game is a pick 'em.)";
+side instead. Without any of the three, the game is a pick 'em.
+
+Then the chances, from a calibration fitted on the backtest's training seasons
+(the shipped one unless --calibration FILE): each team's chance to win, the
+model's and the line's, and the money lines' without the bookmaker's margin
+with --moneyline HOME/AWAY (American odds, -150/+130); the chance of a push at
+the spread; the chance that each side covers, as far as the record supports
+it; and at --price ODDS (default -110) the break-even and the value of a
+1-unit bet on each side, and on each money line at the model's chance.)";
 
 // --home-fav and --vis-fav: the points typed on the screen's side of a favourite, never negative.
 CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string& text,
@@ -167,7 +206,9 @@ CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string
 CommandLine DeclarePredict(CLI::App& tool) {
     struct Given {
         std::string home, visitor, home_fav, vis_fav;
-        std::optional<std::string> ratings, spread;
+        std::optional<std::string> ratings, spread, calibration;
+        int price = -110;
+        std::optional<MoneyLines> moneyline;
     };
     auto given = std::make_shared<Given>();
     auto* pred =
@@ -180,10 +221,25 @@ CommandLine DeclarePredict(CLI::App& tool) {
                                  "points the home team is favoured by, as on the screen");
     auto* vis_fav = AddFavoured(pred, "--vis-fav", given->vis_fav,
                                 "points the visitor is favoured by, as on the screen");
+    AddPricing(pred, given->calibration, given->price);
+    pred->add_option("--moneyline", "the money lines on offer, American odds")
+        ->type_name("HOME/AWAY")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string problem;
+                ParseMoneyLines(text, problem);
+                return problem;
+            },
+            ""))
+        ->each([given](const std::string& text) {
+            std::string problem;
+            given->moneyline = ParseMoneyLines(text, problem);
+        });
     pred->footer(std::string(kPredictHelp));
     return {
         pred,
-        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]"},
+        {"predict HOME VISITOR [--ratings FILE]", "[--spread S | --home-fav PTS | --vis-fav PTS]",
+         "[--price ODDS] [--moneyline HOME/AWAY]", "[--calibration FILE]"},
         [given, spread, home_fav, vis_fav] {
             if ((*spread ? 1 : 0) + (*home_fav ? 1 : 0) + (*vis_fav ? 1 : 0) > 1) {
                 throw UsageError(
@@ -196,7 +252,10 @@ CommandLine DeclarePredict(CLI::App& tool) {
             return PredictCommand({.dat = RatingsPath(given->ratings),
                                    .home = given->home,
                                    .visitor = given->visitor,
-                                   .spread = typed});
+                                   .spread = typed,
+                                   .calibration = CalibrationPath(given->calibration),
+                                   .price = given->price,
+                                   .moneyline = given->moneyline});
         },
         "predict takes HOME VISITOR, and a ratings file other than yours as --ratings FILE"};
 }

@@ -25,6 +25,8 @@ struct ToolContext {
     // file on first use. Called only by a command that needs it, since finding it may create
     // it; FileError when there is none.
     std::function<ToolPath()> user_ratings;
+    // The calibration shipped with the program, where it can be found.
+    std::function<std::optional<ToolPath>()> shipped_calibration;
     std::optional<ToolPath> found_user_ratings = {};  // by ResolvePath, once
 };
 

@@ -71,11 +71,16 @@ both teams are one or the other and both scores are there (with --upcoming also
 when neither is: a slate to pick). The date is the first ten characters of
 start_date; games are in date order, then by game_id. The spread is the median
 over the rows of LINES.csv for the game that have one, from the home team's
-side; empty when there is none. Names are those of the season files (Miami (FL),
-Hawaii, San Jose State, ...); another name of more than 24 characters or not
-ASCII is refused. LINES.csv must be of the same season. Nothing is written
-unless both files are good; the report line goes to the standard error when the
-season goes to the standard output.)";
+side; empty when there is none. So are spread_open, total, total_open and the
+two money lines written after it (money lines through decimal odds, back as
+American odds), leaving out the openers that are errors of the export (10 points
+or more from their own close, 15 for a total; a sign flipped against it; a close
+more than 3 from the game's median). A game with one score is never kept. Names
+are those of the season files (Miami (FL), Hawaii, San Jose State, ...); another
+name of more than 24 characters, not ASCII, or beginning with =, +, - or @ is
+refused. LINES.csv must be of the same season. Nothing is written unless both
+files are good; the report line goes to the standard error when the season goes
+to the standard output.)";
 
 }  // namespace
 

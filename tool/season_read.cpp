@@ -38,7 +38,7 @@ std::optional<std::vector<SeasonFile>> ReadSeasons(const std::vector<ToolPath>& 
             good = false;
             continue;
         }
-        auto season = MakeSeason(std::move(*games), path.Shown(), err);
+        auto season = MakeSeason(std::move(*games), path.TextForMessage(), err);
         if (!season) {
             good = false;
             continue;

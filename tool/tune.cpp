@@ -9,6 +9,7 @@
 
 #include "base/message_text.hpp"
 #include "engine/backtest.hpp"
+#include "engine/tune_report.hpp"
 #include "tool/command_line.hpp"
 #include "tool/commands.hpp"
 #include "tool/season_read.hpp"
@@ -19,6 +20,7 @@ namespace {
 int Tune(const TuneCommandOptions& options, ToolContext& context) {
     const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
     if (!seasons) return 1;
+    context.err << SkippedToPlayNote(*seasons);
     int in_range = 0;
     for (const SeasonFile& s : *seasons)
         in_range += s.year >= options.first && s.year <= options.last;
@@ -27,8 +29,11 @@ int Tune(const TuneCommandOptions& options, ToolContext& context) {
                          std::to_string(options.first) + "-" + std::to_string(options.last));
     }
     const int from_week = options.from_week.value_or(kDefaultFromWeek);
-    const TuneResult result =
-        Tune(*seasons, options.first, options.last, DefaultGrid(), from_week, options.threads);
+    const TuneResult result = WithRatingsInRange([&] {
+        return Tune(*seasons, options.first, options.last, DefaultGrid(), from_week,
+                    options.threads);
+    });
+    if (const auto why = NothingToChooseOn(result, *seasons, from_week)) throw ToolFailure(*why);
     context.out << (options.csv ? TuneCsv(result) : TuneReport(result, from_week));
     return 0;
 }
@@ -55,20 +60,6 @@ seasons FIRST to LAST. Seasons before FIRST only start the carry-over. It names
 the setting with the least error, then gives that setting's result on the
 seasons after LAST, which took no part in the choice: held out.)";
 
-// "2016-2020": the first and last training seasons.
-std::optional<std::pair<int, int>> TrainingRange(std::string_view text) {
-    const std::size_t dash = text.find('-');
-    if (dash != 4 || text.size() != 9) return std::nullopt;
-    const std::string_view a = text.substr(0, 4), b = text.substr(5);
-    if (a.find_first_not_of("0123456789") != std::string_view::npos ||
-        b.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    const int first = std::stoi(std::string(a)), last = std::stoi(std::string(b));
-    if (first > last) return std::nullopt;
-    return std::pair{first, last};
-}
-
 }  // namespace
 
 CommandLine DeclareTune(CLI::App& tool) {
@@ -82,16 +73,7 @@ CommandLine DeclareTune(CLI::App& tool) {
     auto* tune = tool.add_subcommand("tune", "the model's settings chosen on training seasons");
     tune->add_option("SEASON.csv", given->seasons, "season results, any number (-: standard input)")
         ->required();
-    tune->add_option("--train", given->train, "the training seasons")
-        ->type_name("FIRST-LAST")
-        ->required()
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return TrainingRange(text)
-                           ? std::string()
-                           : QuoteForMessage(text) + " is not two years FIRST-LAST, FIRST <= LAST";
-            },
-            ""));
+    AddTraining(tune, given->train)->required();
     AddNumber(tune, "--from-week", given->from_week, kWeekOption,
               "first regular-season week scored", "N");
     AddNumber(tune, "--threads", given->threads, kThreadsOption, "threads (default: every core)",

@@ -19,7 +19,7 @@ RatingsWriterLock::RatingsWriterLock(const ToolPath& path) {
     ::close(fd_);
     fd_ = -1;
     if (err == EWOULDBLOCK) {
-        throw ToolFailure(path.Shown() +
+        throw ToolFailure(path.TextForMessage() +
                           " is in use: another program (gridtip, on its Teams screen) holds it "
                           "to change it; nothing was written (close that screen, or name "
                           "another file)");

@@ -79,7 +79,7 @@ void Forms::RunEventWork(Fn&& fn) {
     } catch (const ProgramEnd&) {
         timers_.Abandon();
         ended_ = true;
-        exitStatus_ = 0;
+        exit_status_ = 0;
     } catch (const ErrorUnwind&) {
         timers_.Abandon();
         if (menu_ || box_) CountChange();
@@ -89,19 +89,19 @@ void Forms::RunEventWork(Fn&& fn) {
     }
 }
 
-void Forms::EndWhenNothingShows(bool hadScreen) {
+void Forms::EndWhenNothingShows(bool had_screen) {
     // With no screen left on show there is nothing the user can do: the program ends.
-    if (!ended_ && !error_ && hadScreen && visible_ == nullptr) {
-        if (closeFiles_) closeFiles_();
+    if (!ended_ && !error_ && had_screen && visible_ == nullptr) {
+        if (close_files_) close_files_();
         ended_ = true;
-        exitStatus_ = 0;
+        exit_status_ = 0;
     }
 }
 
 // ---- Input ----------------------------------------------------------------------------------
 
-void Forms::Start(std::string_view firstScreen) {
-    RunEventWork([&] { ShowScreen(firstScreen); });
+void Forms::Start(std::string_view first_screen) {
+    RunEventWork([&] { ShowScreen(first_screen); });
     if (!ended_ && dirty_) PresentMoment();
 }
 
@@ -112,15 +112,15 @@ void Forms::Dispatch(const Event& event) {
     if (error_) {
         // The report waits for one key, then the program ends.
         if (std::holds_alternative<KeyEvent>(event) || std::holds_alternative<QuitEvent>(event)) {
-            if (closeFiles_) closeFiles_();
+            if (close_files_) close_files_();
             ended_ = true;
-            exitStatus_ = 1;
+            exit_status_ = 1;
         } else if (std::holds_alternative<ResizeEvent>(event)) {
             PresentMoment();
         }
         return;
     }
-    const bool hadScreen = visible_ != nullptr;
+    const bool had_screen = visible_ != nullptr;
     RunEventWork([&] {
         if (const auto* key = std::get_if<KeyEvent>(&event)) {
             CarryOut(RouteKey(View(), *key));
@@ -132,7 +132,7 @@ void Forms::Dispatch(const Event& event) {
             dirty_ = true;
         }
     });
-    EndWhenNothingShows(hadScreen);
+    EndWhenNothingShows(had_screen);
     if (!ended_ && dirty_) PresentMoment();
 }
 
@@ -240,7 +240,7 @@ void Forms::CloseBox() {
 
 void Forms::Tick() {
     if (ended_ || error_) return;
-    const bool hadScreen = visible_ != nullptr;
+    const bool had_screen = visible_ != nullptr;
     RunEventWork([&] {
         for (const ScreenDef* def : catalogue_) {
             LoadedScreen* s = FindLoaded(def->name);
@@ -263,7 +263,7 @@ void Forms::Tick() {
             }
         }
     });
-    EndWhenNothingShows(hadScreen);
+    EndWhenNothingShows(had_screen);
     if (!ended_ && dirty_) PresentMoment();
 }
 

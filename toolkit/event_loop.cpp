@@ -35,8 +35,8 @@ int Forms::Run(Clock& clock) {
     while (!ended_) {
         // Wait for input, the next frame due, or the next tick that cannot run late.
         const bool timers = HasTimers() && !error_;
-        const std::uint64_t onTime = timers ? timers_.NextOnTime(loaded_) : kNoTick;
-        std::int64_t deadline = onTime == kNoTick ? INT64_MAX : Clock::StartOfTick(onTime);
+        const std::uint64_t on_time = timers ? timers_.NextOnTime(loaded_) : kNoTick;
+        std::int64_t deadline = on_time == kNoTick ? INT64_MAX : Clock::StartOfTick(on_time);
         if (const auto due = scheduler_.NextDue()) deadline = std::min(deadline, *due);
         int timeout = clock.MillisecondsTo(deadline);
         if (timeout == INT_MAX) timeout = -1;
@@ -44,16 +44,16 @@ int Forms::Run(Clock& clock) {
         const std::uint64_t now = clock.Ticks();
         if (!timers) {
             timers_.NothingOwed(now);
-        } else if (input || now >= onTime) {
+        } else if (input || now >= on_time) {
             // Ticks due come before the input that followed them.
-            const std::uint64_t owed = timers_.CatchUp(now, onTime);
+            const std::uint64_t owed = timers_.CatchUp(now, on_time);
             for (std::uint64_t i = 0; i < owed && !ended_; ++i) Tick();
         }
         if (input) HandleInput();
         if (!ended_) scheduler_.PresentDue();
     }
     scheduler_.Drop();
-    return exitStatus_;
+    return exit_status_;
 }
 
 }  // namespace gt

@@ -114,7 +114,7 @@ void Forms::Load(const ScreenDef& def) {
         c.enabled = cd.enabled;
         c.visible = cd.visible;
         if (cd.kind == ControlKind::Timer) {
-            c.intervalTicks = TimerSchedule::IntervalTicks(cd.intervalMs);
+            c.interval_ticks = TimerSchedule::IntervalTicks(cd.interval_ms);
             screen->timers.push_back(screen->controls.size());
         }
         screen->controls.push_back(std::move(c));
@@ -126,7 +126,7 @@ void Forms::Load(const ScreenDef& def) {
             if (cd.kind == ControlKind::Timer || (cd.kind == ControlKind::Label) != labels) {
                 continue;
             }
-            screen->drawOrder.push_back(
+            screen->draw_order.push_back(
                 DrawItem{static_cast<int>(i), CellsOf(ScreenRect(def, cd))});
         }
     }
@@ -186,7 +186,7 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
     LoadedScreen& s = Loaded(screen);
     Control& c = Ctl(s, control, index);
     const bool same =
-        c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multiLine || c.top == 0);
+        c.text == text && c.caret == 0 && c.scroll == 0 && (!c.def->multi_line || c.top == 0);
     if (same && &s == visible_ && !dirty_) {
         // Nothing to draw anew, but the write is still a moment on the screen of its own (unless
         // the control is hidden, see Redraw).
@@ -198,7 +198,7 @@ void Forms::WriteText(std::string_view screen, std::string_view control, std::st
         c.text.assign(text.data(), text.size());
         c.caret = 0;
         c.scroll = 0;
-        if (c.def->multiLine) c.top = 0;
+        if (c.def->multi_line) c.top = 0;
     }
     Redraw(s, c);
 }
@@ -275,7 +275,7 @@ void Forms::Beep() {
 }
 
 void Forms::EndProgram() {
-    if (closeFiles_) closeFiles_();
+    if (close_files_) close_files_();
     throw ProgramEnd{};
 }
 

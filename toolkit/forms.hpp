@@ -34,7 +34,7 @@ class Forms {
 
     // Called by EndProgram and by the run-time error report before the program ends: closes
     // the files the screens hold.
-    void OnEnd(std::function<void()> closeFiles) { closeFiles_ = std::move(closeFiles); }
+    void OnEnd(std::function<void()> close_files) { close_files_ = std::move(close_files); }
 
     // ---- Operations for handlers
     void ShowScreen(std::string_view screen);
@@ -59,7 +59,7 @@ class Forms {
 
     // ---- Running
     // Starts the program on its first screen.
-    void Start(std::string_view firstScreen);
+    void Start(std::string_view first_screen);
     // The event loop on a real clock: returns the exit status.
     int Run(Clock& clock);
     // One input event through the same routing the terminal uses.
@@ -70,7 +70,7 @@ class Forms {
     bool HasTimers() const;
 
     bool Ended() const { return ended_; }
-    int ExitStatus() const { return exitStatus_; }
+    int ExitStatus() const { return exit_status_; }
 
     // ---- Inspection (tests, benchmarks)
     ScreenState StateOf(std::string_view screen) const;
@@ -107,7 +107,7 @@ class Forms {
     // Runs one event's work: a program end or an untrapped error stops it here, not in the loop.
     template <typename Fn>
     void RunEventWork(Fn&& fn);
-    void EndWhenNothingShows(bool hadScreen);
+    void EndWhenNothingShows(bool had_screen);
     // What a key or a click asked for, carried out in order.
     void CarryOut(Route route);
     void CarryOutMenuItem(const MenuDef& item);
@@ -137,13 +137,13 @@ class Forms {
     LoadedScreen* visible_ = nullptr;  // the one screen on show, if any
     Backend& backend_;
     Printer& printer_;
-    std::function<void()> closeFiles_;
+    std::function<void()> close_files_;
     std::optional<MenuState> menu_;
     std::optional<MessageBoxState> box_;
     const ScreenDef* running_ = nullptr;  // the screen of the innermost handler running, if any
     std::optional<ErrorReport> error_;
     bool ended_ = false;
-    int exitStatus_ = 0;
+    int exit_status_ = 0;
     int beeps_ = 0;
     std::uint64_t changes_ = 0;           // changes to the model so far
     std::uint64_t moments_ = 0;           // moments that drew something on the visible screen

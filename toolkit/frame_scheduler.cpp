@@ -2,18 +2,18 @@
 
 namespace gt {
 
-void FrameScheduler::Pace(Clock& clock, const Grid& onShow) {
+void FrameScheduler::Pace(Clock& clock, const Grid& on_show) {
     clock_ = &clock;
-    onShow_ = onShow;
-    haveShown_ = true;
-    heldUntil_ = clock.Now();
+    on_show_ = on_show;
+    have_shown_ = true;
+    held_until_ = clock.Now();
 }
 
 void FrameScheduler::Show(Grid& grid, int holds, std::int64_t at) {
     backend_.Present(grid);
-    onShow_ = std::move(grid);
-    haveShown_ = true;
-    heldUntil_ = at + holds * kFrameNs;
+    on_show_ = std::move(grid);
+    have_shown_ = true;
+    held_until_ = at + holds * kFrameNs;
 }
 
 void FrameScheduler::Submit(const Grid& grid) {
@@ -39,18 +39,18 @@ void FrameScheduler::Submit(const Grid& grid) {
         return;
     }
     const std::int64_t now = clock_->Now();
-    if (haveShown_ && onShow_ == grid) {
+    if (have_shown_ && on_show_ == grid) {
         // Unchanged: it stands for a moment only while the frame on show is still held.
-        if (now < heldUntil_) heldUntil_ += kFrameNs;
+        if (now < held_until_) held_until_ += kFrameNs;
         return;
     }
-    if (now >= heldUntil_) {
+    if (now >= held_until_) {
         // Nothing is held and no input waits: the first moment goes on show at once, and what
         // the handler does after it (a file read, say) does not delay the answer.
         backend_.Present(grid);
-        onShow_ = grid;
-        haveShown_ = true;
-        heldUntil_ = now + kFrameNs;
+        on_show_ = grid;
+        have_shown_ = true;
+        held_until_ = now + kFrameNs;
         return;
     }
     queue_.push_back(Frame{grid, 1});
@@ -62,7 +62,7 @@ void FrameScheduler::Overtake(bool more) {
         queue_.clear();
         dropped_ = true;
     }
-    heldUntil_ = clock_->Now();
+    held_until_ = clock_->Now();
     stale_ = more;
 }
 
@@ -70,25 +70,25 @@ void FrameScheduler::Settle(const Grid& newest) {
     stale_ = false;
     if (clock_ == nullptr || !dropped_) return;
     dropped_ = false;
-    if (queue_.empty() && !(haveShown_ && onShow_ == newest)) queue_.push_back(Frame{newest, 1});
+    if (queue_.empty() && !(have_shown_ && on_show_ == newest)) queue_.push_back(Frame{newest, 1});
 }
 
 std::optional<std::int64_t> FrameScheduler::NextDue() const {
     if (queue_.empty()) return std::nullopt;
-    return heldUntil_;
+    return held_until_;
 }
 
 std::optional<std::int64_t> FrameScheduler::PresentDue() {
     if (clock_ == nullptr || queue_.empty()) return std::nullopt;
     const std::int64_t now = clock_->Now();
-    if (now < heldUntil_) return heldUntil_;
+    if (now < held_until_) return held_until_;
     // Frames are held from when they are shown: a late wake-up shifts what follows, so no
     // frame is cut short.
     Frame& head = queue_.front();
     Show(head.grid, head.holds, now);
     queue_.pop_front();
     if (queue_.empty()) return std::nullopt;
-    return heldUntil_;
+    return held_until_;
 }
 
 }  // namespace gt

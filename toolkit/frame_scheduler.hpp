@@ -23,7 +23,7 @@ class FrameScheduler {
 
     // From now on frames are paced on `clock` (the event loop runs); before that, each frame is
     // presented as it is made, so that a test driving the toolkit by hand sees every one.
-    void Pace(Clock& clock, const Grid& onShow);
+    void Pace(Clock& clock, const Grid& on_show);
 
     // A moment of the model: `grid` is what the screen shows now. A moment that changes
     // nothing holds the frame before it on show one frame longer, as a handler writing the
@@ -56,11 +56,11 @@ class FrameScheduler {
     Backend& backend_;
     Clock* clock_ = nullptr;
     std::deque<Frame> queue_;  // oldest first
-    Grid onShow_;
-    bool haveShown_ = false;
-    std::int64_t heldUntil_ = 0;  // the frame on show stays until then
-    bool stale_ = false;          // frames made now are overtaken before they can be shown
-    bool dropped_ = false;        // a frame was dropped since the newest one was shown
+    Grid on_show_;
+    bool have_shown_ = false;
+    std::int64_t held_until_ = 0;  // the frame on show stays until then
+    bool stale_ = false;           // frames made now are overtaken before they can be shown
+    bool dropped_ = false;         // a frame was dropped since the newest one was shown
 };
 
 }  // namespace gt

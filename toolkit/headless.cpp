@@ -7,21 +7,21 @@ namespace gt {
 void HeadlessBackend::Present(const Grid& grid) {
     ++presents;
     if (grid == last) return;
-    ++changedFrames;
+    ++changed_frames;
     last.CopyCells(grid, CellArea{});
     last.cursor = grid.cursor;
-    if (recordHistory) history.push_back(grid);
+    if (record_history) history.push_back(grid);
 }
 
 bool HeadlessBackend::Wait(int timeout_ms) {
-    if (input.empty() && timeout_ms < 0) inputEnded = true;
-    return !input.empty() || inputEnded;
+    if (input.empty() && timeout_ms < 0) input_ended = true;
+    return !input.empty() || input_ended;
 }
 
 std::optional<Event> HeadlessBackend::Read() {
     if (input.empty()) {
-        if (!inputEnded) return std::nullopt;
-        inputEnded = false;
+        if (!input_ended) return std::nullopt;
+        input_ended = false;
         return QuitEvent{};
     }
     Event e = input.front();
@@ -32,17 +32,17 @@ std::optional<Event> HeadlessBackend::Read() {
 int ManualClock::MillisecondsTo(std::int64_t when) {
     // Moves to `when`, stopping at each tick on the way for its hook and at the first moment
     // something was scheduled for.
-    if (when == INT64_MAX && scheduled.empty() && !onTick) return INT_MAX;
+    if (when == INT64_MAX && scheduled.empty() && !on_tick) return INT_MAX;
     while (now < when) {
         std::int64_t next = when;
         if (!scheduled.empty()) next = std::min(next, scheduled.begin()->first);
         const std::uint64_t tick = TicksAt(now) + 1;
-        if (onTick) next = std::min(next, StartOfTick(tick));
+        if (on_tick) next = std::min(next, StartOfTick(tick));
         if (next == INT64_MAX) return INT_MAX;
         now = std::max(now, next);
         bool acted = false;
-        if (onTick && TicksAt(now) >= tick) {
-            onTick(tick);
+        if (on_tick && TicksAt(now) >= tick) {
+            on_tick(tick);
             acted = true;
         }
         while (!scheduled.empty() && scheduled.begin()->first <= now) {

@@ -23,20 +23,20 @@ class HeadlessBackend : public Backend {
 
     void Push(const Event& event) { input.push_back(event); }
 
-    Grid last;                        // the frame on show
-    std::uint64_t presents = 0;       // frames presented
-    std::uint64_t changedFrames = 0;  // frames that differed from the one before
-    std::vector<Grid> history;        // every changed frame, when recordHistory is set
-    bool recordHistory = false;
+    Grid last;                         // the frame on show
+    std::uint64_t presents = 0;        // frames presented
+    std::uint64_t changed_frames = 0;  // frames that differed from the one before
+    std::vector<Grid> history;         // every changed frame, when record_history is set
+    bool record_history = false;
     int beeps = 0;
     std::deque<Event> input;
-    bool inputEnded = false;  // a wait without limit found nothing: the loop was told to end
+    bool input_ended = false;  // a wait without limit found nothing: the loop was told to end
 };
 
 // A clock that moves only when the program waits on it: asking how long until a moment means
 // the wait has passed, so the event loop runs through its ticks and frames without sleeping. A
 // wait ends early at a moment given to `At`, whose action runs then (a test feeds input at a
-// given time that way); `onTick`, if set, runs at each tick reached.
+// given time that way); `on_tick`, if set, runs at each tick reached.
 class ManualClock : public Clock {
   public:
     std::int64_t Now() override { return now; }
@@ -50,7 +50,7 @@ class ManualClock : public Clock {
     void Advance(std::int64_t ns) { MillisecondsTo(now + ns); }
 
     std::int64_t now = 0;
-    std::function<void(std::uint64_t)> onTick;
+    std::function<void(std::uint64_t)> on_tick;
     std::multimap<std::int64_t, std::function<void()>> scheduled;
 };
 

@@ -14,7 +14,7 @@ Caption ParseCaption(std::string_view caption) {
                 ++i;
                 continue;
             }
-            if (out.accessPos < 0) out.accessPos = static_cast<int>(out.text.size());
+            if (out.access_pos < 0) out.access_pos = static_cast<int>(out.text.size());
             continue;
         }
         out.text += caption[i];
@@ -24,8 +24,8 @@ Caption ParseCaption(std::string_view caption) {
 
 char AccessKey(std::string_view caption) {
     const Caption c = ParseCaption(caption);
-    if (c.accessPos < 0) return 0;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c.text[c.accessPos])));
+    if (c.access_pos < 0) return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c.text[c.access_pos])));
 }
 
 char AccessKeyOf(char32_t ch) {
@@ -79,13 +79,13 @@ const std::vector<MenuDef>& ItemsAt(const ScreenDef& def, const std::vector<int>
 Rect DropDownRect(const ScreenDef& def, const std::vector<int>& path, std::size_t level) {
     const std::vector<MenuDef>& items = ItemsAt(def, path, level);
     int widest = 0;
-    bool anySubmenu = false;
+    bool any_submenu = false;
     for (const MenuDef& item : items) {
         widest = std::max(widest, static_cast<int>(ParseCaption(item.caption).text.size()));
-        anySubmenu = anySubmenu || !item.items.empty();
+        any_submenu = any_submenu || !item.items.empty();
     }
     Rect r;
-    r.width = widest + 4 + (anySubmenu ? 2 : 0);
+    r.width = widest + 4 + (any_submenu ? 2 : 0);
     r.height = static_cast<int>(items.size()) + 2;
     if (level == 1) {
         r.row = MenuBarRow(def) + 1;
@@ -126,7 +126,7 @@ Rect InnerRect(const Rect& outer, bool boxed) {
 
 int TextAreaWidth(const Control& field) {
     const Rect inner = InnerRect(field.def->rect, IsBoxed(*field.def));
-    return std::max(1, inner.width - (field.def->vScroll ? 1 : 0));
+    return std::max(1, inner.width - (field.def->v_scroll ? 1 : 0));
 }
 
 Rect ControlBoxRect(const ScreenDef& def) {
@@ -149,7 +149,7 @@ bool HasScrollBar(const Control& control) {
     if (d.kind == ControlKind::ListBox) {
         return static_cast<int>(control.items.size()) > InnerRect(d.rect, true).height;
     }
-    return d.kind == ControlKind::TextField && d.multiLine && d.vScroll;
+    return d.kind == ControlKind::TextField && d.multi_line && d.v_scroll;
 }
 
 Rect ScrollBarRect(const Rect& inner) {
@@ -179,11 +179,11 @@ int ScrollStep(ScrollPart part, int height) {
     return 0;
 }
 
-int ThumbCell(int trackCells, int first, int shown, int total) {
-    if (trackCells <= 0 || total <= shown) return -1;
-    const int maxFirst = total - shown;
-    const int thumb = (first * (trackCells - 1) + maxFirst / 2) / maxFirst;
-    return std::clamp(thumb, 0, trackCells - 1);
+int ThumbCell(int track_cells, int first, int shown, int total) {
+    if (track_cells <= 0 || total <= shown) return -1;
+    const int max_first = total - shown;
+    const int thumb = (first * (track_cells - 1) + max_first / 2) / max_first;
+    return std::clamp(thumb, 0, track_cells - 1);
 }
 
 }  // namespace gt

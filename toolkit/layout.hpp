@@ -15,7 +15,7 @@ namespace gt {
 // A caption without its "&" marker, and the position of the access key in it (-1: none).
 struct Caption {
     std::string text;
-    int accessPos = -1;
+    int access_pos = -1;
 };
 Caption ParseCaption(std::string_view caption);
 // The access key of a caption, lower case; 0 when there is none.
@@ -71,7 +71,7 @@ ScrollPart ScrollPartAt(const Rect& bar, int row);
 // How far that moves the first line on show.
 int ScrollStep(ScrollPart part, int height);
 // The track cell that holds the thumb, counted from the first track cell (-1: no thumb).
-int ThumbCell(int trackCells, int first, int shown, int total);
+int ThumbCell(int track_cells, int first, int shown, int total);
 
 // The cells a rectangle covers.
 inline CellArea CellsOf(const Rect& r) {

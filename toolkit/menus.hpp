@@ -12,8 +12,8 @@ namespace gt {
 
 // What a key or a click on an open menu leaves to do.
 struct MenuOutcome {
-    bool close = false;                 // the menu closes
-    const MenuDef* carryOut = nullptr;  // and this item's command runs (it closes too)
+    bool close = false;                  // the menu closes
+    const MenuDef* carry_out = nullptr;  // and this item's command runs (it closes too)
 };
 
 // The entries of a level of the open menu (level 0: the bar); nothing when none is open there.

@@ -42,17 +42,17 @@ struct ControlDef {
     std::uint8_t back = kLightGrey;
     Align align = Align::Left;
     Border border = Border::None;
-    bool tabStop = false;
-    int tabIndex = 0;
+    bool tab_stop = false;
+    int tab_index = 0;
     bool enabled = true;
     bool visible = true;
     std::string_view text;  // caption, label text or initial field text; "&" marks access keys
-    int intervalMs = 0;     // timers
+    int interval_ms = 0;    // timers
     // Timers: the handler reads nothing but controls and does nothing but write them, so a tick
     // that finds them as its last tick left them changes nothing and may run late.
-    bool readsOnlyControls = false;
-    bool multiLine = false;  // text fields
-    bool vScroll = false;    // text fields: a vertical scroll bar in the right inner column
+    bool reads_only_controls = false;
+    bool multi_line = false;  // text fields
+    bool v_scroll = false;    // text fields: a vertical scroll bar in the right inner column
 };
 
 // A menu title or item; an entry with items opens a submenu and carries out no command.
@@ -112,7 +112,7 @@ struct Control {
     std::size_t caret = 0;
     int scroll = 0;  // single-line fields: first column on show
     // Timers
-    int intervalTicks = 0;
+    int interval_ticks = 0;
 
     bool operator==(const Control&) const = default;
 };
@@ -130,7 +130,7 @@ struct LoadedScreen {
     // Which load of the screen this is: no other load, before or after, has the same number.
     std::uint64_t serial = 0;
     std::vector<Control> controls;
-    std::vector<DrawItem> drawOrder;  // every control but the timers: labels last
+    std::vector<DrawItem> draw_order;  // every control but the timers: labels last
     // The timers among the controls, ascending (layout order): fixed at loading, so the clock
     // ticks go through these alone.
     std::vector<std::size_t> timers;

@@ -26,7 +26,7 @@ MouseTarget OnList(const Control& c, const Rect& inner, int row, int col) {
 MouseTarget OnTextField(const Control& c, const Rect& inner, int row, int col) {
     MouseTarget target;
     const std::size_t along = static_cast<std::size_t>(std::max(0, col - inner.col));
-    if (!c.def->multiLine) {
+    if (!c.def->multi_line) {
         target.caret = std::min(along + static_cast<std::size_t>(c.scroll), c.text.size());
         return target;
     }

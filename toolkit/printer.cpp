@@ -59,19 +59,19 @@ void DevicePrinter::PrintLine(std::string_view text) {
     line += "\r\n";
     std::size_t done = 0;
     SteadyTime deadline = std::chrono::steady_clock::now() + timeout_;
-    bool pollTrusted = true;
+    bool poll_trusted = true;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             // The limit is on a printer that takes nothing, not on a long line.
             deadline = std::chrono::steady_clock::now() + timeout_;
-            pollTrusted = true;
+            poll_trusted = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitUntilWritable(fd, deadline, pollTrusted);
+            WaitUntilWritable(fd, deadline, poll_trusted);
             continue;
         }
         const int err = errno;
@@ -83,7 +83,7 @@ void DevicePrinter::PrintLine(std::string_view text) {
     if (::close(fd) != 0 && errno != EINTR) Raise(ErrorCode::DeviceFault);
 }
 
-void DevicePrinter::WaitUntilWritable(int fd, SteadyTime deadline, bool& pollTrusted) {
+void DevicePrinter::WaitUntilWritable(int fd, SteadyTime deadline, bool& poll_trusted) {
     std::vector<pollfd> fds;
     fds.push_back({fd, POLLOUT, 0});
     if (interrupt_ != nullptr) {
@@ -93,10 +93,10 @@ void DevicePrinter::WaitUntilWritable(int fd, SteadyTime deadline, bool& pollTru
         const int left = MillisecondsLeft(deadline);
         if (left == 0) Raise(ErrorCode::DeviceTimeout);
         // A device whose readiness proved wrong is not watched, only retried now and then.
-        const bool watchDevice = pollTrusted;
-        pollfd* first = fds.data() + (watchDevice ? 0 : 1);
-        const nfds_t count = static_cast<nfds_t>(fds.size() - (watchDevice ? 0 : 1));
-        const int wait = watchDevice ? left : std::min(left, static_cast<int>(kRetryStep.count()));
+        const bool watch_device = poll_trusted;
+        pollfd* first = fds.data() + (watch_device ? 0 : 1);
+        const nfds_t count = static_cast<nfds_t>(fds.size() - (watch_device ? 0 : 1));
+        const int wait = watch_device ? left : std::min(left, static_cast<int>(kRetryStep.count()));
         for (pollfd& p : fds) p.revents = 0;
         const int ready = ::poll(first, count, wait);
         if (ready < 0 && errno != EINTR) Raise(ErrorCode::DeviceFault);
@@ -104,14 +104,14 @@ void DevicePrinter::WaitUntilWritable(int fd, SteadyTime deadline, bool& pollTru
         bool asked = ready < 0;
         for (std::size_t i = 1; i < fds.size(); ++i) asked = asked || fds[i].revents != 0;
         if (asked && interrupt_ != nullptr && interrupt_->QuitRequested()) throw PrintInterrupted{};
-        if (!watchDevice) {
+        if (!watch_device) {
             if (ready == 0) return;  // time to try the device again
             continue;
         }
         if (fds[0].revents != 0) {
             // Writable, or an error or hang-up that the next write reports. Should the write be
             // refused again, readiness is not to be trusted on this device.
-            pollTrusted = false;
+            poll_trusted = false;
             return;
         }
     }

@@ -61,7 +61,7 @@ class DevicePrinter : public Printer {
 
   private:
     void WaitUntilWritable(int fd, std::chrono::steady_clock::time_point deadline,
-                           bool& pollTrusted);
+                           bool& poll_trusted);
 
     std::string path_;
     std::chrono::milliseconds timeout_;

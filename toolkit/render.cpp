@@ -54,9 +54,9 @@ std::uint8_t AccessColour(std::uint8_t back) {
 void PutCaption(Grid& g, int row, int col, const Caption& cap, std::uint8_t fore, std::uint8_t back,
                 int width) {
     g.PutText(row, col, cap.text, fore, back, width);
-    if (cap.accessPos >= 0 && cap.accessPos < width) {
-        g.Put(row, col + cap.accessPos,
-              Cp437ToUnicode(static_cast<unsigned char>(cap.text[cap.accessPos])),
+    if (cap.access_pos >= 0 && cap.access_pos < width) {
+        g.Put(row, col + cap.access_pos,
+              Cp437ToUnicode(static_cast<unsigned char>(cap.text[cap.access_pos])),
               AccessColour(back), back);
     }
 }
@@ -132,10 +132,10 @@ void DrawFrame(Grid& g, const ScreenDef& def) {
 void DrawMenuBar(Grid& g, const ScreenDef& def, const MenuState* menu) {
     const int row = MenuBarRow(def);
     if (def.menu.empty() || row < g.clip().top || row >= g.clip().bottom) return;
-    const bool barActive = menu != nullptr && !menu->path.empty() && !menu->IsControlMenu();
+    const bool bar_active = menu != nullptr && !menu->path.empty() && !menu->IsControlMenu();
     const std::vector<TitleSpan> spans = MenuBarLayout(def);
     for (std::size_t t = 0; t < def.menu.size(); ++t) {
-        const bool lit = barActive && menu->path[0] == static_cast<int>(t);
+        const bool lit = bar_active && menu->path[0] == static_cast<int>(t);
         const std::uint8_t tf = lit ? kWhite : kBlack;
         const std::uint8_t tb = lit ? kBlack : kLightGrey;
         g.Fill(row, spans[t].col, 1, spans[t].width, U' ', tf, tb);
@@ -161,7 +161,7 @@ void DrawList(Grid& g, const Rect& r, const Control& c, bool focused) {
     g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, cb);
     DrawBox(g, r, focused ? kDouble : kSingle, c.fore, cb);
     const bool bar = HasScrollBar(c);
-    const int textWidth = in.width - (bar ? 1 : 0);
+    const int text_width = in.width - (bar ? 1 : 0);
     for (int row = 0; row < in.height; ++row) {
         const int item = c.top + row;
         if (item >= static_cast<int>(c.items.size())) break;
@@ -169,9 +169,9 @@ void DrawList(Grid& g, const Rect& r, const Control& c, bool focused) {
         if (item == c.selected) {
             f = kWhite;
             b = focused ? kBlue : kDarkGrey;
-            g.Fill(in.row + row, in.col, 1, textWidth, U' ', f, b);
+            g.Fill(in.row + row, in.col, 1, text_width, U' ', f, b);
         }
-        g.PutText(in.row + row, in.col, c.items[item], f, b, textWidth);
+        g.PutText(in.row + row, in.col, c.items[item], f, b, text_width);
     }
     if (bar) {
         DrawScrollBar(g, ScrollBarRect(in), c.top, in.height, static_cast<int>(c.items.size()),
@@ -220,7 +220,7 @@ void DrawTextField(Grid& g, const Rect& r, const Control& c, bool cursor) {
     g.Fill(r.row, r.col, r.height, r.width, U' ', c.fore, c.def->back);
     if (boxed) DrawBox(g, r, kSingle, kBlack, c.def->back);
     const Rect in = InnerRect(r, boxed);
-    if (c.def->multiLine) {
+    if (c.def->multi_line) {
         DrawMultiLineText(g, in, c, cursor);
     } else {
         DrawSingleLineText(g, in, c, cursor);
@@ -231,7 +231,7 @@ void DrawTextField(Grid& g, const Rect& r, const Control& c, bool cursor) {
 void DrawControls(Grid& g, const LoadedScreen& s, bool modal) {
     const CellArea clip = g.clip();
     const bool partial = !(clip == CellArea{});
-    for (const DrawItem& item : s.drawOrder) {
+    for (const DrawItem& item : s.draw_order) {
         if (partial && !item.cells.Overlaps(clip)) continue;
         const Control& c = s.controls[item.control];
         if (!c.visible) continue;

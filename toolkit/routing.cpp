@@ -36,8 +36,8 @@ int ScrollLines(const Control& c) {
 }
 
 ask::Scroll ScrollBy(const Control& c, int ci, int delta) {
-    const int maxTop = std::max(0, ScrollLines(c) - InnerHeight(c));
-    return ask::Scroll{ci, std::clamp(c.top + delta, 0, maxTop)};
+    const int max_top = std::max(0, ScrollLines(c) - InnerHeight(c));
+    return ask::Scroll{ci, std::clamp(c.top + delta, 0, max_top)};
 }
 
 // A list item selected, scrolled into view.
@@ -55,7 +55,7 @@ ask::Select SelectItem(const Control& c, int ci, int item) {
 ask::Edit EditField(const Control& c, int ci, TextEdit edit) {
     ask::Edit out{ci, std::move(edit.text), edit.caret, c.top, c.scroll};
     if (!edit.taken) return out;
-    if (c.def->multiLine) {
+    if (c.def->multi_line) {
         const std::vector<LineSpan> lines = WrapText(out.text, TextAreaWidth(c));
         const int line = LineOfCaret(lines, out.caret);
         const int rows = std::max(1, InnerHeight(c));
@@ -72,7 +72,7 @@ ask::Edit EditField(const Control& c, int ci, TextEdit edit) {
 
 // What a key or a click on an open menu leaves to do: the menu where it moved, unless it closes.
 Route FollowMenu(MenuState moved, const MenuOutcome& out) {
-    if (out.carryOut != nullptr) return ask::CarryOut{out.carryOut};
+    if (out.carry_out != nullptr) return ask::CarryOut{out.carry_out};
     if (out.close) return ask::CloseMenu{};
     return ask::SetMenu{std::move(moved)};
 }
@@ -144,7 +144,7 @@ Route OnControlKey(const LoadedScreen& s, int ci, const KeyEvent& key) {
         case ControlKind::ListBox:
             return OnListKey(c, ci, key);
         case ControlKind::TextField: {
-            const TextShape shape{c.def->multiLine, TextAreaWidth(c), InnerHeight(c)};
+            const TextShape shape{c.def->multi_line, TextAreaWidth(c), InnerHeight(c)};
             TextEdit edit = EditText(c.text, c.caret, key, shape);
             // A character the code page lacks cannot be stored.
             Route route = edit.refused ? Route(ask::Beep{}) : Route();
@@ -166,11 +166,11 @@ int NextFocus(const LoadedScreen& s, int direction) {
     } else if (s.focus >= 0) {
         // The focus sits on a control outside the tab order (a clicked button): continue from
         // its place in the order.
-        const int at = s.controls[s.focus].def->tabIndex;
+        const int at = s.controls[s.focus].def->tab_index;
         next = direction > 0 ? 0 : n - 1;
         for (int k = 0; k < n; ++k) {
             const int idx = direction > 0 ? k : n - 1 - k;
-            const int ti = s.controls[order[idx]].def->tabIndex;
+            const int ti = s.controls[order[idx]].def->tab_index;
             if ((direction > 0 && ti > at) || (direction < 0 && ti < at)) {
                 next = idx;
                 break;
@@ -216,10 +216,10 @@ std::vector<int> TabOrder(const LoadedScreen& s) {
     std::vector<int> order;
     for (std::size_t i = 0; i < s.controls.size(); ++i) {
         const Control& c = s.controls[i];
-        if (c.def->tabStop && TakesFocus(c)) order.push_back(static_cast<int>(i));
+        if (c.def->tab_stop && TakesFocus(c)) order.push_back(static_cast<int>(i));
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return s.controls[a].def->tabIndex < s.controls[b].def->tabIndex;
+        return s.controls[a].def->tab_index < s.controls[b].def->tab_index;
     });
     return order;
 }
@@ -309,7 +309,7 @@ Route RouteMouse(const ScreenView& view, const MouseEvent& mouse) {
     if (!c.enabled) return {};
     if (left) return OnControlClick(*s, target);
     const bool scrolls = c.def->kind == ControlKind::ListBox ||
-                         (c.def->kind == ControlKind::TextField && c.def->multiLine);
+                         (c.def->kind == ControlKind::TextField && c.def->multi_line);
     if (!scrolls) return {};
     return ScrollBy(c, target.index, mouse.button == MouseButton::WheelUp ? -3 : 3);
 }

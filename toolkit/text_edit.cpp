@@ -22,7 +22,7 @@ std::size_t MoveLines(const std::string& t, std::size_t caret, int width, int de
 
 // Home and End: the start or the end of the caret's line.
 std::size_t LineEdge(const std::string& t, std::size_t caret, const TextShape& shape, bool end) {
-    if (!shape.multiLine) return end ? t.size() : 0;
+    if (!shape.multi_line) return end ? t.size() : 0;
     const std::vector<LineSpan> lines = WrapText(t, shape.width);
     const LineSpan& l = lines[LineOfCaret(lines, caret)];
     return end ? l.start + l.length : l.start;
@@ -43,7 +43,7 @@ TextEdit EditText(std::string_view text, std::size_t caret, const KeyEvent& key,
     TextEdit e{std::string(text), std::min(caret, text.size())};
     std::string& t = e.text;
     std::size_t& at = e.caret;
-    const bool multi = shape.multiLine;
+    const bool multi = shape.multi_line;
     // Each case that returns early leaves the field as it was.
     switch (key.key) {
         case Key::Char: {

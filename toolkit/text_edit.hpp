@@ -14,7 +14,7 @@ namespace gt {
 
 // What the keys need to know about the field: line keys move through the wrapped lines.
 struct TextShape {
-    bool multiLine = false;
+    bool multi_line = false;
     int width = 1;  // wrap width
     int rows = 1;   // lines on show, for PgUp and PgDn
 };

@@ -12,11 +12,11 @@ int TimerSchedule::IntervalTicks(int ms) {
 }
 
 bool TimerSchedule::Runs(const Control& c) {
-    return c.def->kind == ControlKind::Timer && c.enabled && c.intervalTicks > 0;
+    return c.def->kind == ControlKind::Timer && c.enabled && c.interval_ticks > 0;
 }
 
 bool TimerSchedule::Due(const LoadedScreen& screen, const Control& c) {
-    return Runs(c) && screen.ticks % static_cast<std::uint64_t>(c.intervalTicks) == 0;
+    return Runs(c) && screen.ticks % static_cast<std::uint64_t>(c.interval_ticks) == 0;
 }
 
 bool TimerSchedule::AnyRunning(const LoadedScreens& screens) {
@@ -36,17 +36,17 @@ std::uint64_t TimerSchedule::NextOnTime(const LoadedScreens& screens) const {
         for (const std::size_t i : s->timers) {
             const Control& c = s->controls[i];
             if (!Runs(c) || IsQuiet({s->serial, i})) continue;
-            const auto n = static_cast<std::uint64_t>(c.intervalTicks);
+            const auto n = static_cast<std::uint64_t>(c.interval_ticks);
             next = std::min(next, done_ + (n - s->ticks % n));
         }
     }
     return next;
 }
 
-std::uint64_t TimerSchedule::CatchUp(std::uint64_t now, std::uint64_t onTime) {
-    const std::uint64_t upTo = std::min(now, onTime);
-    const std::uint64_t late = upTo > done_ ? upTo - done_ : 0;
-    const std::uint64_t from = std::max(done_, upTo);
+std::uint64_t TimerSchedule::CatchUp(std::uint64_t now, std::uint64_t on_time) {
+    const std::uint64_t up_to = std::min(now, on_time);
+    const std::uint64_t late = up_to > done_ ? up_to - done_ : 0;
+    const std::uint64_t from = std::max(done_, up_to);
     const std::uint64_t behind = std::min<std::uint64_t>(now > from ? now - from : 0, 18);
     done_ = std::max(done_, now);
     return late + behind;
@@ -57,12 +57,12 @@ TimerSchedule::Watch TimerSchedule::BeginTick(ControlId timer, const ControlDef&
     Watch watch{timer, now, IsQuiet(timer), false};
     // A quiet tick with nothing since stays quiet by the timer's own promise; any other tick of
     // a timer that made the promise is watched for a change.
-    watch.watched = def.readsOnlyControls && !watch.wasQuiet;
-    inTick_ = true;
+    watch.watched = def.reads_only_controls && !watch.was_quiet;
+    in_tick_ = true;
     watching_ = watch.watched;
     touched_.clear();
     changing_.clear();
-    changedMore_ = false;
+    changed_more_ = false;
     return watch;
 }
 
@@ -73,7 +73,7 @@ void TimerSchedule::Touched(ControlId control) {
 }
 
 void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
-    if (!inTick_) {
+    if (!in_tick_) {
         // Only unit tests and callers that change controls between ticks directly get here with
         // a timer quiet: in the program such a change comes with an event, which has already
         // forgotten every quiet timer.
@@ -86,11 +86,11 @@ void TimerSchedule::ControlChanging(ControlId control, const Control& was) {
 }
 
 void TimerSchedule::EndTick(const Watch& watch, const Effects& now, const LoadedScreens& screens) {
-    inTick_ = false;
+    in_tick_ = false;
     watching_ = false;
     // The tick is judged by what it left: each control it changed and left changed ends the
     // quiet of the timers that use it.
-    bool left = changedMore_;
+    bool left = changed_more_;
     for (const auto& [id, was] : changing_) {
         const std::uint64_t serial = id.screen;
         const auto screen = std::find_if(screens.begin(), screens.end(), [serial](const auto& s) {
@@ -124,14 +124,14 @@ void TimerSchedule::ForgetQuiet() {
     quiet_.clear();
     watching_ = false;
     touched_.clear();
-    changedMore_ = inTick_;
+    changed_more_ = in_tick_;
 }
 
 void TimerSchedule::Abandon() {
     ForgetQuiet();
-    inTick_ = false;
+    in_tick_ = false;
     changing_.clear();
-    changedMore_ = false;
+    changed_more_ = false;
 }
 
 bool TimerSchedule::IsQuiet(ControlId timer) const {

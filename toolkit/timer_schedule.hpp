@@ -2,7 +2,7 @@
 // while its screen is loaded, hidden or not; timers due on the same tick fire in layout order.
 //
 // A tick that cannot change anything need not wake the program. A timer whose handler reads
-// only controls and writes only them (ControlDef::readsOnlyControls) is watched as it ticks: if
+// only controls and writes only them (ControlDef::reads_only_controls) is watched as it ticks: if
 // the tick left every control as it found it (a field blanked and written back is as it was),
 // drew nothing and beeped at no one, the timer is quiet, and it stays quiet for as long as
 // nothing it read or wrote changes and no input or other change comes that any handler might
@@ -52,10 +52,10 @@ class TimerSchedule {
     // The first clock tick after those already run at which a timer that is not quiet ticks:
     // the loop must be awake then. kNoTick when every timer is quiet.
     std::uint64_t NextOnTime(const LoadedScreens& screens) const;
-    // The clock has reached `now`, and `onTime` is the tick NextOnTime gave: the number of
-    // ticks to run at once, in order. Those up to `onTime` run late; after a stall (a
+    // The clock has reached `now`, and `on_time` is the tick NextOnTime gave: the number of
+    // ticks to run at once, in order. Those up to `on_time` run late; after a stall (a
     // suspended process) past a tick that was to run on time, at most a second's worth more.
-    std::uint64_t CatchUp(std::uint64_t now, std::uint64_t onTime);
+    std::uint64_t CatchUp(std::uint64_t now, std::uint64_t on_time);
     // No timer ticks: nothing is owed up to `now`.
     void NothingOwed(std::uint64_t now) { done_ = now; }
 
@@ -64,7 +64,7 @@ class TimerSchedule {
     struct Watch {
         ControlId timer;
         Effects before;
-        bool wasQuiet = false;
+        bool was_quiet = false;
         bool watched = false;
     };
     Watch BeginTick(ControlId timer, const ControlDef& def, const Effects& now);
@@ -100,11 +100,11 @@ class TimerSchedule {
     // before, and whether it changed anything else. Forms reports uses and changes without the
     // Watch in hand, so the schedule keeps whether a tick runs and whether its uses are noted;
     // the latter stops when something any handler may see ends the watch early.
-    bool inTick_ = false;
+    bool in_tick_ = false;
     bool watching_ = false;
     std::vector<ControlId> touched_;
     std::vector<std::pair<ControlId, Control>> changing_;
-    bool changedMore_ = false;
+    bool changed_more_ = false;
 };
 
 }  // namespace gt

@@ -63,7 +63,7 @@ void DrawTyped() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool onChange = argc > 1 && std::strcmp(argv[1], "--change") == 0;
+    const bool on_change = argc > 1 && std::strcmp(argv[1], "--change") == 0;
     std::setlocale(LC_CTYPE, "");
     initscr();
     raw();
@@ -79,14 +79,14 @@ int main(int argc, char** argv) {
     refresh();
 
     const std::int64_t start = NowNs();
-    std::uint64_t tick = 0;       // the last tick handled
-    std::int64_t rewriteAt = -1;  // the flash's second frame
+    std::uint64_t tick = 0;        // the last tick handled
+    std::int64_t rewrite_at = -1;  // the flash's second frame
     for (;;) {
         // The next tick to wake for: every tick, or only the ninth ones.
         std::uint64_t next = tick + 1;
-        if (onChange) next = (tick / 9 + 1) * 9;
+        if (on_change) next = (tick / 9 + 1) * 9;
         std::int64_t due = TickNs(start, next);
-        if (rewriteAt >= 0 && rewriteAt < due) due = rewriteAt;
+        if (rewrite_at >= 0 && rewrite_at < due) due = rewrite_at;
         const std::int64_t left = due - NowNs();
         const int timeout = left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
         pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
             refresh();
         }
         const std::int64_t now = NowNs();
-        if (rewriteAt >= 0 && now >= rewriteAt) {
+        if (rewrite_at >= 0 && now >= rewrite_at) {
             DrawField(false);
             refresh();
-            rewriteAt = -1;
+            rewrite_at = -1;
         }
         const std::uint64_t reached = static_cast<std::uint64_t>(
             (static_cast<Wide>(now - start) * 1193182) / (std::uint64_t{65536} * 1000000000));
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                 const bool flash = t % 9 == 0;
                 DrawField(flash);
                 refresh();
-                if (flash) rewriteAt = now + kFrameNs;
+                if (flash) rewrite_at = now + kFrameNs;
             }
             tick = reached;
         }

@@ -162,6 +162,18 @@ class Package(unittest.TestCase):
         self.assertEqual(got.returncode, 0, got.stderr)
         self.assertIn("Walk-forward backtest of 2016-2025", got.stdout)
 
+    def test_the_calibration_is_installed_and_predict_finds_it(self):
+        source = os.path.join(os.environ.get("GRIDTIP_SOURCE_DIR", ""), "data", "calibration.csv")
+        installed = self.installed("share", "gridtip", "calibration.csv")
+        with open(source, "rb") as f, open(installed, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        # The unpacked package lies elsewhere than its prefix: found beside the binaries' folder.
+        got = run(self.installed("bin", "gridtip-ratings"), "predict", "Alabama", "Auburn",
+                  "--ratings", self.installed("share", "gridtip", "GTPSCF93.DAT"),
+                  "--spread", "-7")
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertIn("Chances, as the record of 2016-2020 supports them", got.stdout)
+
     def test_ratings_tool_checks_the_installed_ratings(self):
         got = run(self.installed("bin", "gridtip-ratings"), "check",
                   self.installed("share", "gridtip", "GTPSCF93.DAT"))

@@ -96,9 +96,11 @@ class History(ToolTest):
             rows = list(csv.DictReader(f))
         self.assertEqual(list(rows[0].keys()),
                          ["date", "season", "week", "home", "away", "spread", "model_margin", "bet",
-                          "side", "result", "units"])
+                          "side", "result", "units", "market", "spread_open", "total",
+                          "total_open", "model_total", "clv"])
         early = {"week 1", "week 2", "week 3"}
         rules = [r for r in rows if r["bet"].startswith("rule") and r["week"] not in early]
+        self.assertEqual({r["market"] for r in rules}, {"spread"})
         for name, result_word in (("wins", "won"), ("losses", "lost"), ("pushes", "push")):
             self.assertEqual(int(total[name]), sum(r["result"] == result_word for r in rules),
                              name)
@@ -107,24 +109,105 @@ class History(ToolTest):
         edge0 = [r for r in rows if r["bet"] == "edge > 0" and r["week"] not in early]
         self.assertEqual(int(total["edge0_wins"]), sum(r["result"] == "won" for r in edge0))
         self.assertEqual({r["season"] for r in rows}, {"2020", "2021"})
-        # The picture, rendered by a real SVG renderer: three framed panels one above the other.
+        # The picture, rendered by a real SVG renderer: three framed panels one above the other,
+        # and a fourth of the bets at the open when the seasons have opening spreads.
+        self.assert_panels(svg, png, 4 if any(r["market"] == "spread_open" for r in rows) else 3)
+
+    def assert_panels(self, svg, png, panels):
         self.assertIsNotNone(shutil.which("rsvg-convert"), "rsvg-convert (librsvg2-bin) is needed")
         rendered = subprocess.run(["rsvg-convert", "-o", png, svg], capture_output=True,
                                   timeout=60)
         self.assertEqual(rendered.returncode, 0, rendered.stderr)
         pixels = png_pixels(png)
         height, width = len(pixels), len(pixels[0])
-        # Three panels one above the other: each third of the picture has a frame, whose sides
-        # are dark columns running most of its height, and something drawn in colour inside.
-        for third in range(3):
-            rows = pixels[third * height // 3:(third + 1) * height // 3]
+        # Panels one above the other, each as tall: each share of the picture has a frame, whose
+        # sides are dark columns running most of its height, and something drawn in colour inside.
+        for part in range(panels):
+            rows = pixels[part * height // panels:(part + 1) * height // panels]
             sides = [x for x in range(width)
                      if sum(1 for row in rows if sum(row[x]) < 450) > 0.5 * len(rows)]
-            self.assertGreaterEqual(len(sides), 2, "panel %d has a frame" % (third + 1))
+            self.assertGreaterEqual(len(sides), 2, "panel %d has a frame" % (part + 1))
             self.assertGreater(sides[-1] - sides[0], width // 2)
             coloured = sum(1 for row in rows for r, g, b in row[sides[0]:sides[-1]]
                            if max(r, g, b) - min(r, g, b) > 80)
-            self.assertGreater(coloured, 500, "panel %d has something drawn" % (third + 1))
+            self.assertGreater(coloured, 500, "panel %d has something drawn" % (part + 1))
+
+    def without_market(self, year, name=None):
+        """The season's columns up to the closing spread, as files were written before the
+        market's columns; written to name when one is given."""
+        with open(season(year), newline="") as f:
+            table = [row[:row.index("spread") + 1] if i == 0 else row for i, row in
+                     enumerate(csv.reader(f))]
+        width = len(table[0])
+        table = [row[:width] for row in table]
+        if name is None:
+            return table
+        out = io.StringIO()
+        csv.writer(out, lineterminator="\n").writerows(table)
+        return self.write(name, out.getvalue())
+
+    def with_market(self, year, name):
+        """The season with made-up market columns: every game with a line opens half a point
+        towards the visitor (or two points, every third game) and has a total of 50, which
+        opened at 49."""
+        table = self.without_market(year)
+        head = list(table[0])
+        spread = head.index("spread")
+        # In place of the file's own market columns, where it has them.
+        names = ["spread_open", "total", "total_open"]
+        head += [name for name in names if name not in head]
+        at = [head.index(name) for name in names]
+        rows = [head]
+        for i, row in enumerate(table[1:]):
+            row = row + [""] * (len(head) - len(row))
+            market = ["", "", ""]
+            if row[spread]:
+                market = ["%g" % (float(row[spread]) + (2 if i % 3 == 0 else 0.5)), "50", "49"]
+            for column, value in zip(at, market):
+                row[column] = value
+            rows.append(row)
+        out = io.StringIO()
+        csv.writer(out, lineterminator="\n").writerows(rows)
+        return self.write(name, out.getvalue())
+
+    def test_backtest_at_the_open_and_on_totals(self):
+        bets, svg, png = self.path("bets.csv"), self.path("bt.svg"), self.path("bt.png")
+        args = [self.with_market(2020, "s2020.csv"), self.with_market(2021, "s2021.csv")]
+        result = run("backtest", *args, "--bets", bets, "--svg", svg)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout.decode()
+        for line in out.split("\n"):
+            self.assertLessEqual(len(line), 80, line)
+        self.assertIn("\nBets at the open, every graded week", out)
+        self.assertIn("\nWithout week 1 and the postseason, whose openers", out)
+        self.assertIn("\nTotals, every graded week", out)
+        self.assertRegex(out, r"\n2021 +\d+ +\d+\.\d\d +\d+\.\d\d +[+-]\d+\.\d\d\n")
+        with open(bets, newline="") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual({r["market"] for r in rows},
+                         {"spread", "spread_open", "total", "total_open"})
+        # The rows of each market as a filter on its column finds them; at the open the CLV is
+        # the line's move towards the side taken.
+        opened = [r for r in rows if r["market"] == "spread_open"]
+        self.assertTrue(opened)
+        for r in opened:
+            self.assertTrue(r["bet"].startswith("open edge > "), r)
+            moved = float(r["spread_open"]) - float(r["spread"])
+            self.assertAlmostEqual(float(r["clv"]), moved if r["side"] == r["home"] else -moved)
+        for r in rows:
+            if r["market"] == "total_open":
+                self.assertEqual(float(r["clv"]), 1 if r["side"] == "over" else -1, r)
+            if r["market"] in ("spread", "total"):
+                self.assertEqual(r["clv"], "", r)
+        # Unchanged by the market's lines: the rules' and the edges' rows are those of the files
+        # as they are, the columns after them empty.
+        plain = self.path("plain.csv")
+        self.assertEqual(run("backtest", self.without_market(2020, "p2020.csv"),
+                             self.without_market(2021, "p2021.csv"), "--bets", plain).returncode, 0)
+        with open(plain, newline="") as f:
+            before = [r for r in csv.DictReader(f) if r["market"] == "spread"]
+        self.assertEqual([r for r in rows if r["market"] == "spread"], before)
+        self.assert_panels(svg, png, 4)
 
     def test_fit_of_several_seasons_into_the_users_own_file(self):
         env = dict(os.environ, XDG_DATA_HOME=self.path("data"))

@@ -17,7 +17,8 @@ GAMES = os.path.join(FIXTURES, "games_2025.csv")
 LINES = os.path.join(FIXTURES, "lines_2025.csv")
 MAN_PAGE = os.path.join(SOURCE_DIR, "man", "gridtip-ratings.1")
 MAX_CSV = 8 << 20  # the longest export the tool reads
-REPORT = b"Kept 1625 games (1597 with a line); skipped 2206 outside Division I\n"
+REPORT = (b"Kept 1625 games (1597 with a line); skipped 2206 outside Division I; left out as "
+          b"errors of the export: 35 opening spreads, 10 opening totals\n")
 
 GAMES_HEADER = (b"game_id,season,week,season_type,start_date,neutral_site,conference_game,"
                 b"home_team,home_conference,home_points,away_team,away_conference,away_points\n")
@@ -61,12 +62,12 @@ class SeasonFromExports(ToolTest):
         result = run("season", games, lines, "--upcoming")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, header +
-                         b"2026-08-29,1,regular,0,Alabama,fbs,Auburn,fbs,,,-7\n"
-                         b"2026-08-29,1,regular,1,Army,fbs,Villanova,fcs,24,10,\n")
+                         b"2026-08-29,1,regular,0,Alabama,fbs,Auburn,fbs,,,-7,,,,,\n"
+                         b"2026-08-29,1,regular,1,Army,fbs,Villanova,fcs,24,10,,,,,,\n")
         self.assertIn(b"1 to play", result.stderr)
         result = run("season", games, lines)
         self.assertEqual(result.stdout, header +
-                         b"2026-08-29,1,regular,1,Army,fbs,Villanova,fcs,24,10,\n")
+                         b"2026-08-29,1,regular,1,Army,fbs,Villanova,fcs,24,10,,,,,,\n")
 
     def test_bad_input_is_named_by_file_line_and_field_and_nothing_is_written(self):
         games = read(GAMES).split(b"\n")

@@ -7,6 +7,7 @@ import csv
 import io
 import os
 import re
+import resource
 import subprocess
 import sys
 import unittest
@@ -205,7 +206,7 @@ class SeasonCommands(ToolTest):
                                         rb"\d+ bets; 4 games skipped\n")
         self.assertRegex(result.stderr, rb"^gridtip-ratings: [^\n]*season_2025\.csv: 4 games "
                                         rb"skipped, with teams not among the 195 of [^\n]*\n")
-        self.assertIn(b"\n  Grambling                 1 game, on line ", result.stderr)
+        self.assertRegex(result.stderr, rb"\n  (?:[^\n]*, )?Grambling \(line \d+\)")
         self.assertEqual(result.stderr.count(b"skipped"), 1)
         self.assert_fits_80_columns(result.stdout)
         strict = run("slate", SEASON, "--week", "14", "--ratings", BUNDLED, "--strict")
@@ -272,6 +273,74 @@ class SeasonCommands(ToolTest):
         self.assertEqual(graded.returncode, 0, graded.stderr)
         self.assertRegex(graded.stdout, rb"\nTotal +%d %s " % (len(results), record.encode()))
 
+    def test_a_slate_through_grade_agrees_with_its_sheet(self):
+        # Week 12 of 2025 holds a pair that met again in December: each pick is graded against
+        # the game of its own date, so grade's record is the sheet's.
+        sheet = run("slate", SEASON, "--week", "12", "--ratings", BUNDLED)
+        self.assertEqual(sheet.returncode, 0, sheet.stderr)
+        played = re.search(rb"\nPlayed: (\d+) of the bets, (\d+-\d+-\d+) \(", sheet.stdout)
+        self.assertTrue(played, sheet.stdout)
+        self.assertIn(b"\nThese games are played: a ratings file fitted on their results",
+                      sheet.stdout)
+        self.assertIn(b"gridtip-ratings backtest", sheet.stdout)
+        rows = run("slate", SEASON, "--week", "12", "--ratings", BUNDLED, "--csv")
+        self.assertEqual(rows.returncode, 0, rows.stderr)
+        for row in csv.DictReader(io.StringIO(rows.stdout.decode())):
+            self.assertRegex(row["date"], r"^2025-11-\d\d$")
+            self.assertEqual((row["season"], row["week"]), ("2025", "week 12"))
+        graded = run("grade", self.write("picks.csv", rows.stdout), SEASON)
+        self.assertEqual(graded.returncode, 0, graded.stderr)
+        self.assertRegex(graded.stdout, rb"\nTotal +%s %s " % played.groups())
+        self.assertIn(b"\n2025 week 12 ", graded.stdout)
+
+    def test_slate_postseason_weeks_in_either_spelling_and_any_order(self):
+        with open(SEASON, "rb") as f:
+            header, *games = f.read().rstrip(b"\n").split(b"\n")
+        shuffled = self.write("shuffled.csv", b"\n".join([header] + games[::-1][1::2] +
+                                                         games[::-1][0::2]) + b"\n")
+        with open(shuffled, "rb") as f:
+            lines = f.read().split(b"\n")
+
+        def weeks(path, week):
+            result = run("slate", path, "--week", week, "--ratings", BUNDLED, "--csv")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            rows = list(csv.DictReader(io.StringIO(result.stdout.decode())))
+            return {lines[int(r["line"]) - 1] if path == shuffled else r["line"]: r for r in rows}
+
+        for week in ("1", "2", "4"):
+            spellings = ["post" + week, "post " + week, "POST " + week]
+            picked = [weeks(SEASON, w) for w in spellings]
+            self.assertTrue(picked[0])
+            self.assertEqual(picked[1], picked[0])
+            self.assertEqual(picked[2], picked[0])
+            for row in picked[0].values():
+                self.assertEqual(row["week"], "post " + week)
+            # The same games, found by their text, from a file out of date order.
+            in_order = {games[int(n) - 2]: r["bet"] for n, r in picked[0].items()}
+            self.assertEqual({text: r["bet"] for text, r in weeks(shuffled, "post" + week).items()},
+                             in_order)
+        sheet = run("slate", SEASON, "--week", "post 1", "--ratings", BUNDLED)
+        self.assertIn(b"season_2025.csv, postseason week 1: ", sheet.stdout)
+
+    def test_a_slate_of_many_unknown_teams_is_quick_and_its_report_bounded(self):
+        games = self.write("games.csv", b"home,away,spread\n" + b"".join(
+            b"Team %d,Team %d,-3\n" % (n, n + 100000) for n in range(100000)))
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        result = run("slate", games, "--ratings", BUNDLED)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"games.csv: 0 games, 0 bets; 100000 games skipped\n", result.stdout)
+        # The time the tool itself spent, so that a busy machine does not fail the test; the
+        # search for similar names once took 80 s here.
+        spent = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        self.assertLess(spent, 20 if SANITIZED else 1.5)
+        report = result.stderr.decode().split("\n")
+        self.assertIn("100000 games skipped, with teams not among the 195 of", report[0])
+        self.assertLess(len(report), 60)
+        for line in report[1:]:
+            self.assertLessEqual(len(line), 80, line)
+        self.assertIn("and 199900 more, of as many games or fewer", result.stderr.decode())
+
     def test_backtest_of_the_first_weeks(self):
         weeks = self.first_weeks(1 + 676)  # the header and weeks 1 to 6
         result = run("backtest", weeks, "--from-week", "5")
@@ -295,6 +364,77 @@ class SeasonCommands(ToolTest):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"bad.csv: line 2, field 3 (season_type): \"regular_x\"", result.stderr)
 
+
+    def test_games_not_yet_played_are_skipped_and_counted(self):
+        """A file as season --upcoming makes it: the games still to play have both scores empty.
+        fit and backtest take the others, as if the file had only them, and say how many they
+        skipped; a game with one score is a fault."""
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")[:-1]
+        played, to_play = rows[:-20], rows[-20:]
+        unscored = [re.sub(rb"^((?:[^,]*,){8})\d+,\d+,", rb"\1,,", r) for r in to_play]
+        self.assertEqual({tuple(r.split(b",")[8:10]) for r in unscored}, {(b"", b"")})
+        upcoming = self.write("upcoming.csv", b"\n".join(played + unscored) + b"\n")
+        results = self.write("results.csv", b"\n".join(played) + b"\n")
+        note = upcoming.encode() + b": skipped 20 games not yet played\n"
+        for args in (["fit", "-o", self.path("OUT.DAT")], ["backtest", "--from-week", "5"]):
+            with self.subTest(command=args[0]):
+                got = run(args[0], upcoming, *args[1:])
+                self.assertEqual(got.returncode, 0, got.stderr)
+                self.assertEqual(got.stderr, note)
+                want = run(args[0], results, *args[1:])
+                self.assertEqual(want.returncode, 0, want.stderr)
+                # The same report, but for the file's name.
+                self.assertEqual(got.stdout.replace(b"upcoming.csv", b"results.csv"),
+                                 want.stdout)
+        half = list(played)
+        half[3] = re.sub(rb"^((?:[^,]*,){9})\d+,", rb"\1,", half[3])
+        half_file = self.write("half.csv", b"\n".join(half) + b"\n")
+        for args in (["fit", half_file, "-o", self.path("OUT.DAT")], ["backtest", half_file]):
+            with self.subTest(command=args[0], half=True):
+                result = run(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b"half.csv: line 4, field 10 (away_points): empty, but home_points "
+                              b"is not; a game still to play has neither score", result.stderr)
+        none_played = self.write("none.csv", b"\n".join([rows[0]] + unscored) + b"\n")
+        result = run("backtest", none_played)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"none.csv: line 2: no game played yet", result.stderr)
+
+    def test_a_score_above_300_is_a_fault_of_the_file_in_every_command(self):
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")
+        rows[5] = re.sub(rb"^((?:[^,]*,){8})\d+,", rb"\g<1>999999,", rows[5])
+        big = self.write("big.csv", b"\n".join(rows))
+        message = b'big.csv: line 6, field 9 (home_points): "999999" is above 300; no game\'s score is'
+        for args in (["backtest", big], ["tune", big, "--train", "2025-2025"],
+                     ["fit", big, "-o", self.path("OUT.DAT")]):
+            with self.subTest(command=args[0]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, b"")
+
+    def test_season_files_without_the_market_columns_work_in_every_command(self):
+        """The files that earlier versions wrote, with no column after spread, read as the
+        files of today do: fit gives the same ratings, and each command takes them."""
+        rows = read(self.first_weeks(1 + 676)).split(b"\n")
+        self.assertEqual(rows[0].split(b",")[11:], [b"spread_open", b"total", b"total_open",
+                                                    b"home_moneyline", b"away_moneyline"])
+        old = self.write("old.csv", b"\n".join(b",".join(r.split(b",")[:11]) for r in rows))
+        new = self.path("weeks.csv")
+        fits = []
+        for season in (old, new):
+            out = self.path(os.path.basename(season) + ".DAT")
+            result = run("fit", season, "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            fits.append(read(out))
+        self.assertEqual(fits[0], fits[1])
+        for args in (["backtest", old, "--from-week", "5"], ["slate", old, "--week", "6",
+                                                              "--ratings", BUNDLED],
+                     ["tune", old, "--train", "2025-2025", "--from-week", "5", "--threads", "2"]):
+            with self.subTest(command=args[0]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotEqual(result.stdout, b"")
 
     def test_season_files_are_read_within_bounds(self):
         header = b"date,week\n"

@@ -52,16 +52,16 @@ struct TeamsModel {
     bool loaded = false;
     long max = 0;
     long current = 0;
-    std::vector<int> clicks;  // buttons pressed during the current event
-    long savedRecord = 0;     // the record a save in this event was to write, 0: none
-    TeamRecord savedFields;   // what the fields held, converted as a save converts them
-    bool savedValid = false;  // every field converted
+    std::vector<int> clicks;   // buttons pressed during the current event
+    long saved_record = 0;     // the record a save in this event was to write, 0: none
+    TeamRecord saved_fields;   // what the fields held, converted as a save converts them
+    bool saved_valid = false;  // every field converted
 };
 
 TeamsModel model;
 MemoryFileSystem* files = nullptr;
-HandlerFn teamsLoad = nullptr;
-HandlerFn teamsClick = nullptr;
+HandlerFn teams_load = nullptr;
+HandlerFn teams_click = nullptr;
 
 void EnterNew() {
     model.current = model.max < kLastRecordNumber ? model.max + 1 : 0;
@@ -69,7 +69,7 @@ void EnterNew() {
 
 void ObservedLoad(Forms& f, int index) {
     model = TeamsModel{};
-    teamsLoad(f, index);
+    teams_load(f, index);
     model.loaded = true;
     model.max = std::lround(std::nearbyint(static_cast<double>(files->bytes.size()) / 36.0));
     EnterNew();
@@ -94,20 +94,20 @@ bool FieldsAsRecord(Forms& f, TeamRecord& out) {
 
 void ObservedClick(Forms& f, int index) {
     model.clicks.push_back(index);
-    const bool isNew = model.current == 0 || model.current > model.max;
+    const bool is_new = model.current == 0 || model.current > model.max;
     switch (index) {
         case 0:  // next
-            if (!isNew && model.max > model.current) ++model.current;
+            if (!is_new && model.max > model.current) ++model.current;
             break;
         case 1:  // back
-            if (model.current != 1) model.current = isNew ? model.max : model.current - 1;
+            if (model.current != 1) model.current = is_new ? model.max : model.current - 1;
             break;
         case 2:  // new
             EnterNew();
             break;
         case 3:  // save
-            model.savedRecord = model.current;
-            model.savedValid = FieldsAsRecord(f, model.savedFields);
+            model.saved_record = model.current;
+            model.saved_valid = FieldsAsRecord(f, model.saved_fields);
             break;
         case 6:  // first
             model.current = 1;
@@ -118,9 +118,9 @@ void ObservedClick(Forms& f, int index) {
         default:
             break;
     }
-    const int writesBefore = files->writes;
-    teamsClick(f, index);
-    if (index == 3 && files->writes != writesBefore) {
+    const int writes_before = files->writes;
+    teams_click(f, index);
+    if (index == 3 && files->writes != writes_before) {
         if (model.current == model.max + 1) model.max = model.current;
         EnterNew();
     }
@@ -132,10 +132,10 @@ std::vector<const ScreenDef*> ObservedCatalogue() {
         ScreenDef def = TeamsScreen();
         for (HandlerDef& h : def.handlers) {
             if (h.event == On::Load) {
-                teamsLoad = h.fn;
+                teams_load = h.fn;
                 h.fn = ObservedLoad;
             } else if (h.event == On::Click && h.control == "cmdArray") {
-                teamsClick = h.fn;
+                teams_click = h.fn;
                 h.fn = ObservedClick;
             }
         }
@@ -150,7 +150,7 @@ std::vector<const ScreenDef*> ObservedCatalogue() {
 
 // ---- Ratings files ----------------------------------------------------------------------------
 
-std::vector<unsigned char> Records(int count, int extraBytes, bool hostile) {
+std::vector<unsigned char> Records(int count, int extra_bytes, bool hostile) {
     std::vector<unsigned char> out;
     for (int i = 1; i <= count; ++i) {
         TeamRecord r;
@@ -169,7 +169,7 @@ std::vector<unsigned char> Records(int count, int extraBytes, bool hostile) {
         const TeamRecordBytes b = PackTeam(r);
         out.insert(out.end(), b.begin(), b.end());
     }
-    for (int i = 0; i < extraBytes; ++i) out.push_back(static_cast<unsigned char>(0xA5 ^ i));
+    for (int i = 0; i < extra_bytes; ++i) out.push_back(static_cast<unsigned char>(0xA5 ^ i));
     return out;
 }
 
@@ -187,9 +187,9 @@ bool IsFileError(std::string_view message) {
 void ChooseFault(MemoryFileSystem& fs, unsigned choice, Bytes& in) {
     if ((choice & 0x80) == 0) return;
     static constexpr int kErrnos[] = {EIO, ENOSPC, EDQUOT, EACCES, EPERM, EMFILE, ENOENT, EROFS};
-    fs.faultAfter = static_cast<int>(in.Word() % 1024);
-    fs.faultErrno = kErrnos[in.Below(static_cast<unsigned>(std::size(kErrnos)))];
-    fs.shortBytes = in.Below(static_cast<unsigned>(kTeamRecordLength));
+    fs.fault_after = static_cast<int>(in.Word() % 1024);
+    fs.fault_errno = kErrnos[in.Below(static_cast<unsigned>(std::size(kErrnos)))];
+    fs.short_bytes = in.Below(static_cast<unsigned>(kTeamRecordLength));
 }
 
 void ChooseFile(MemoryFileSystem& fs, unsigned choice) {
@@ -295,24 +295,24 @@ void CheckFile(const std::vector<unsigned char>& before, const std::vector<unsig
         Check(before == after, "the file changed without a write");
         return;
     }
-    Check(model.savedRecord != 0, "the file was written outside a save");
-    Check(model.savedValid, "a save with a rating that does not convert wrote the file");
-    const std::size_t start = static_cast<std::size_t>(model.savedRecord - 1) * kTeamRecordLength;
+    Check(model.saved_record != 0, "the file was written outside a save");
+    Check(model.saved_valid, "a save with a rating that does not convert wrote the file");
+    const std::size_t start = static_cast<std::size_t>(model.saved_record - 1) * kTeamRecordLength;
     const std::size_t end = start + kTeamRecordLength;
-    Check(
-        after.size() == std::max(before.size(), end), "the file has the wrong length",
-        std::to_string(after.size()) + " after saving record " + std::to_string(model.savedRecord));
+    Check(after.size() == std::max(before.size(), end), "the file has the wrong length",
+          std::to_string(after.size()) + " after saving record " +
+              std::to_string(model.saved_record));
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (i >= start && i < end) continue;
         const unsigned char was = i < before.size() ? before[i] : 0;
         Check(
             after[i] == was, "a byte outside the saved record changed",
-            "offset " + std::to_string(i) + ", saved record " + std::to_string(model.savedRecord));
+            "offset " + std::to_string(i) + ", saved record " + std::to_string(model.saved_record));
     }
-    const TeamRecordBytes expected = PackTeam(model.savedFields);
+    const TeamRecordBytes expected = PackTeam(model.saved_fields);
     Check(std::equal(expected.begin(), expected.end(), after.begin() + start),
           "the saved record does not hold the fields",
-          "record " + std::to_string(model.savedRecord));
+          "record " + std::to_string(model.saved_record));
 }
 
 }  // namespace
@@ -359,12 +359,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<unsigned char> before = fs.bytes;
             const int writes = fs.writes;
             model.clicks.clear();
-            model.savedRecord = 0;
+            model.saved_record = 0;
             if (!run.Step(in)) break;
             if (f.Ended()) {
                 Check(!TeamFileIsOpen() && fs.opens == 0, "the program ended with the file open");
             }
-            if (fs.writes != writes) run.Note("saved record " + std::to_string(model.savedRecord));
+            if (fs.writes != writes) run.Note("saved record " + std::to_string(model.saved_record));
             if (f.Error()) {
                 Check(before == fs.bytes, "the file changed in a failed event");
             } else {
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(fs.opens == 0, "a handle was left open");
-    Check(fs.maxOpen <= 1, "more than one handle was open at once");
+    Check(fs.max_open <= 1, "more than one handle was open at once");
     files = nullptr;
     return 0;
 }

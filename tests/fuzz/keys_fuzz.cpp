@@ -47,9 +47,9 @@ RawInput Next(Bytes& in) {
         r.kind = KEY_CODE_YES;
         r.ch = static_cast<std::uint32_t>(KEY_MOUSE);
         r.mouse = in.Byte() != 0;
-        r.mouseRow = static_cast<int>(in.Byte()) - 20;
-        r.mouseCol = static_cast<int>(in.Byte()) - 20;
-        r.buttonState =
+        r.mouse_row = static_cast<int>(in.Byte()) - 20;
+        r.mouse_col = static_cast<int>(in.Byte()) - 20;
+        r.button_state =
             kButtons[in.Below(std::size(kButtons))] | (in.Byte() == 7 ? BUTTON4_PRESSED : 0);
     }
     return r;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const auto* m = std::get_if<MouseEvent>(&out[i])) {
                 Check(fits, "a click on a terminal too small for the screen");
                 Check(Grid::Inside(m->row, m->col), "a click outside the screen");
-                Check(r.mouse && m->row == r.mouseRow - top && m->col == r.mouseCol - left,
+                Check(r.mouse && m->row == r.mouse_row - top && m->col == r.mouse_col - left,
                       "a click on another cell than the one under the pointer");
             }
         }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     decoder.FlushPendingEscape(out);
 
-    std::size_t chars = 0, escapeKeys = 0, alts = 0;
+    std::size_t chars = 0, escape_keys = 0, alts = 0;
     for (const Event& e : out) {
         const auto* k = std::get_if<KeyEvent>(&e);
         if (k == nullptr) continue;
@@ -100,10 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             alts += k->alt ? 1 : 0;
         } else {
             Check(!k->alt, "Alt with a key that is not a character");
-            escapeKeys += k->key == Key::Escape ? 1 : 0;
+            escape_keys += k->key == Key::Escape ? 1 : 0;
         }
     }
     Check(chars == printable, "printable characters lost or made up");
-    Check(escapeKeys + alts == escapes, "an Esc lost or made up");
+    Check(escape_keys + alts == escapes, "an Esc lost or made up");
     return 0;
 }

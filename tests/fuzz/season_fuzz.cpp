@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "engine/backtest.hpp"
 #include "engine/fit.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
 #include "engine/slate.hpp"
+#include "engine/slate_sheet.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;
@@ -28,13 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SeasonRead read = SeasonFromCsv(input);
         CheckFaults(input, read.errors);
         Check(read.errors.empty() || read.games.empty(), "a refused season gives no games");
+        std::vector<Game> played;
         for (const Game& g : read.games) {
             Check(!g.home.empty() && g.home != g.away && g.week >= 1, "a game is well formed");
+            Check(g.home_points >= 0 && g.home_points <= kMaxPoints && g.away_points >= 0 &&
+                      g.away_points <= kMaxPoints,
+                  "a score is from 0 to 300");
+            Check(g.played || (g.home_points == 0 && g.away_points == 0),
+                  "a game not yet played has no score");
+            if (g.played) played.push_back(g);
             Check(!g.spread || (std::isfinite(*g.spread) && std::fabs(*g.spread) < 100),
                   "a spread is a finite number below 100");
         }
-        if (!read.games.empty()) {
-            const auto fit = FitSeason(read.games, {1.0, std::nullopt});
+        // Only the games played are fitted and backtested, as MakeSeason keeps them apart.
+        if (!played.empty()) {
+            const auto fit = FitSeason(played, {1.0, std::nullopt});
             Check(fit.has_value(), "a season that is read can be fitted");
             for (std::size_t i = 0; i < fit->solution.off.size(); ++i) {
                 Check(std::isfinite(fit->solution.off[i]) && std::isfinite(fit->solution.def[i]),
@@ -42,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             Check(std::isfinite(fit->solution.mu) && std::isfinite(fit->solution.h),
                   "mu and h are finite");
-            const BacktestResult r = RunBacktest(read.games, 1);
+            const BacktestResult r = RunBacktest(played, 1);
             Check(r.total.games == r.total_in_sample.games, "both columns grade the same games");
             // The same season twice, a year apart: the second starts from the first's ratings.
             std::ostringstream refused;
-            if (auto first = MakeSeason(read.games, "fuzz", refused)) {
+            if (auto first = MakeSeason(played, "fuzz", refused)) {
                 SeasonFile second = *first;
                 for (Game& g : second.games) g.day += 364;
                 second.year += 1;

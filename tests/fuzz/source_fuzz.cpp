@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.hpp"
 #include "engine/season_file.hpp"
 #include "engine/source_import.hpp"
+#include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gt;
@@ -25,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "game_id,season,week,season_type,start_date,neutral_site,home_team,home_conference,"
         "home_points,away_team,away_conference,away_points\n" +
         std::string(games_text);
-    const std::string lines_with_header = "game_id,season,spread\n" + std::string(lines_text);
+    const std::string lines_with_header =
+        "game_id,season,spread,spread_open,over_under,over_under_open,home_moneyline,"
+        "away_moneyline\n" +
+        std::string(lines_text);
     for (const auto& [games_input, lines_input] :
          {std::pair{games_text, lines_text},
           std::pair{std::string_view(games_with_header), std::string_view(lines_with_header)}}) {
@@ -51,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CsvTable back = ReadCsvTable(written);
         Check(back.errors.empty() && back.rows.size() == c.games.size(),
               "what is written is a table of the games");
-        if (c.to_play == 0 && !c.games.empty()) {
+        for (const SourceGame& g : c.games) {
+            Check(g.home_points.has_value() == g.away_points.has_value(),
+                  "a game kept has both scores or neither");
+        }
+        if (!c.games.empty()) {
             const SeasonRead season = SeasonFromCsv(written);
             Check(season.errors.empty(), "what is written is a season file",
                   season.errors.empty() ? "" : season.errors[0].message);

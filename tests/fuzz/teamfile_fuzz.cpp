@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckBrowsing(original);
     }
     Check(fs.opens == 0, "a handle was left open");
-    Check(fs.maxOpen <= 1, "more than one handle was open at once");
+    Check(fs.max_open <= 1, "more than one handle was open at once");
     Check(fs.writes == 0 && fs.bytes == original, "reading and browsing changed the file");
     return 0;
 }

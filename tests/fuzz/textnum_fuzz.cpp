@@ -35,14 +35,14 @@ bool IsPlainDecimal(std::string_view t) {
     if (t[i] == '+' || t[i] == '-') ++i;
     bool point = false;
     int digits = 0;
-    int firstNonZero = -1;
-    int lastNonZero = -1;
+    int first_non_zero = -1;
+    int last_non_zero = -1;
     for (; i < t.size(); ++i) {
         const char c = t[i];
         if (IsDigit(c)) {
             if (c != '0') {
-                if (firstNonZero < 0) firstNonZero = digits;
-                lastNonZero = digits;
+                if (first_non_zero < 0) first_non_zero = digits;
+                last_non_zero = digits;
             }
             ++digits;
         } else if (c == '.' && !point) {
@@ -52,7 +52,7 @@ bool IsPlainDecimal(std::string_view t) {
         }
     }
     if (digits == 0) return false;
-    if (firstNonZero >= 0 && lastNonZero - firstNonZero + 1 > kSignificant) return false;
+    if (first_non_zero >= 0 && last_non_zero - first_non_zero + 1 > kSignificant) return false;
     if (i == t.size()) return true;
     if (t[i] != 'e' && t[i] != 'E') return false;
     ++i;
@@ -84,8 +84,8 @@ std::string PlainDecimalFrom(Bytes& in) {
     if (flags & 8) {
         t += (flags & 16) ? 'E' : 'e';
         if (flags & 32) t += (flags & 64) ? '-' : '+';
-        const unsigned exponentDigits = 1 + in.Below((flags & 128) ? 12 : 4);
-        for (unsigned k = 0; k < exponentDigits; ++k) t += static_cast<char>('0' + in.Below(10));
+        const unsigned exponent_digits = 1 + in.Below((flags & 128) ? 12 : 4);
+        for (unsigned k = 0; k < exponent_digits; ++k) t += static_cast<char>('0' + in.Below(10));
     }
     return t.substr(0, kWindow);
 }

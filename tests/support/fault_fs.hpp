@@ -21,7 +21,7 @@ namespace gt::test {
 class FaultyFileSystem : public FileSystem {
   public:
     // One scripted pwrite outcome; the script is consumed one call at a time, then calls pass
-    // through (to `writeErrno` and `capacity`, if set).
+    // through (to `write_errno` and `capacity`, if set).
     struct WriteStep {
         enum Kind { Short, Fail, Zero } kind;
         int value;  // bytes for Short, errno for Fail
@@ -31,32 +31,32 @@ class FaultyFileSystem : public FileSystem {
         off_t offset;
     };
 
-    int refuseReadWrite = 0;  // errno for opens of each access mode; 0 lets them through
-    int refuseWriteOnly = 0;
-    int refuseReadOnly = 0;
-    int readErrno = 0;              // every pread fails with it
-    int writeErrno = 0;             // every unscripted pwrite fails with it
-    int sizeErrno = 0;              // every fstat fails with it
-    int lockErrno = 0;              // every flock fails with it
+    int refuse_read_write = 0;  // errno for opens of each access mode; 0 lets them through
+    int refuse_write_only = 0;
+    int refuse_read_only = 0;
+    int read_errno = 0;             // every pread fails with it
+    int write_errno = 0;            // every unscripted pwrite fails with it
+    int size_errno = 0;             // every fstat fails with it
+    int lock_errno = 0;             // every flock fails with it
     std::optional<off_t> capacity;  // a full disk: nothing is stored past this many bytes
     std::vector<WriteStep> script;
 
-    std::vector<int> openFlags;
+    std::vector<int> open_flags;
     std::vector<WriteCall> writes;
-    std::vector<off_t> readOffsets;
+    std::vector<off_t> read_offsets;
     int opens = 0;  // successful ones
     int reads = 0;
     int closes = 0;
 
     // Every open fails with `err`, whatever its access mode.
-    void RefuseOpens(int err) { refuseReadWrite = refuseWriteOnly = refuseReadOnly = err; }
+    void RefuseOpens(int err) { refuse_read_write = refuse_write_only = refuse_read_only = err; }
 
     int Open(const char* path, int flags, mode_t mode) override {
-        openFlags.push_back(flags);
+        open_flags.push_back(flags);
         const int acc = flags & O_ACCMODE;
-        const int refuse = acc == O_RDWR     ? refuseReadWrite
-                           : acc == O_WRONLY ? refuseWriteOnly
-                                             : refuseReadOnly;
+        const int refuse = acc == O_RDWR     ? refuse_read_write
+                           : acc == O_WRONLY ? refuse_write_only
+                                             : refuse_read_only;
         if (refuse != 0) {
             errno = refuse;
             return -1;
@@ -67,9 +67,9 @@ class FaultyFileSystem : public FileSystem {
     }
     ssize_t PRead(int fd, void* buf, size_t count, off_t offset) override {
         ++reads;
-        readOffsets.push_back(offset);
-        if (readErrno != 0) {
-            errno = readErrno;
+        read_offsets.push_back(offset);
+        if (read_errno != 0) {
+            errno = read_errno;
             return -1;
         }
         return FileSystem::PRead(fd, buf, count, offset);
@@ -89,8 +89,8 @@ class FaultyFileSystem : public FileSystem {
                     return 0;
             }
         }
-        if (writeErrno != 0) {
-            errno = writeErrno;
+        if (write_errno != 0) {
+            errno = write_errno;
             return -1;
         }
         if (capacity) {
@@ -103,8 +103,8 @@ class FaultyFileSystem : public FileSystem {
         return FileSystem::PWrite(fd, buf, count, offset);
     }
     int FileSize(int fd, off_t* size) override {
-        if (sizeErrno != 0) {
-            errno = sizeErrno;
+        if (size_errno != 0) {
+            errno = size_errno;
             return -1;
         }
         return FileSystem::FileSize(fd, size);
@@ -114,8 +114,8 @@ class FaultyFileSystem : public FileSystem {
         return FileSystem::Close(fd);
     }
     int Lock(int fd, int operation) override {
-        if (lockErrno != 0) {
-            errno = lockErrno;
+        if (lock_errno != 0) {
+            errno = lock_errno;
             return -1;
         }
         return FileSystem::Lock(fd, operation);
@@ -130,16 +130,16 @@ class MemoryFileSystem : public FileSystem {
 
     std::vector<unsigned char> bytes;
     bool exists = true;
-    int opens = 0;    // handles open now
-    int writes = 0;   // PWrite calls that changed something
-    int maxOpen = 0;  // most handles open at once
+    int opens = 0;     // handles open now
+    int writes = 0;    // PWrite calls that changed something
+    int max_open = 0;  // most handles open at once
 
-    // One injected fault: the call after `faultAfter` more calls (opens, reads, writes, sizes)
-    // fails with `faultErrno`; a write that meets it first stores `shortBytes` of its bytes and
+    // One injected fault: the call after `fault_after` more calls (opens, reads, writes, sizes)
+    // fails with `fault_errno`; a write that meets it first stores `short_bytes` of its bytes and
     // reports that short count, so that the fault lands on the retry. -1: no fault.
-    int faultAfter = -1;
-    int faultErrno = EIO;
-    std::size_t shortBytes = 0;
+    int fault_after = -1;
+    int fault_errno = EIO;
+    std::size_t short_bytes = 0;
     bool faulted = false;
 
     int Open(const char* path, int flags, mode_t) override {
@@ -159,7 +159,7 @@ class MemoryFileSystem : public FileSystem {
             return -1;
         }
         ++opens;
-        maxOpen = std::max(maxOpen, opens);
+        max_open = std::max(max_open, opens);
         access_ = flags & O_ACCMODE;
         return kFd;
     }
@@ -173,9 +173,9 @@ class MemoryFileSystem : public FileSystem {
         return static_cast<ssize_t>(n);
     }
     ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset) override {
-        if (faultAfter == 0 && shortBytes > 0 && shortBytes < count && Valid(fd)) {
-            count = shortBytes;  // a short write; the retry meets the fault
-            shortBytes = 0;
+        if (fault_after == 0 && short_bytes > 0 && short_bytes < count && Valid(fd)) {
+            count = short_bytes;  // a short write; the retry meets the fault
+            short_bytes = 0;
         } else if (Fault()) {
             return -1;
         }
@@ -230,10 +230,10 @@ class MemoryFileSystem : public FileSystem {
         st->st_size = static_cast<off_t>(bytes.size());
     }
     bool Fault() {
-        if (faultAfter < 0) return false;
-        if (faultAfter-- > 0) return false;
+        if (fault_after < 0) return false;
+        if (fault_after-- > 0) return false;
         faulted = true;
-        errno = faultErrno;
+        errno = fault_errno;
         return true;
     }
     bool Valid(int fd) const { return fd == kFd && opens > 0; }

@@ -27,8 +27,8 @@ class FaultyReplaceCalls : public ReplaceCalls {
         Unlink,
     };
 
-    std::optional<Call> fail;  // the first call of this kind fails with failErrno
-    int failErrno = EIO;
+    std::optional<Call> fail;  // the first call of this kind fails with fail_errno
+    int fail_errno = EIO;
     std::vector<Call> calls;
 
     int MakeTemporary(std::string& name_template) override {
@@ -67,7 +67,7 @@ class FaultyReplaceCalls : public ReplaceCalls {
         calls.push_back(call);
         if (fail != call) return false;
         fail.reset();
-        errno = failErrno;
+        errno = fail_errno;
         return true;
     }
     int file_ = -1;

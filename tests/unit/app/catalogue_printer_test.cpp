@@ -1,8 +1,6 @@
 // The device printer on a FIFO, the printer that never blocks: nobody reading, a reader that
 // takes nothing, one that takes the line late, and a request to quit while the printer waits;
 // and a printer path that leads into the open ratings file.
-#include "toolkit/printer.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "app/catalogue.hpp"
 #include "ratings/team_file.hpp"
 #include "tests/unit/screens/harness.hpp"
+#include "toolkit/printer.hpp"
 
 namespace gt::test {
 namespace {
@@ -71,11 +70,11 @@ class PipeInterrupt : public Interrupt {
         bool quit = false;
         char c;
         while (::read(fds_[0], &c, 1) == 1) quit = quit || c == 'q';
-        if (onInput) onInput();
+        if (on_input) on_input();
         return quit;
     }
     int asked = 0;
-    std::function<void()> onInput;  // what else happens while the printer waits
+    std::function<void()> on_input;  // what else happens while the printer waits
 
   private:
     int fds_[2] = {-1, -1};
@@ -128,7 +127,7 @@ TEST(DevicePrinter, APrinterThatTakesNothingTimesOutAndOneThatTakesTheLateLineGe
         fifo.Fill();
         PipeInterrupt input;
         std::string taken;
-        input.onInput = [&] { taken += fifo.Drain(); };
+        input.on_input = [&] { taken += fifo.Drain(); };
         DevicePrinter printer("lp", 10s, &input);
         input.Send('k');
         EXPECT_EQ(PrintError(printer, "MaxRecord is: 3 "), std::nullopt);

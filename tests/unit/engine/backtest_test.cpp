@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/backtest_report.hpp"
 #include "engine/season_file.hpp"
+#include "engine/season_set.hpp"
 
 namespace gt {
 namespace {
@@ -175,6 +178,114 @@ TEST(Backtest, AResultAndARecordAsTheReportsWriteThem) {
     const BetRecord pushes{0, 0, 3};
     EXPECT_EQ(PercentText(pushes.AtsShare()), "-");
     EXPECT_EQ(IntervalText(pushes), "-");
+}
+
+std::vector<SeasonFile> ShippedSeasons(int first, int last) {
+    std::vector<SeasonFile> out;
+    std::ostringstream err;
+    for (int year = first; year <= last; ++year) {
+        std::ifstream in(std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/season_" +
+                             std::to_string(year) + ".csv",
+                         std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        const SeasonRead read = SeasonFromCsv(s.str());
+        EXPECT_TRUE(read.errors.empty()) << year;
+        out.push_back(*MakeSeason(read.games, "season_" + std::to_string(year) + ".csv", err));
+    }
+    return out;
+}
+
+// Everything the command writes of a walk-forward: both reports, the CSV rows and the bets.
+std::vector<std::string> Reports(const BacktestResult& r, const std::vector<SeasonFile>& seasons) {
+    return {BacktestReport(r, true), BacktestReport(r, false), BacktestCsv(r), BetsCsv(r, seasons)};
+}
+
+double LargestMarginGap(const BacktestResult& a, const BacktestResult& b) {
+    double gap = 0;
+    for (std::size_t s = 0; s < a.seasons.size(); ++s) {
+        for (std::size_t w = 0; w < a.seasons[s].weeks.size(); ++w) {
+            const WeekResult &x = a.seasons[s].weeks[w], &y = b.seasons[s].weeks[w];
+            EXPECT_EQ(x.games.size(), y.games.size());
+            EXPECT_EQ(x.in_sample_games.size(), y.in_sample_games.size());
+            for (std::size_t k = 0; k < std::min(x.games.size(), y.games.size()); ++k) {
+                gap = std::max(gap, std::fabs(x.games[k].model_margin - y.games[k].model_margin));
+            }
+            for (std::size_t k = 0;
+                 k < std::min(x.in_sample_games.size(), y.in_sample_games.size()); ++k) {
+                gap = std::max(gap, std::fabs(x.in_sample_games[k].model_margin -
+                                              y.in_sample_games[k].model_margin));
+            }
+        }
+    }
+    return gap;
+}
+
+// The conjugate gradients of the walk-forward against the elimination they replace, on every
+// shipped season with the defaults, and on one season alone, where each week's ridge is chosen
+// by cross-validation: every report and every bet the same to the byte, and no margin further
+// apart than the tolerance allows.
+TEST(Backtest, TheIterativeSolveGivesEveryReportAndBetOfTheElimination) {
+    const std::vector<SeasonFile> all = ShippedSeasons(2015, 2025);
+    const std::vector<SeasonFile> one(all.end() - 1, all.end());
+    for (const std::vector<SeasonFile>* seasons : {&all, &one}) {
+        BacktestOptions options;
+        options.params = DefaultParams(seasons->size());
+        if (seasons->size() > 1) options.held_out_from = kTunedLast + 1;
+        options.solver = FitSolver::Elimination;
+        const BacktestResult reference = RunBacktest(*seasons, options);
+        options.solver = FitSolver::Iterative;
+        const BacktestResult iterative = RunBacktest(*seasons, options);
+        EXPECT_GT(reference.total.games, 1000);
+        EXPECT_EQ(Reports(iterative, *seasons), Reports(reference, *seasons)) << seasons->size();
+        EXPECT_LT(LargestMarginGap(iterative, reference), 1e-7) << seasons->size();
+    }
+}
+
+// A week of the walk-forward is the fit `fit` makes by name of the games before it, carried
+// from the season before: the same teams graded, the same decisions and margins.
+TEST(Backtest, AWeekIsTheFitOfTheGamesBeforeIt) {
+    const std::vector<SeasonFile> seasons = ShippedSeasons(2024, 2025);
+    BacktestOptions options;
+    options.params = DefaultParams(2);
+    const BacktestResult r = RunBacktest(seasons, options);
+    const FitOptions whole{options.params.ridge, std::nullopt, options.params.cap, false};
+    Carried carried = CarryOver(*FitSeason(seasons[0].games, whole), options.params.carry);
+    // A team new to the data is known from the start, at its division's mean.
+    for (const Game& g : seasons[1].games) {
+        for (const auto& [name, division] :
+             {std::pair{g.home, g.home_division}, std::pair{g.away, g.away_division}}) {
+            const auto& mean = carried.division_mean[division == Division::Fbs ? 0 : 1];
+            if (carried.index.contains(name) || !mean) continue;
+            carried.index.emplace(name, static_cast<int>(carried.teams.size()));
+            carried.teams.push_back({name, division, mean->first, mean->second});
+        }
+    }
+    for (const std::size_t w : {0u, 6u, 10u}) {
+        const WeekResult& week = r.seasons[1].weeks[w];
+        FitOptions before = whole;
+        before.through = week.week.first_day;
+        const auto fit = FitSeason(seasons[1].games, before, &carried);
+        ASSERT_TRUE(fit);
+        EXPECT_EQ(week.trained_on, fit->fitted);
+        const Centring centring = CentreOn(*fit, SelectTeams(*fit, kListedTeams));
+        std::size_t graded = 0;
+        for (const std::size_t k : week.week.games) {
+            const Game& g = seasons[1].games[k];
+            const auto d = DecideGame(*fit, centring, g);
+            if (!g.spread || !d) continue;
+            ASSERT_LT(graded, week.games.size());
+            const GradedGame& got = week.games[graded++];
+            EXPECT_EQ(got.game, k);
+            EXPECT_EQ(got.decision.bet, d->bet) << k;
+            EXPECT_EQ(got.decision.rule, d->rule) << k;
+            EXPECT_EQ(got.decision.home_margin, d->home_margin) << k;
+            EXPECT_NEAR(got.model_margin, *ModelMargin(*fit, g), 1e-7) << k;
+            EXPECT_NEAR(got.model_total, *ModelTotal(*fit, g), 1e-7) << k;
+        }
+        EXPECT_EQ(graded, week.games.size());
+        EXPECT_GT(graded, 20u);
+    }
 }
 
 TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {

@@ -1,5 +1,7 @@
 // The command-line view of a matchup: the screen's inputs, the reasons for a pick, the flip
 // spreads checked against the rules by brute force, and team names as typed.
+#include "engine/matchup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "engine/matchup.hpp"
 
 namespace gt {
 namespace {
@@ -146,6 +146,39 @@ TEST(Reasons, NeverShowANegativeZero) {
     EXPECT_EQ(Points(7.25), "7.25");
     const MatchupDecision d = Decide(WithMargin(0, 1, 1, 1, 1));
     EXPECT_EQ(Points(-d.home_margin), "0.0");
+}
+
+// The reasons of rules 5 and 6 speak of the spread given: a side with no points in its field
+// is not favoured, rather than falling short of a spread of 0.
+TEST(Reasons, AFavouriteFallingShortIsFirstAFavourite) {
+    const struct {
+        std::string spread;  // the home side's line, as --spread takes it
+        double margin;
+        std::string rule5, rule6;
+    } cases[] = {
+        {"+3", 15, "the home team is not favoured: its spread field is empty",
+         "the home team's HD is not 1"},
+        {"+20", -25, "the home team is not favoured: its spread field is empty",
+         "the visitor margin 25.0 is not below the spread 20.0"},
+        {"PK", 15, "the home team is not favoured: its spread field is empty",
+         "the visitor is not favoured: its spread field is empty"},
+        {"-3", 15, "the home margin 15.0 is not below the spread 3.0",
+         "the visitor is not favoured: its spread field is empty"},
+        {"-20", 15, "the visitor's RD is not 1",
+         "the visitor is not favoured: its spread field is empty"},
+    };
+    for (const auto& c : cases) {
+        MatchupInputs in = WithMargin(c.margin, 0, 0, 0, 0);
+        const SpreadTexts typed = SpreadFields(c.spread);
+        in.homeFav = typed.homeFav.empty() ? 0 : std::stod(typed.homeFav);
+        in.visFav = typed.visFav.empty() ? 0 : std::stod(typed.visFav);
+        const std::vector<std::string> why = WhyNoRule(in);
+        EXPECT_EQ(why[4], c.rule5) << c.spread;
+        if (in.homeFav == 0 && in.homeOff - in.visDef > in.visOff - in.homeDef) {
+            EXPECT_EQ(why[0], "the home team is not favoured: its spread field is empty");
+        }
+        EXPECT_EQ(why[5], c.rule6) << c.spread;
+    }
 }
 
 TEST(Reasons, NameTheRuleThatHoldsAndAFailingConditionOfEveryOther) {

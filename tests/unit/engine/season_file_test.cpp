@@ -1,5 +1,7 @@
 // What people and other programs write in the CSV files: PK for a pick 'em, visitor for away,
 // and the empty lines an editor leaves at the end.
+#include "engine/season_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "ratings/ratings_csv.hpp"
-#include "engine/season_file.hpp"
 
 namespace gt {
 namespace {
@@ -57,6 +58,152 @@ TEST(RatingsCsv, TakesEmptyLinesAtTheEndOnly) {
     EXPECT_TRUE(TeamsFromCsv(header + "\n").errors.empty());
     EXPECT_TRUE(TeamsFromCsv(header + "\n").records.empty());
     EXPECT_FALSE(TeamsFromCsv("\n").errors.empty());
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+TEST(Season, AHeaderNamingAColumnTwiceIsRefusedWithBothPlaces) {
+    const SeasonRead read = SeasonFromCsv(
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread,Spread\n2025-09-01,1,regular,0,A,fbs,B,fcs,21,14,-3,3\n");
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(DescribeCsvError(read.errors[0], read.header),
+              "line 1, field 12 (Spread): the column \"Spread\" is also field 11; a header names "
+              "each column once");
+    EXPECT_TRUE(read.games.empty());
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// Days since 1970-01-01 on both sides of every century in the years a season file may have, and
+// the first and last days of those years, each read and written back; the days as Python's
+// calendar gives them.
+TEST(Season, DatesConvertBothWaysAcrossEveryCenturyInRange) {
+    const std::pair<std::string_view, int> days[] = {
+        {"1869-01-01", -36889}, {"1899-12-31", -25568}, {"1900-01-01", -25567},
+        {"1900-02-28", -25509}, {"1900-03-01", -25508}, {"1969-12-31", -1},
+        {"1970-01-01", 0},      {"1999-12-31", 10956},  {"2000-01-01", 10957},
+        {"2000-02-29", 11016},  {"2000-03-01", 11017},  {"2099-12-31", 47481},
+        {"2100-01-01", 47482},  {"2100-02-28", 47540},  {"2100-03-01", 47541},
+        {"2199-12-31", 84005},  {"2200-01-01", 84006},  {"2200-02-28", 84064},
+        {"2200-03-01", 84065},  {"2200-12-31", 84370}};
+    for (const auto& [text, day] : days) {
+        EXPECT_EQ(ParseDate(text), day) << text;
+        EXPECT_EQ(DateText(day), text) << day;
+    }
+    // Outside the years of college football, and the days no calendar has (1900 and 2100 are
+    // not leap years).
+    for (const std::string_view refused :
+         {"0000-01-01", "0000-02-29", "1868-12-31", "2201-01-01", "9999-12-31", "1900-02-29",
+          "2100-02-29", "2023-02-29", "2025-13-01", "2025-04-31"}) {
+        EXPECT_EQ(ParseDate(refused), std::nullopt) << refused;
+    }
+}
+
+// The scores of a row: both, neither (a game still to play), or a fault, each named by its field.
+TEST(Season, ScoresAreBothOrNeitherAndAtMost300) {
+    const std::string header =
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread\n";
+    struct Case {
+        std::string_view points;  // home_points,away_points
+        std::optional<bool> played;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"21,14", true, ""},
+        {"0,300", true, ""},
+        {",", false, ""},
+        {"301,14", std::nullopt,
+         "line 2, field 9 (home_points): \"301\" is above 300; no game's score is"},
+        {"21,999999", std::nullopt,
+         "line 2, field 10 (away_points): \"999999\" is above 300; no game's score is"},
+        {"21,", std::nullopt,
+         "line 2, field 10 (away_points): empty, but home_points is not; a game still to play has "
+         "neither score"},
+        {",7", std::nullopt,
+         "line 2, field 9 (home_points): empty, but away_points is not; a game still to play has "
+         "neither score"},
+        {"-1,7", std::nullopt, "line 2, field 9 (home_points): \"-1\" is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        const SeasonRead read = SeasonFromCsv(header + "2025-09-01,1,regular,0,A,fbs,B,fcs," +
+                                              std::string(c.points) + ",-3\n");
+        if (c.played) {
+            ASSERT_TRUE(read.errors.empty()) << DescribeCsvError(read.errors[0], read.header);
+            ASSERT_EQ(read.games.size(), 1u);
+            EXPECT_EQ(read.games[0].played, *c.played);
+        } else {
+            ASSERT_EQ(read.errors.size(), 1u);
+            EXPECT_EQ(DescribeCsvError(read.errors[0], read.header), c.fault);
+            EXPECT_TRUE(read.games.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The market's columns: read where the header has them, in any order and letter case, each
+// empty for none; a file without them reads as before; a value that is not one is a fault.
+TEST(Season, TheMarketColumnsAreReadWhereTheFileHasThem) {
+    const std::string old_header =
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread";
+    const std::string row = "2025-09-01,1,regular,0,A,fbs,B,fcs,21,14,-3";
+    const SeasonRead old = SeasonFromCsv(old_header + "\n" + row + "\n");
+    ASSERT_TRUE(old.errors.empty());
+    EXPECT_FALSE(old.games[0].spread_open || old.games[0].total || old.games[0].total_open ||
+                 old.games[0].home_moneyline || old.games[0].away_moneyline);
+
+    const SeasonRead full = SeasonFromCsv(
+        old_header + ",AWAY_MONEYLINE,spread_open,total,total_open,home_moneyline\n" + row +
+        ",+130,-2.5,52.5,51,-150\n" + "2025-09-08,2,regular,0,B,fcs,A,fbs,3,7,PK,,,,,\n");
+    ASSERT_TRUE(full.errors.empty()) << DescribeCsvError(full.errors[0], full.header);
+    const Game& g = full.games[0];
+    EXPECT_EQ(g.spread_open, -2.5);
+    EXPECT_EQ(g.total, 52.5);
+    EXPECT_EQ(g.total_open, 51.0);
+    EXPECT_EQ(g.home_moneyline, -150);
+    EXPECT_EQ(g.away_moneyline, 130);
+    const Game& empty = full.games[1];
+    EXPECT_FALSE(empty.spread_open || empty.total || empty.total_open || empty.home_moneyline ||
+                 empty.away_moneyline);
+
+    const std::string header = old_header + ",spread_open,total,home_moneyline\n";
+    struct Case {
+        std::string_view market;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"100,50,-110",
+         "line 2, field 12 (spread_open): \"100\" is not a spread; it is below 100 points"},
+        {"-3,301,-110",
+         "line 2, field 13 (total): \"301\" is not a total; it is from 0 to 300 points"},
+        {"-3,50,-99",
+         "line 2, field 14 (home_moneyline): \"-99\" is not a money line; it is whole American "
+         "odds, -100000 to -100 or 100 to 100000"},
+        {"-3,50,-110.5",
+         "line 2, field 14 (home_moneyline): \"-110.5\" is not a money line; it is whole American "
+         "odds, -100000 to -100 or 100 to 100000"},
+    };
+    for (const Case& c : cases) {
+        const SeasonRead read = SeasonFromCsv(header + row + "," + std::string(c.market) + "\n");
+        ASSERT_EQ(read.errors.size(), 1u) << c.market;
+        EXPECT_EQ(DescribeCsvError(read.errors[0], read.header), c.fault);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/fit.hpp"
 #include "engine/grade.hpp"
 #include "engine/season_file.hpp"
+#include "tests/support/normal_equations.hpp"
 
 namespace gt {
 namespace {
@@ -157,20 +158,34 @@ TEST(Fit, TheEliminationSolvesTheSameNormalEquationsAsAPlainCholesky) {
             for (const std::vector<char>& use : {std::vector<char>(), some}) {
                 const RatingsSystem system(games, teams, carry ? targets : RidgeTargets{}, cap);
                 const Solution fast = system.Solve(0.7, use);
-                const NormalEquations n = system.Equations(0.7, use);
+                const test::NormalEquations n = test::EquationsOf(system, 0.7, use);
                 const auto size = static_cast<Eigen::Index>(n.rhs.size());
                 Eigen::MatrixXd a = Eigen::MatrixXd::Zero(size, size);
                 for (const auto& [r, c, v] : n.entries) a(r, c) += v;
                 const Eigen::VectorXd x =
                     a.ldlt().solve(Eigen::Map<const Eigen::VectorXd>(n.rhs.data(), size));
                 const Solution plain =
-                    system.FromUnknowns(0.7, std::vector<double>(x.data(), x.data() + size));
+                    test::FromUnknowns(system, 0.7, std::vector<double>(x.data(), x.data() + size));
                 for (std::size_t k = 0; k < games.size(); ++k) {
                     EXPECT_NEAR(system.PredictedMargin(fast, k), system.PredictedMargin(plain, k),
                                 1e-8)
                         << carry << " " << cap.has_value() << " " << use.size() << " " << k;
                 }
                 EXPECT_NEAR(fast.h, plain.h, 1e-8);
+                if (!use.empty()) continue;
+                // Conjugate gradients, cold and then warm from the solution of fewer games.
+                GradientWork work;
+                Solution iterative;
+                for (const std::size_t first : {games.size() - 3, games.size()}) {
+                    system.SolveIterative(0.7, first, work, iterative);
+                }
+                EXPECT_GT(work.iterations, 0u);
+                for (std::size_t k = 0; k < games.size(); ++k) {
+                    EXPECT_NEAR(system.PredictedMargin(iterative, k),
+                                system.PredictedMargin(plain, k), 1e-8)
+                        << carry << " " << cap.has_value() << " " << k;
+                }
+                EXPECT_NEAR(iterative.h, plain.h, 1e-8);
             }
         }
     }

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/backtest.hpp"
 #include "engine/season_file.hpp"
+#include "engine/slate_sheet.hpp"
 
 namespace gt {
 namespace {
@@ -122,9 +125,8 @@ TEST(Slate, GamesWithATeamTheRatingsLackAreSkippedAndListedOnce) {
     const std::string report = UnknownTeamsReport(slate, "GTPSCF93.DAT");
     EXPECT_EQ(report,
               "3 games skipped, with teams not among the 195 of GTPSCF93.DAT:\n"
-              "  Norfolk State             2 games, the first on line 2\n"
-              "  Strongg                   1 game, on line 4; nearest name: Strong\n"
-              "  Howard                    1 game, on line 4\n");
+              "  Norfolk State (2 games from line 2), Strongg (line 4; nearest name Strong),\n"
+              "  Howard (line 4)\n");
     EXPECT_EQ(UnknownTeamsReport(BuildSlate(kTeams, "home,away,spread\nWeak,Strong,3\n", {}), "x"),
               "");
 
@@ -137,6 +139,44 @@ TEST(Slate, GamesWithATeamTheRatingsLackAreSkippedAndListedOnce) {
     EXPECT_NE(two.errors[0].message.find("begins more than one team: Miami (FL), Miami (OH)"),
               std::string::npos);
     EXPECT_EQ(two.skipped, 0u);
+}
+
+// Thousands of teams the ratings lack: one search table for all of them, and a report that
+// names each once, most games first, wrapped to 80 columns, and counts those past the most it
+// lists.
+TEST(Slate, TheSkipReportOfManyUnknownTeamsIsWrappedAndBounded) {
+    std::string csv = "home,away,spread\n";
+    const std::size_t teams = kMostUnknownTeamsListed + 50;
+    for (std::size_t i = 0; i < teams; ++i) {
+        csv += "Team " + std::to_string(i) + ",Strong,-3\n";
+    }
+    csv += "Team 7,Weak,-3\n";  // Team 7 plays twice: listed first
+    const Slate slate = BuildSlate(kTeams, csv, {});
+    EXPECT_EQ(slate.skipped, teams + 1);
+    ASSERT_EQ(slate.unknown.size(), teams);
+    const std::string report = UnknownTeamsReport(slate, "x.DAT");
+    std::istringstream lines(report);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, std::to_string(teams + 1) +
+                        " games skipped, with teams not among the 195 of "
+                        "x.DAT:");
+    std::string listed;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(line.rfind("  ", 0), 0u) << line;
+        listed += line.substr(1);
+    }
+    EXPECT_EQ(listed.find(" Team 7 (2 games from line 9),"), 0u) << listed;
+    for (std::size_t i = 0; i < teams; ++i) {
+        const std::string item = " Team " + std::to_string(i) + " (";
+        const bool shown = i == 7 || i < kMostUnknownTeamsListed;
+        EXPECT_EQ(listed.find(item) != std::string::npos, shown) << i;
+        if (shown) {
+            EXPECT_EQ(listed.find(item), listed.rfind(item)) << i;
+        }
+    }
+    EXPECT_NE(listed.find(" and 50 more, of as many games or fewer"), std::string::npos) << listed;
 }
 
 TEST(Slate, AFilesOwnTeamIsNotTakenForTheRatedTeamItsNameBegins) {
@@ -248,19 +288,26 @@ TEST(Slate, APlayedGameGetsItsScoreAndTheBetsResult) {
     EXPECT_EQ(slate.errors[0].field, 5u);
     const std::string rows = SlateCsv(slate, false);
     EXPECT_EQ(rows,
-              "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge,home_points,"
-              "away_points,bet_result\n"
-              "2,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,30,10,won\n"
-              "3,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,17,10,lost\n"
-              "4,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,20,10,push\n"
-              "5,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,,,\n"
-              "6,Middle at Weak,Weak,Middle,12.0,-30.0,Middle,NO BET,,-18.0,20,10,\n");
+              "line,date,season,week,game,home,away,spread,predicted_margin,winner,bet,rule,"
+              "edge,home_points,away_points,bet_result\n"
+              "2,,,,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,30,10,won\n"
+              "3,,,,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,17,10,lost\n"
+              "4,,,,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,20,10,push\n"
+              "5,,,,Weak at Strong,Strong,Weak,-10.0,60.0,Strong,Strong,1,50.0,,,\n"
+              "6,,,,Middle at Weak,Weak,Middle,12.0,-30.0,Middle,NO BET,,-18.0,20,10,\n");
     EXPECT_EQ(SlateCsv(slate, true).find("Middle at Weak"), std::string::npos);
     const std::string sheet = SlateSheet(slate, "games.csv", false);
     EXPECT_NE(sheet.find("games.csv: 5 games, 4 bets\n"
                          "Played: 3 of the bets, 1-1-1 (won-lost-pushed against the spread)\n"),
               std::string::npos)
         << sheet;
+    // Under the games: a ratings file may have seen these results; backtest is the honest record.
+    const auto note =
+        sheet.find("\nThese games are played: a ratings file fitted on their results");
+    EXPECT_NE(note, std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("run gridtip-ratings backtest on the season.\n"), std::string::npos);
+    EXPECT_LT(sheet.rfind("  Weak "), note) << sheet;
+    EXPECT_LT(note, sheet.find("Rule  Flag")) << sheet;
 }
 
 TEST(Slate, TheSheetFitsEightyColumnsAndEndsWithAKeyToTheRules) {
@@ -290,11 +337,55 @@ TEST(Slate, TheSheetFitsEightyColumnsAndEndsWithAKeyToTheRules) {
         EXPECT_EQ(bets.find(other), std::string::npos) << bets;
     }
     EXPECT_NE(bets.find("Rule  Flag"), std::string::npos);
+    EXPECT_EQ(sheet.find("These games are played"), std::string::npos) << sheet;
     EXPECT_EQ(SlateCsv(slate, true),
-              "line,game,home,away,spread,predicted_margin,winner,bet,rule,edge,home_points,"
-              "away_points,bet_result\n"
-              "2,Northern Illinois at Southeast Missouri State,Southeast Missouri State,"
+              "line,date,season,week,game,home,away,spread,predicted_margin,winner,bet,rule,"
+              "edge,home_points,away_points,bet_result\n"
+              "2,,,,Northern Illinois at Southeast Missouri State,Southeast Missouri State,"
               "Northern Illinois,-99.5,-20.0,Northern Illinois,Northern Illinois,3,-119.5,,,\n");
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The CSV carries each game's date, its season (the file's season column, else the year of the
+// file's first date as a season file's) and its week as grade reads it; a header naming a column
+// twice is refused, with both places.
+TEST(Slate, EachGameCarriesItsDateSeasonAndWeek) {
+    const std::string csv =
+        "date,week,season_type,home,away,spread\n"
+        "2025-12-13,16,regular,Strong,Weak,-10\n"
+        "2026-01-02,1,postseason,Strong,Middle,-3\n"
+        "2025-12-20,1,postseason,Middle,Weak,-3\n";
+    const Slate slate = BuildSlate(kTeams, csv, {});
+    ASSERT_TRUE(slate.errors.empty()) << slate.errors.front().message;
+    std::map<std::size_t, std::tuple<std::string, std::optional<int>, std::string>> by_line;
+    for (const SlateGame& g : slate.games) {
+        by_line[g.line] = {g.day ? DateText(*g.day) : "", g.season, g.week};
+    }
+    using Row = std::tuple<std::string, std::optional<int>, std::string>;
+    EXPECT_EQ(by_line[2], (Row{"2025-12-13", 2025, "week 16"}));
+    EXPECT_EQ(by_line[3], (Row{"2026-01-02", 2025, "post 2"}));  // 13 days after the first
+    EXPECT_EQ(by_line[4], (Row{"2025-12-20", 2025, "post 1"}));
+    EXPECT_NE(SlateCsv(slate, false).find("\n4,2025-12-20,2025,post 1,Weak at Middle,"),
+              std::string::npos)
+        << SlateCsv(slate, false);
+
+    const Slate own = BuildSlate(kTeams, "season,home,away,spread\n2019,Strong,Weak,-3\n", {});
+    ASSERT_EQ(own.games.size(), 1u);
+    EXPECT_EQ(own.games[0].season, 2019);
+    EXPECT_FALSE(own.games[0].day);
+    EXPECT_EQ(own.games[0].week, "");
+
+    const Slate twice = BuildSlate(kTeams, "home,away,spread,Away\nStrong,Weak,-3,Middle\n", {});
+    EXPECT_TRUE(twice.fatal);
+    ASSERT_EQ(twice.errors.size(), 1u);
+    EXPECT_EQ(twice.errors[0].field, 4u);
+    EXPECT_NE(twice.errors[0].message.find("is also field 2"), std::string::npos)
+        << twice.errors[0].message;
 }
 
 }  // namespace

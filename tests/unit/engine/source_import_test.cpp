@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,17 @@ TEST(SourceImport, TheExportsOf2025GiveTheBundledSeasonByteForByte) {
     const std::string written = SourceGamesToCsv(c.games);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    // Two games worked by hand from their three books each: Tulsa's closes -9, -9.5, -9.5, opens
+    // -8.5, -7.5, -7.5, totals 56.5 (three), opening totals 59.5 and 60.5, money lines -330,
+    // -320, -325 and 265, 260, 260; Arizona State's opener of 0 is not flipped (not 3 from zero).
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Tulsa,fbs,UAB,fbs,24,31,-9.5,-7.5,56.5,60,"
+                           "-325,260\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n2025-11-29,14,regular,0,Arizona State,fbs,Arizona,fbs,7,23,2,1.5,"
+                           "48.5,49.25,102,-122\n"),
+              std::string::npos);
+    EXPECT_EQ(c.openers_left_out, 35u);
+    EXPECT_EQ(c.total_openers_left_out, 10u);
     // Every row of the export is either a kept game or counted as skipped.
     EXPECT_EQ(c.games.size() + c.not_division_one + c.unplayed, 3831u);
 }
@@ -52,7 +65,7 @@ constexpr std::string_view kLinesHeader =
     "game_id,season,week,home_team,away_team,provider,spread\n";
 constexpr std::string_view kSeasonHeader =
     "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
-    "away_points,spread\n";
+    "away_points,spread,spread_open,total,total_open,home_moneyline,away_moneyline\n";
 
 TEST(SourceImport, KeepsDivisionOneGamesWithTheirScoresInDateAndIdOrder) {
     const std::string games =
@@ -85,9 +98,9 @@ TEST(SourceImport, KeepsDivisionOneGamesWithTheirScoresInDateAndIdOrder) {
     ASSERT_TRUE(c.Good());
     EXPECT_EQ(SourceGamesToCsv(c.games),
               header +
-                  "2025-08-29,1,regular,1,UMass,fbs,Harvard,fcs,10,17,0\n"
-                  "2025-09-06,2,regular,1,Miami (FL),fbs,San Jose State,fbs,35,3,-20.75\n"
-                  "2025-09-06,2,regular,0,Delaware,fbs,Villanova,fcs,21,14,-6.5\n");
+                  "2025-08-29,1,regular,1,UMass,fbs,Harvard,fcs,10,17,0,,,,,\n"
+                  "2025-09-06,2,regular,1,Miami (FL),fbs,San Jose State,fbs,35,3,-20.75,,,,,\n"
+                  "2025-09-06,2,regular,0,Delaware,fbs,Villanova,fcs,21,14,-6.5,,,,,\n");
     EXPECT_EQ(c.not_division_one, 1u);
     EXPECT_EQ(c.unplayed, 1u);
     EXPECT_EQ(c.with_line, 3u);
@@ -99,13 +112,39 @@ TEST(SourceImport, KeepsDivisionOneGamesWithTheirScoresInDateAndIdOrder) {
     EXPECT_EQ(next.to_play, 1u);
     EXPECT_EQ(next.unplayed, 0u);
     EXPECT_EQ(SourceGamesToCsv({next.games.back()}),
-              header + "2025-12-20,14,postseason,0,Albany,fcs,Villanova,fcs,,,\n");
+              header + "2025-12-20,14,postseason,0,Albany,fcs,Villanova,fcs,,,,,,,,\n");
 
     // What is written is a season file the other commands read as it stands.
     const SeasonRead back = SeasonFromCsv(SourceGamesToCsv(c.games));
     ASSERT_TRUE(back.errors.empty()) << back.errors[0].message;
     ASSERT_EQ(back.games.size(), 3u);
     EXPECT_EQ(back.games[1].spread, -20.75);
+}
+
+// A game with one score is neither a result nor a game still to play: never kept, with
+// --upcoming or without, and counted as unscored.
+TEST(SourceImport, AGameWithOneScoreIsNeverKept) {
+    const std::string games = std::string(kGamesHeader) +
+                              "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Beta,SEC,14,\n"
+                              "2,2025,2,regular,2025-09-06,False,True,Alpha,SEC,,Beta,SEC,,\n"
+                              "3,2025,2,regular,2025-09-06,False,True,Gamma,SEC,10,Delta,SEC,,\n"
+                              "4,2025,2,regular,2025-09-06,False,True,Delta,SEC,,Gamma,SEC,3.0,\n";
+    const std::string lines = std::string(kLinesHeader) + "1,2025,1,Alpha,Beta,A,-3\n";
+    struct Case {
+        bool upcoming;
+        std::size_t kept, to_play, unscored;
+    };
+    for (const Case& k : {Case{false, 1, 0, 3}, Case{true, 2, 1, 2}}) {
+        const SourceConversion c = Convert(games, lines, k.upcoming);
+        ASSERT_TRUE(c.Good()) << k.upcoming;
+        EXPECT_EQ(c.games.size(), k.kept) << k.upcoming;
+        EXPECT_EQ(c.to_play, k.to_play) << k.upcoming;
+        EXPECT_EQ(c.unplayed, k.unscored) << k.upcoming;
+        for (const SourceGame& g : c.games) {
+            EXPECT_EQ(g.home_points.has_value(), g.away_points.has_value()) << g.game_id;
+            EXPECT_TRUE(g.game_id == 1 || g.game_id == 2) << g.game_id;
+        }
+    }
 }
 
 TEST(SourceImport, NeutralSiteAndNamesThatNeedQuoting) {
@@ -131,7 +170,7 @@ TEST(SourceImport, NeutralSiteAndNamesThatNeedQuoting) {
         ASSERT_TRUE(c.Good()) << k.neutral;
         EXPECT_EQ(SourceGamesToCsv(c.games).substr(kSeasonHeader.size()),
                   std::string("2025-08-30,1,regular,") + k.expected +
-                      ",\"Alpha, North\",fbs,Beta,fbs,1,2,\n")
+                      ",\"Alpha, North\",fbs,Beta,fbs,1,2,,,,,,\n")
             << k.neutral;
     }
 }
@@ -188,6 +227,97 @@ TEST(SourceImport, TheReportLineCountsWhatWasKeptAndWhy) {
         c.not_division_one = k.outside;
         c.unplayed = k.unplayed;
         EXPECT_EQ(SourceReport(c), k.says);
+    }
+    // What was left out of the market's medians, each kind said only when there is some.
+    SourceConversion c;
+    c.games.resize(2);
+    c.with_line = 2;
+    c.openers_left_out = 1;
+    EXPECT_EQ(SourceReport(c),
+              "Kept 2 games (2 with a line); left out as errors of the export: 1 opening spread");
+    c.unplayed = 1;
+    c.total_openers_left_out = 2;
+    c.totals_out_of_range = 3;
+    EXPECT_EQ(SourceReport(c),
+              "Kept 2 games (2 with a line); skipped 1 unscored; left out as errors of the "
+              "export: 1 opening spread, 2 opening totals, 3 totals");
+}
+
+// The market's columns of one game from its books: each the median over the books that have it,
+// money lines through decimal odds, and the openers that are errors of the export left out.
+TEST(SourceImport, TheMarketColumnsAreMediansOverTheBooksWithoutTheOpenersInError) {
+    using P = std::optional<std::int64_t>;
+    using M = std::optional<int>;
+    const P no;
+    const M none;
+    struct Case {
+        std::string_view what;
+        std::vector<BookLine> books;  // spread, spread_open, total, total_open, money lines
+        std::array<std::string_view, 6> columns;  // spread, spread_open, ..., away_moneyline
+        std::size_t openers_out = 0, total_openers_out = 0;
+    };
+    const Case cases[] = {
+        {"one book",
+         {{-3000, -2500, 52500, 51000, -150, 130}},
+         {"-3", "-2.5", "52.5", "51", "-150", "130"}},
+        {"an even count: the mean of the middle two",
+         {{-3000, -2000, 50000, 49000, none, none}, {-4000, -3000, 51000, 50000, none, none}},
+         {"-3.5", "-2.5", "50.5", "49.5", "", ""}},
+        // In decimal odds 1.952 and 2.05 have their mean at even money; as American odds the
+        // mean of -105 and +105 would be 0, which is no price.
+        {"money lines of both signs",
+         {{no, no, no, no, -105, 105}, {no, no, no, no, 105, -105}},
+         {"", "", "", "", "100", "100"}},
+        {"two favourites and two underdogs: 1.5 and 1.333 give 1.417, that is -240",
+         {{no, no, no, no, -200, 200}, {no, no, no, no, -300, 300}},
+         {"", "", "", "", "-240", "250"}},
+        {"three books, the middle price",
+         {{no, no, no, no, -110, 100}, {no, no, no, no, -120, -110}, {no, no, no, no, 100, -120}},
+         {"", "", "", "", "-110", "-110"}},
+        {"missing fields: each median over the books that have it",
+         {{-3000, no, no, 48000, none, 120}, {no, -3500, 47500, no, -140, none}},
+         {"-3", "-3.5", "47.5", "48", "-140", "120"}},
+        {"no book has any", {{no, no, no, no, none, none}}, {"", "", "", "", "", ""}},
+        {"10 points from its own close is out; 9.5 stays",
+         {{-3000, -13000, no, no, none, none}, {-3000, -12500, no, no, none, none}},
+         {"-3", "-12.5", "", "", "", ""},
+         1},
+        {"a sign flipped against its close, both 3 from zero, is out; a close of 2.5 keeps it",
+         {{-3500, 3000, no, no, none, none},
+          {-2500, 3000, no, no, none, none},
+          {-3000, -3000, no, no, none, none}},
+         {"-3", "0", "", "", "", ""},
+         1},
+        {"a book whose close is more than 3 from the game's median close",
+         {{-3000, -4000, no, no, none, none},
+          {-3500, no, no, no, none, none},
+          {-10000, -10000, no, no, none, none}},
+         {"-3.5", "-4", "", "", "", ""},
+         1},
+        {"totals: 15 from its close is out, 14.5 stays; a book's total far from the median",
+         {{no, no, 50000, 65000, none, none},
+          {no, no, 50000, 64500, none, none},
+          {no, no, 44000, 44000, none, none}},
+         {"", "", "50", "64.5", "", ""},
+         0,
+         2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SourceGame g;
+        SourceConversion c;
+        SummariseBooks(k.books, g, c);
+        EXPECT_EQ((std::array<std::string_view, 6>{g.spread, g.spread_open, g.total, g.total_open,
+                                                   g.home_moneyline, g.away_moneyline}),
+                  k.columns);
+        EXPECT_EQ(c.openers_left_out, k.openers_out);
+        EXPECT_EQ(c.total_openers_left_out, k.total_openers_out);
+        EXPECT_EQ(c.with_line, g.spread.empty() ? 0u : 1u);
+    }
+    // One book's price comes back as it was, for every price the exports hold.
+    for (const int price : {-100000, -50000, -10000, -1225, -142, -110, -105, -101, 100, 101, 105,
+                            110, 142, 1225, 5000}) {
+        EXPECT_EQ(MedianMoneylineText({price}), std::to_string(price));
     }
 }
 
@@ -255,6 +385,24 @@ TEST(SourceImport, BadInputIsReportedWithItsFileLineAndField) {
          "control character"},
         {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,Alpha,SEC,14,", 2, 11,
          "cannot play itself"},
+        // A name a spreadsheet would run as a formula.
+        {'g', 1,
+         "1,2025,1,regular,2025-08-30,False,True,\"=HYPERLINK(\"\"x\"\")\",SEC,21,Beta,SEC,14,", 2,
+         8, "begins with =, +, - or @, which a spreadsheet takes for a formula"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,+Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,-Alpha,SEC,21,Beta,SEC,14,", 2, 8,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,@Beta,SEC,14,", 2, 11,
+         "begins with =, +, - or @"},
+        {'g', 1, "1,2025,1,regular,2025-08-30,False,True,Alpha,SEC,21,\"\rBeta\",SEC,14,", 2, 11,
+         "control character"},
+        {'g', 0,
+         "game_id,season,week,season_type,start_date,neutral_site,conference_game,home_team,"
+         "home_conference,home_points,away_team,away_conference,away_points,HOME_TEAM",
+         1, 14, "the column \"HOME_TEAM\" is also field 8; a header names each column once"},
+        {'l', 0, "game_id,season,week,home_team,spread,provider,spread", 1, 7,
+         "the column \"spread\" is also field 5"},
         {'l', 1, "1,2024,1,Alpha,Beta,A,-3", 2, 2,
          "\"2024\" is not the season of the games file (2025)"},
         {'l', 1, "1,2025,1,Alpha,Beta,A,-3.1415", 2, 7, "is not a spread"},

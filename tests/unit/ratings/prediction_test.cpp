@@ -10,10 +10,10 @@
 namespace gt {
 namespace {
 
-// Ratings chosen so that HomeMargin comes out as `homeMargin`: only homeOff is non-zero.
-MatchupInputs WithHomeMargin(double homeMargin) {
+// Ratings chosen so that HomeMargin comes out as `HomeMargin`: only homeOff is non-zero.
+MatchupInputs WithHomeMargin(double HomeMargin) {
     MatchupInputs in;
-    in.homeOff = homeMargin;
+    in.homeOff = HomeMargin;
     return in;
 }
 
@@ -290,14 +290,14 @@ TEST(PredictionTest, EachRuleOnItsOwn) {
 
 // An independent statement of the rules, arranged by the spreads entered.
 BetPick PickBySpreads(const MatchupInputs& in) {
-    const double homeEdge = in.homeOff - in.visDef;
-    const double visitorEdge = in.visOff - in.homeDef;
-    const double margin = homeEdge - visitorEdge;
+    const double HomeEdge = in.homeOff - in.visDef;
+    const double VisitorEdge = in.visOff - in.homeDef;
+    const double margin = HomeEdge - VisitorEdge;
     const double hf = in.homeFav;
     const double vf = in.visFav;
     if (hf == 0 && vf == 0) {
-        if (visitorEdge > homeEdge && in.visRd == 1) return BetPick::Visitor;
-        if (homeEdge > visitorEdge && in.homeHD == 1) return BetPick::Home;
+        if (VisitorEdge > HomeEdge && in.visRd == 1) return BetPick::Visitor;
+        if (HomeEdge > VisitorEdge && in.homeHD == 1) return BetPick::Home;
         return BetPick::None;
     }
     if (hf > 0 && vf == 0) {
@@ -311,10 +311,10 @@ BetPick PickBySpreads(const MatchupInputs& in) {
         return BetPick::None;
     }
     if (hf < 0 && vf == 0) {
-        return visitorEdge > homeEdge && in.visRd == 1 ? BetPick::Visitor : BetPick::None;
+        return VisitorEdge > HomeEdge && in.visRd == 1 ? BetPick::Visitor : BetPick::None;
     }
     if (vf < 0 && hf == 0) {
-        return homeEdge > visitorEdge && in.homeHD == 1 ? BetPick::Home : BetPick::None;
+        return HomeEdge > VisitorEdge && in.homeHD == 1 ? BetPick::Home : BetPick::None;
     }
     return BetPick::None;
 }
@@ -322,15 +322,15 @@ BetPick PickBySpreads(const MatchupInputs& in) {
 TEST(PredictionTest, PropertiesHoldOverRandomMatchups) {
     std::mt19937 rng(19930901);
     std::uniform_int_distribution<int> rating(-4, 14);
-    std::uniform_int_distribution<int> qualifierPick(0, 5);
-    std::uniform_int_distribution<int> spreadKind(0, 9);
+    std::uniform_int_distribution<int> qualifier_pick(0, 5);
+    std::uniform_int_distribution<int> spread_kind(0, 9);
     std::uniform_int_distribution<int> points(-10, 45);
     const double qualifiers[] = {-1, 0, 1, 1, 1, 2};
-    auto qualifier = [&] { return qualifiers[qualifierPick(rng)]; };
+    auto qualifier = [&] { return qualifiers[qualifier_pick(rng)]; };
 
     int picks[3] = {0, 0, 0};
     int pairs = 0;
-    int equalMargins = 0;
+    int equal_margins = 0;
     for (int i = 0; i < 200000; ++i) {
         MatchupInputs in;
         in.homeOff = rating(rng);
@@ -342,19 +342,19 @@ TEST(PredictionTest, PropertiesHoldOverRandomMatchups) {
         in.visRd = qualifier();
         in.visRF = qualifier();
         const double margin = (in.homeOff - in.visDef) - (in.visOff - in.homeDef);
-        auto spread = [&](double sideMargin) -> double {
-            switch (spreadKind(rng)) {
+        auto spread = [&](double side_margin) -> double {
+            switch (spread_kind(rng)) {
                 case 0:
                 case 1:
                 case 2:
                 case 3:
                     return 0;
                 case 4:
-                    return sideMargin;  // exactly the margin
+                    return side_margin;  // exactly the margin
                 case 5:
                     return points(rng) + 0.5;
                 case 6:
-                    return spreadKind(rng) < 5 ? 30 : 29.5;
+                    return spread_kind(rng) < 5 ? 30 : 29.5;
                 default:
                     return points(rng);
             }
@@ -382,11 +382,11 @@ TEST(PredictionTest, PropertiesHoldOverRandomMatchups) {
 
         // A favourite's margin exactly equal to its spread gives no bet.
         if (in.homeFav > 0 && in.visFav == 0 && margin == in.homeFav) {
-            ++equalMargins;
+            ++equal_margins;
             ASSERT_EQ(pick, BetPick::None);
         }
         if (in.visFav > 0 && in.homeFav == 0 && -margin == in.visFav) {
-            ++equalMargins;
+            ++equal_margins;
             ASSERT_EQ(pick, BetPick::None);
         }
 
@@ -403,7 +403,7 @@ TEST(PredictionTest, PropertiesHoldOverRandomMatchups) {
     EXPECT_GT(picks[static_cast<int>(BetPick::Visitor)], 1000);
     EXPECT_GT(picks[static_cast<int>(BetPick::None)], 1000);
     EXPECT_GT(pairs, 100);
-    EXPECT_GT(equalMargins, 100);
+    EXPECT_GT(equal_margins, 100);
 }
 
 }  // namespace

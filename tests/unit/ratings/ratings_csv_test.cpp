@@ -562,7 +562,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
         ASSERT_EQ(::read(started[0], &byte, 1), 1) << which;
         ::close(started[0]);
 
-        const auto newFileInPlace = [&] {
+        const auto new_file_in_place = [&] {
             struct stat st {};
             return dir.Names().size() == 1 && ::stat(dat.c_str(), &st) == 0 &&
                    static_cast<std::size_t>(st.st_size) == after.size();
@@ -572,7 +572,7 @@ TEST(RatingsFile, AnInterruptedReplaceLeavesOldOrNewContentsAndNoTemporaryFile) 
             stopped = StopWhen(pid, [&] { return dir.Names().size() == 2; });
             EXPECT_TRUE(stopped) << "never saw the temporary file";
         } else if (when == When::BetweenReplaces) {
-            stopped = StopWhen(pid, newFileInPlace);
+            stopped = StopWhen(pid, new_file_in_place);
             EXPECT_TRUE(stopped) << "never saw the new file in place alone";
         }
         ::kill(pid, SIGTERM);
@@ -734,6 +734,152 @@ TEST(RatingsFile, AFailureOfACommandIsOneEscapedLineAndStatusOne) {
                                      "b: gone")));
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_EQ(unreadable.err, "gridtip-ratings: a\\x1Bb: gone\n");
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// One table of headers for the column reader: exact names before aliases, the away and visitor
+// words for each other, an alias of the caller's, optional columns, and the faults of a missing
+// needed column (with why) and of a wanted column named twice (with both places).
+TEST(Csv, TheColumnReaderFindsEachWantedColumnOrSaysWhyItCannot) {
+    const ColumnWanted wanted[] = {{"home"},
+                                   {"away", "or \"visitor\""},
+                                   {"side", {}, "bet"},
+                                   {"date", "--from needs date", {}, ColumnNeed::Optional},
+                                   {"away_points", {}, {}, ColumnNeed::Optional}};
+    struct Case {
+        std::vector<std::string> header;
+        std::vector<std::optional<std::size_t>> at;  // empty when the header is refused
+        std::vector<std::string> faults;             // as DescribeCsvError words them
+    };
+    const Case cases[] = {
+        {{"Home", "AWAY", "side", "date", "away_points"}, {0, 1, 2, 3, 4}, {}},
+        {{"bet", "visitor", "home", "visitor_points"}, {2, 1, 0, std::nullopt, 3}, {}},
+        // The exact name wins over its alias; the other is a column of its own.
+        {{"home", "visitor", "away", "side", "bet"}, {0, 2, 3, std::nullopt, std::nullopt}, {}},
+        {{"visitor", "date"},
+         {},
+         {"line 1: the header has no column \"home\"",
+          "line 1: the header has no column \"side\""}},
+        {{"home", "date"},
+         {},
+         {"line 1: the header has no column \"away\" (or \"visitor\")",
+          "line 1: the header has no column \"side\""}},
+        {{"home", "away", "side", "HOME", "date", "Date"},
+         {},
+         {"line 1, field 4 (HOME): the column \"HOME\" is also field 1; a header names each "
+          "column once",
+          "line 1, field 6 (Date): the column \"Date\" is also field 5; a header names each "
+          "column once"}},
+        {{"home", "visitor", "bet", "Visitor"},
+         {},
+         {"line 1, field 4 (Visitor): the column \"Visitor\" is also field 2; a header names "
+          "each column once"}},
+        // A column no one reads may be named twice.
+        {{"home", "away", "side", "note", "note"}, {0, 1, 2, std::nullopt, std::nullopt}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.header));
+        std::vector<CsvError> errors;
+        const auto columns = ReadColumns(c.header, wanted, errors);
+        std::vector<std::string> faults;
+        for (const CsvError& e : errors) faults.push_back(DescribeCsvError(e, c.header));
+        EXPECT_EQ(faults, c.faults);
+        ASSERT_EQ(columns.has_value(), !c.at.empty());
+        if (!columns) continue;
+        for (std::size_t w = 0; w < c.at.size(); ++w) {
+            EXPECT_EQ(columns->Find(w), c.at[w]) << wanted[w].name;
+            EXPECT_EQ(columns->Has(w), c.at[w].has_value());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The same table with each kind of line end: LF and CR LF give its rows, and a file of CR alone
+// (an old Mac file) is one fault at its first line end, never rows run together or cut short.
+// A carriage return inside quotes is the field's own.
+TEST(Csv, LineEndsAreLfOrCrLfAndACarriageReturnAloneIsAFault) {
+    struct Case {
+        std::string end;
+        std::vector<std::vector<std::string>> rows;  // empty when the text is refused
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"\n", {{"Army", "1"}, {"Navy", "2"}}, ""},
+        {"\r\n", {{"Army", "1"}, {"Navy", "2"}}, ""},
+        {"\r",
+         {},
+         "line 1, field 2 (b): a carriage return without a line feed; lines end in LF or CR LF "
+         "(save the file with those)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.end));
+        const CsvTable table = ReadCsvTable("a,b" + c.end + "Army,1" + c.end + "Navy,2" + c.end);
+        std::vector<std::vector<std::string>> rows;
+        for (const CsvTableRow& row : table.rows) rows.push_back(row.fields);
+        EXPECT_EQ(rows, c.rows);
+        if (c.fault.empty()) {
+            EXPECT_TRUE(table.errors.empty());
+            EXPECT_EQ(table.header, (std::vector<std::string>{"a", "b"}));
+        } else {
+            ASSERT_EQ(table.errors.size(), 1u);
+            EXPECT_EQ(DescribeCsvError(table.errors[0], {"a", "b"}), c.fault);
+        }
+    }
+    // Inside quotes a lone carriage return is text; after a closing quote it is the fault again.
+    const CsvTable quoted = ReadCsvTable("a,b\n\"x\ry\",1\n");
+    ASSERT_TRUE(quoted.errors.empty());
+    EXPECT_EQ(quoted.rows.at(0).fields.at(0), "x\ry");
+    const CsvTable after = ReadCsvTable("a,b\n1,\"2\"\r3,4\n");
+    ASSERT_EQ(after.errors.size(), 1u);
+    EXPECT_EQ(after.errors[0].line, 2u);
+    EXPECT_EQ(after.errors[0].field, 2u);
+    EXPECT_EQ(after.errors[0].message, kLoneCarriageReturn);
+}
+
+}  // namespace
+}  // namespace gt
+
+namespace gt {
+namespace {
+
+// The guard of a CSV made for spreadsheets: a text that a spreadsheet would run as a formula gets
+// a leading ', a number and every other text stay as CsvField writes them.
+TEST(Csv, ASpreadsheetFieldNeverBeginsAsAFormula) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+Beta", "'+Beta"},
+        {"-Alpha", "'-Alpha"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab", "'\tTab"},
+        {"\rCr", "\"'\rCr\""},
+        {"-", "'-"},
+        {"-3+4", "'-3+4"},
+        {"-3.5", "-3.5"},
+        {"+2", "+2"},
+        {"0.25", "0.25"},
+        {"Texas A&M", "Texas A&M"},
+        {"a=b", "a=b"},
+        {"", ""},
+        {"Alpha, North", "\"Alpha, North\""},
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(SpreadsheetField(text), written) << text;
+    }
+    EXPECT_TRUE(BeginsLikeAFormula("-3.5"));  // a number, which SpreadsheetField leaves alone
+    EXPECT_FALSE(BeginsLikeAFormula("Army"));
+    EXPECT_EQ(SpreadsheetLine({"=1+1", "-7", "Navy"}), "'=1+1,-7,Navy\n");
+    // What is read back keeps every byte.
+    EXPECT_EQ(CsvLine({"=1+1", "-7", "Navy"}), "=1+1,-7,Navy\n");
 }
 
 }  // namespace

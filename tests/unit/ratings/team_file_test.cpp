@@ -125,10 +125,10 @@ TEST_F(TeamFileTest, OpensReadWriteFirstWithCloseOnExec) {
         FaultyFileSystem faulty;
         SetFileSystem(&faulty);
         OpenTeamFile();
-        ASSERT_EQ(faulty.openFlags.size(), exists ? 1u : 2u);
-        EXPECT_EQ(faulty.openFlags[0], O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(faulty.open_flags.size(), exists ? 1u : 2u);
+        EXPECT_EQ(faulty.open_flags[0], O_RDWR | O_CLOEXEC);
         if (!exists) {
-            EXPECT_EQ(faulty.openFlags[1], O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
+            EXPECT_EQ(faulty.open_flags[1], O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC);
         }
         SetFileSystem(nullptr);
         CloseTeamFile();
@@ -270,7 +270,7 @@ TEST_F(TeamFileTest, OpeningAgainKeepsTheOneHandle) {
     SetFileSystem(&faulty);
     OpenTeamFile();
     OpenTeamFile();
-    EXPECT_EQ(faulty.openFlags.size(), 1u);
+    EXPECT_EQ(faulty.open_flags.size(), 1u);
     CloseTeamFile();
     EXPECT_EQ(faulty.closes, 1);
     CloseTeamFile();  // not open: nothing happens
@@ -409,14 +409,14 @@ TEST_F(TeamFileTest, ReadOnlyFileReadsButRefusesWritesUnchanged) {
     WriteAll(File(), MakeFile(3));
     const Bytes before = ReadAll(File());
     FaultyFileSystem faulty;
-    faulty.refuseReadWrite = EACCES;
-    faulty.refuseWriteOnly = EACCES;
+    faulty.refuse_read_write = EACCES;
+    faulty.refuse_write_only = EACCES;
     SetFileSystem(&faulty);
     OpenTeamFile();
-    ASSERT_EQ(faulty.openFlags.size(), 3u);
-    EXPECT_EQ(faulty.openFlags[1] & O_ACCMODE, O_WRONLY);
-    EXPECT_EQ(faulty.openFlags[2] & O_ACCMODE, O_RDONLY);
-    EXPECT_NE(faulty.openFlags[2] & O_CLOEXEC, 0);
+    ASSERT_EQ(faulty.open_flags.size(), 3u);
+    EXPECT_EQ(faulty.open_flags[1] & O_ACCMODE, O_WRONLY);
+    EXPECT_EQ(faulty.open_flags[2] & O_ACCMODE, O_RDONLY);
+    EXPECT_NE(faulty.open_flags[2] & O_CLOEXEC, 0);
     ReadTeam(2);
     EXPECT_EQ(TeamBuffer(), MakeTeam(2));
     EXPECT_EQ(TeamRecordCount(), 3);
@@ -432,11 +432,11 @@ TEST_F(TeamFileTest, ReadOnlyFileReadsButRefusesWritesUnchanged) {
 TEST_F(TeamFileTest, WriteOnlyFileWritesButRefusesReads) {
     WriteAll(File(), MakeFile(3));
     FaultyFileSystem faulty;
-    faulty.refuseReadWrite = EACCES;
+    faulty.refuse_read_write = EACCES;
     SetFileSystem(&faulty);
     OpenTeamFile();
-    ASSERT_EQ(faulty.openFlags.size(), 2u);
-    EXPECT_EQ(faulty.openFlags[1] & O_ACCMODE, O_WRONLY);
+    ASSERT_EQ(faulty.open_flags.size(), 2u);
+    EXPECT_EQ(faulty.open_flags[1] & O_ACCMODE, O_WRONLY);
     TeamBuffer() = MakeTeam(4);
     WriteTeam(4);
     EXPECT_EQ(ReadAll(File()), MakeFile(4));
@@ -447,7 +447,7 @@ TEST_F(TeamFileTest, WriteOnlyFileWritesButRefusesReads) {
 
 TEST_F(TeamFileTest, OpenFailuresReportTheReadWriteRefusal) {
     struct Case {
-        int readWrite, writeOnly, readOnly;
+        int read_write, write_only, read_only;
         std::size_t attempts;
         const char* message;
     };
@@ -461,12 +461,12 @@ TEST_F(TeamFileTest, OpenFailuresReportTheReadWriteRefusal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         FaultyFileSystem faulty;
-        faulty.refuseReadWrite = c.readWrite;
-        faulty.refuseWriteOnly = c.writeOnly;
-        faulty.refuseReadOnly = c.readOnly;
+        faulty.refuse_read_write = c.read_write;
+        faulty.refuse_write_only = c.write_only;
+        faulty.refuse_read_only = c.read_only;
         SetFileSystem(&faulty);
         EXPECT_EQ(ErrorOf(OpenTeamFile), c.message);
-        EXPECT_EQ(faulty.openFlags.size(), c.attempts);
+        EXPECT_EQ(faulty.open_flags.size(), c.attempts);
         EXPECT_FALSE(TeamFileIsOpen());
     }
 }
@@ -476,7 +476,7 @@ TEST_F(TeamFileTest, FailedReadLeavesTheBufferAlone) {
     FaultyFileSystem faulty;
     SetFileSystem(&faulty);
     OpenTeamFile();
-    faulty.readErrno = EIO;
+    faulty.read_errno = EIO;
     TeamBuffer() = MakeTeam(6);
     EXPECT_EQ(ErrorOf([] { ReadTeam(2); }), "Device I/O error");
     EXPECT_EQ(TeamBuffer(), MakeTeam(6));
@@ -650,7 +650,7 @@ TEST_F(FillTeamListsTest, ReadsFromRecord1EvenAfterAnEarlierPosition) {
 TEST_F(FillTeamListsTest, AFailedReadPropagatesAndLeavesTheFileClosed) {
     WriteAll(File(), MakeFile(5));
     FaultyFileSystem faulty;
-    faulty.readErrno = EIO;
+    faulty.read_errno = EIO;
     SetFileSystem(&faulty);
     EXPECT_EQ(ErrorOf([this] { Fill(); }), "Device I/O error");
     EXPECT_FALSE(TeamFileIsOpen());

@@ -44,7 +44,7 @@ TEST(ReplaceCalls, AStandardStreamIsNoFileToReplace) {
             ADD_FAILURE() << path << " was replaced";
         } catch (const FileError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      path.Shown() + ": not a file to replace; nothing was written");
+                      path.TextForMessage() + ": not a file to replace; nothing was written");
         }
         EXPECT_TRUE(calls.calls.empty());
     }
@@ -75,7 +75,7 @@ TEST(ReplaceCalls, AFailingStepLeavesTheTargetAsItWasAndNoTemporaryFile) {
         Spit(dir / "in.csv", kCsv);
         FaultyReplaceCalls calls;
         calls.fail = c.fail;
-        calls.failErrno = c.err;
+        calls.fail_errno = c.err;
         const Ran ran = RunCommand(ImportCommand({.csv = ToolPath::CsvInput(dir / "in.csv"),
                                                   .dat = ToolPath::File(dir / "T.DAT")}),
                                    "", calls);
@@ -110,7 +110,7 @@ TEST(ReplaceCalls, AFileSystemThatCannotSyncADirectoryIsNoFailure) {
     test::ToolDir dir;
     FaultyReplaceCalls calls;
     calls.fail = Call::SyncDirectory;
-    calls.failErrno = EINVAL;
+    calls.fail_errno = EINVAL;
     ReplaceFileAtomically(ToolPath::File(dir / "T.DAT"), "new", calls);
     EXPECT_EQ(Slurp(dir / "T.DAT"), "new");
 }

@@ -64,7 +64,7 @@ void LogHandlers(ScreenDef& def, std::index_sequence<I...>) {
 
 // Matchups with every handler call logged; its timers declared as reading only controls, as the
 // screen declares them, or not.
-const ScreenDef& LoggedMatchups(bool readsOnlyControls) {
+const ScreenDef& LoggedMatchups(bool reads_only_controls) {
     static ScreenDef defs[2] = {MatchupsScreen(), MatchupsScreen()};
     static bool wrapped = false;
     if (!wrapped) {
@@ -72,10 +72,10 @@ const ScreenDef& LoggedMatchups(bool readsOnlyControls) {
             // Both copies call the same wrappers: the handlers and their order are the same.
             LogHandlers(def, std::make_index_sequence<16>{});
         }
-        for (ControlDef& c : defs[0].controls) c.readsOnlyControls = false;
+        for (ControlDef& c : defs[0].controls) c.reads_only_controls = false;
         wrapped = true;
     }
-    return defs[readsOnlyControls ? 1 : 0];
+    return defs[reads_only_controls ? 1 : 0];
 }
 
 std::vector<TeamRow> Teams(int n) {
@@ -237,10 +237,10 @@ TEST(FrameScheduler, AKeyIsAnsweredAtOnceEvenWhileAFrameIsHeldAndTheNewestStateI
     }
     // The press in the blank's frame overtook the text queued behind it: its answer shows the
     // text again with the new selection.
-    auto inBlank = std::find_if(frames.begin(), frames.end(),
-                                [&](const auto& f) { return f.first == blank + 5 * kMs; });
-    ASSERT_NE(inBlank, frames.end());
-    EXPECT_EQ(BetCells(inBlank->second).substr(0, 12), "Baylor Bears");
+    auto in_blank = std::find_if(frames.begin(), frames.end(),
+                                 [&](const auto& f) { return f.first == blank + 5 * kMs; });
+    ASSERT_NE(in_blank, frames.end());
+    EXPECT_EQ(BetCells(in_blank->second).substr(0, 12), "Baylor Bears");
     EXPECT_EQ(loop.forms.ListSelection(kM, "List1"), 21);
     EXPECT_EQ(loop.backend.last, loop.forms.Render());
 }
@@ -268,12 +268,12 @@ TEST(FrameScheduler, AQuitRequestGoesAheadOfQueuedFramesAndInput) {
         std::vector<Event> events;
     };
     const std::vector<Event> paste(5000, CharKey('x'));
-    std::vector<Event> pasteThenCtrlC = paste;
-    pasteThenCtrlC.push_back(KeyOf(Key::CtrlC));
+    std::vector<Event> paste_then_ctrl_c = paste;
+    paste_then_ctrl_c.push_back(KeyOf(Key::CtrlC));
     const std::vector<Case> cases = {
         {"Ctrl+C in the middle of the flash", 5 * kFrame, {KeyOf(Key::CtrlC)}},
         {"a termination signal in the middle of the flash", 5 * kFrame, {QuitEvent{}}},
-        {"5,000 characters pasted, then Ctrl+C, in the same read", 5 * kFrame, pasteThenCtrlC},
+        {"5,000 characters pasted, then Ctrl+C, in the same read", 5 * kFrame, paste_then_ctrl_c},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,8 +315,8 @@ struct Trace {
 
 // Matchups picked, idle for `idle`, then Down and Tab, then idle again: the handler calls and
 // the frames, with the timers declared as reading only controls or not.
-Trace IdleThenKeys(bool readsOnlyControls, std::int64_t idle) {
-    Loop loop(kM, CatalogueWith(LoggedMatchups(readsOnlyControls)), 40);
+Trace IdleThenKeys(bool reads_only_controls, std::int64_t idle) {
+    Loop loop(kM, CatalogueWith(LoggedMatchups(reads_only_controls)), 40);
     loop.PickMatchup();
     g_calls.clear();
     const std::size_t start = loop.backend.shown.size();
@@ -335,26 +335,26 @@ Trace IdleThenKeys(bool readsOnlyControls, std::int64_t idle) {
 
 TEST(LateTicks, TicksThatChangeNothingRunLateWithEveryCallAndFrameAsIfOnTime) {
     const std::int64_t idle = 20 * 1000 * kMs + 7 * kMs;
-    const Trace onTime = IdleThenKeys(false, idle);
+    const Trace on_time = IdleThenKeys(false, idle);
     const Trace late = IdleThenKeys(true, idle);
-    EXPECT_TRUE(late.calls == onTime.calls)
-        << late.calls.size() << " calls late, " << onTime.calls.size() << " on time";
-    ASSERT_EQ(late.frames.size(), onTime.frames.size());
+    EXPECT_TRUE(late.calls == on_time.calls)
+        << late.calls.size() << " calls late, " << on_time.calls.size() << " on time";
+    ASSERT_EQ(late.frames.size(), on_time.frames.size());
     for (std::size_t i = 0; i < late.frames.size(); ++i) {
-        EXPECT_EQ(late.frames[i].first, onTime.frames[i].first) << "frame " << i;
-        EXPECT_TRUE(late.frames[i].second == onTime.frames[i].second) << "frame " << i;
+        EXPECT_EQ(late.frames[i].first, on_time.frames[i].first) << "frame " << i;
+        EXPECT_TRUE(late.frames[i].second == on_time.frames[i].second) << "frame " << i;
     }
     // On time, the loop wakes at every tick; late, only for the flashes (the tick and its
     // second frame) and the keys.
     const std::uint64_t ticks = Clock::TicksAt(idle + 3000 * kMs);
-    EXPECT_GE(static_cast<std::uint64_t>(onTime.waits), ticks);
+    EXPECT_GE(static_cast<std::uint64_t>(on_time.waits), ticks);
     EXPECT_LE(static_cast<std::uint64_t>(late.waits), ticks / 9 * 2 + 10);
 }
 
 // Matchups picked, then hidden behind StepForm for ten seconds: its timers keep ticking, the bet
 // blanked and written back each ninth tick, but nothing is drawn.
-Trace HiddenMatchups(bool readsOnlyControls) {
-    Loop loop(kM, CatalogueWith(LoggedMatchups(readsOnlyControls)), 40);
+Trace HiddenMatchups(bool reads_only_controls) {
+    Loop loop(kM, CatalogueWith(LoggedMatchups(reads_only_controls)), 40);
     loop.PickMatchup();
     for (const Event& e : std::vector<Event>{AltKey('m'), CharKey('i'), CharKey('s')}) {
         loop.forms.Dispatch(e);
@@ -374,15 +374,15 @@ Trace HiddenMatchups(bool readsOnlyControls) {
 }
 
 TEST(LateTicks, TheTimersOfAHiddenScreenWhoseTicksChangeNothingInTheEndRunLate) {
-    const Trace onTime = HiddenMatchups(false);
+    const Trace on_time = HiddenMatchups(false);
     const Trace late = HiddenMatchups(true);
-    EXPECT_TRUE(late.calls == onTime.calls)
-        << late.calls.size() << " calls late, " << onTime.calls.size() << " on time";
+    EXPECT_TRUE(late.calls == on_time.calls)
+        << late.calls.size() << " calls late, " << on_time.calls.size() << " on time";
     EXPECT_TRUE(late.frames.empty());
-    EXPECT_TRUE(onTime.frames.empty());
+    EXPECT_TRUE(on_time.frames.empty());
     // The bet's blank and its rewrite are two changes, but the tick leaves it as it found it:
     // once each timer has ticked and been found quiet, nothing wakes the loop.
-    EXPECT_GE(onTime.waits, 182);
+    EXPECT_GE(on_time.waits, 182);
     EXPECT_LE(late.waits, 5);
 }
 

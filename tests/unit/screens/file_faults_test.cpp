@@ -130,8 +130,8 @@ TEST(FileFaults, AFailingSaveEndsInTheReportAndLeavesTheFileAsItWas) {
          "Permission denied" + teams},
         {"opened for reading only", false,
          [](auto& fs, off_t) {
-             fs.refuseReadWrite = EACCES;
-             fs.refuseWriteOnly = EACCES;
+             fs.refuse_read_write = EACCES;
+             fs.refuse_write_only = EACCES;
          },
          "Path/File access error" + teams},
     };
@@ -263,7 +263,7 @@ TEST(FileFaults, AFailedReadBackStopsTheSaveBeforeAnythingIsWritten) {
     Program p(kTeams);
     p.Alt('f');
     Fill(p, "txtTeam", "Changed");
-    fs.readErrno = EIO;                                  // the read-back fails,
+    fs.read_errno = EIO;                                 // the read-back fails,
     fs.script = {{Step::Short, 30}, {Step::Fail, EIO}};  // and so would the write, part-way
     p.Alt('s');
     EXPECT_EQ(ReadFileBytes(kFile), before);
@@ -301,28 +301,28 @@ void LoadScreen(std::optional<Program>& p, std::string_view screen, FaultyFileSy
 }
 
 TEST(FileFaults, AFailingOpenOrReadAtLoadingEndsInTheReport) {
-    auto refuseAll = [](int err) {
+    auto refuse_all = [](int err) {
         return [err](FaultyFileSystem& fs) {
-            fs.refuseReadWrite = err;
-            fs.refuseWriteOnly = err;
-            fs.refuseReadOnly = err;
+            fs.refuse_read_write = err;
+            fs.refuse_write_only = err;
+            fs.refuse_read_only = err;
         };
     };
-    auto readError = [](FaultyFileSystem& fs) { fs.readErrno = EIO; };
+    auto read_error = [](FaultyFileSystem& fs) { fs.read_errno = EIO; };
     const std::vector<LoadCase> cases = {
-        {"Matchups, access refused", kMatchups, refuseAll(EACCES),
+        {"Matchups, access refused", kMatchups, refuse_all(EACCES),
          "Permission denied in module MATCHUPS at address Form_Load"},
-        {"Updates, access refused", "Updates", refuseAll(EPERM),
+        {"Updates, access refused", "Updates", refuse_all(EPERM),
          "Permission denied in module UPDATES at address Form_Load"},
-        {"Teams, access refused", kTeams, refuseAll(EACCES),
+        {"Teams, access refused", kTeams, refuse_all(EACCES),
          "Permission denied in module TEAMS at address Form_Load"},
-        {"Matchups, too many files", kMatchups, refuseAll(EMFILE),
+        {"Matchups, too many files", kMatchups, refuse_all(EMFILE),
          "Too many files in module MATCHUPS at address Form_Load"},
-        {"Matchups, I/O error on the read", kMatchups, readError,
+        {"Matchups, I/O error on the read", kMatchups, read_error,
          "Device I/O error in module MATCHUPS at address Form_Load"},
-        {"Updates, I/O error on the read", "Updates", readError,
+        {"Updates, I/O error on the read", "Updates", read_error,
          "Device I/O error in module UPDATES at address Form_Load"},
-        {"Teams, I/O error on the length", kTeams, [](auto& fs) { fs.sizeErrno = EIO; },
+        {"Teams, I/O error on the length", kTeams, [](auto& fs) { fs.size_errno = EIO; },
          "Device I/O error in module TEAMS at address Form_Load"},
     };
     for (const LoadCase& c : cases) {
@@ -345,8 +345,8 @@ TEST(FileFaults, AFileThatOpensForReadingOnlyStillFillsTheListsAndSelects) {
     const std::string before = File(5);
     WriteFileBytes(kFile, before);
     FaultyFileSystem fs;
-    fs.refuseReadWrite = EACCES;
-    fs.refuseWriteOnly = EACCES;
+    fs.refuse_read_write = EACCES;
+    fs.refuse_write_only = EACCES;
     InstalledFileSystem installed(&fs);
     Program p;
     p.Key(Key::Enter);
@@ -370,7 +370,7 @@ TEST(FileFaults, AnIOErrorWhileBrowsingEndsInTheReport) {
     Program p(kTeams);
     p.Alt('f');
     ASSERT_EQ(p.Text(kTeams, "txtOffense"), " 11");
-    fs.readErrno = EIO;
+    fs.read_errno = EIO;
     p.Alt('t');
     EXPECT_EQ(ReadFileBytes(kFile), before);
     ExpectReportAndEnd(p, "Device I/O error in module TEAMS at address cmdArray_Click", "next");
@@ -386,14 +386,14 @@ TEST(FileFaults, AFailingSelectionReadKeepsTheOldFieldsQuietly) {
         std::function<void(FaultyFileSystem&)> fault;
     };
     const std::vector<Case> cases = {
-        {"I/O error on the read", [](auto& fs) { fs.readErrno = EIO; }},
+        {"I/O error on the read", [](auto& fs) { fs.read_errno = EIO; }},
         {"access refused on the open",
          [](auto& fs) {
-             fs.refuseReadWrite = EACCES;
-             fs.refuseWriteOnly = EACCES;
-             fs.refuseReadOnly = EACCES;
+             fs.refuse_read_write = EACCES;
+             fs.refuse_write_only = EACCES;
+             fs.refuse_read_only = EACCES;
          }},
-        {"too many files", [](auto& fs) { fs.refuseReadWrite = EMFILE; }},
+        {"too many files", [](auto& fs) { fs.refuse_read_write = EMFILE; }},
     };
     const std::vector<std::string> home = {"homeOff", "homeDef", "homeHF", "homeHD"};
     const std::vector<std::string> visitor = {"visOff", "visDef", "visRd", "visRF"};
@@ -410,18 +410,18 @@ TEST(FileFaults, AFailingSelectionReadKeepsTheOldFieldsQuietly) {
         p.Menu("mp");
         p.Click(list1.row + 1, list1.col + 2);  // home: Team 1
         p.Click(list2.row + 2, list2.col + 2);  // visitor: Team 2
-        std::vector<std::string> homeBefore, visitorBefore;
-        for (const std::string& f : home) homeBefore.push_back(p.Text(kMatchups, f));
-        for (const std::string& f : visitor) visitorBefore.push_back(p.Text(kMatchups, f));
-        ASSERT_EQ(homeBefore[0], " 11");
-        ASSERT_EQ(visitorBefore[0], " 12");
+        std::vector<std::string> home_before, visitor_before;
+        for (const std::string& f : home) home_before.push_back(p.Text(kMatchups, f));
+        for (const std::string& f : visitor) visitor_before.push_back(p.Text(kMatchups, f));
+        ASSERT_EQ(home_before[0], " 11");
+        ASSERT_EQ(visitor_before[0], " 12");
 
         c.fault(fs);
         p.Click(list2.row + 3, list2.col + 2);  // visitor: Team 3, which cannot be read
         EXPECT_EQ(p.forms.ListSelection(kMatchups, "List2"), 2) << c.what;
         for (std::size_t i = 0; i < visitor.size(); ++i) {
-            EXPECT_EQ(p.Text(kMatchups, visitor[i]), visitorBefore[i]) << c.what;
-            EXPECT_EQ(p.Text(kMatchups, home[i]), homeBefore[i]) << c.what;
+            EXPECT_EQ(p.Text(kMatchups, visitor[i]), visitor_before[i]) << c.what;
+            EXPECT_EQ(p.Text(kMatchups, home[i]), home_before[i]) << c.what;
         }
         EXPECT_FALSE(p.forms.Error().has_value()) << c.what;
         EXPECT_FALSE(p.forms.MessageBoxOpen()) << c.what;
@@ -432,7 +432,7 @@ TEST(FileFaults, AFailingSelectionReadKeepsTheOldFieldsQuietly) {
         p.Click(list1.row + 3, list1.col + 2);  // home: Team 3, readable again
         EXPECT_EQ(p.Text(kMatchups, "homeOff"), " 13") << c.what;
         for (std::size_t i = 0; i < visitor.size(); ++i) {
-            EXPECT_EQ(p.Text(kMatchups, visitor[i]), visitorBefore[i]) << c.what;
+            EXPECT_EQ(p.Text(kMatchups, visitor[i]), visitor_before[i]) << c.what;
         }
         EXPECT_EQ(ReadFileBytes(kFile), before) << c.what;
     }

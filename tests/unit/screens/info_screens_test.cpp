@@ -13,7 +13,7 @@ TEST_F(InfoScreens, FirstShowingsMatchTheirGoldenScreens) {
     struct Case {
         std::string_view golden;
         std::vector<std::string_view> menus;  // Alt+... access keys to get there
-        bool enterFirst;
+        bool enter_first;
     };
     const std::vector<Case> cases = {
         {"instruct", {}, false},         {"intro", {}, true},
@@ -22,7 +22,7 @@ TEST_F(InfoScreens, FirstShowingsMatchTheirGoldenScreens) {
     };
     for (const Case& c : cases) {
         Program p;
-        if (c.enterFirst) p.Key(Key::Enter);
+        if (c.enter_first) p.Key(Key::Enter);
         for (std::string_view m : c.menus) p.Menu(m);
         ExpectGolden(std::string(c.golden), p.Screen());
     }

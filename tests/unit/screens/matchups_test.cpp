@@ -284,7 +284,7 @@ TEST_F(MatchupsTest, BetTimerTickPresentsTheBlankThenTheText) {
     p.Ticks(9);
     ASSERT_EQ(Field(p, "Bet"), Padded("Baylor Bears"));
 
-    p.backend.recordHistory = true;
+    p.backend.record_history = true;
     p.backend.history.clear();
     const std::uint64_t before = p.backend.presents;
     p.Ticks(27);  // three BetTimer ticks
@@ -330,7 +330,7 @@ TEST_F(MatchupsTest, StateIsKeptAfterStepByStepAndStartOver) {
     p.Ticks(9);
     EXPECT_EQ(Field(p, "Bet"), Padded("Baylor Bears"));  // "abc" is no spread
 
-    auto expectKept = [&](std::string_view after) {
+    auto expect_kept = [&](std::string_view after) {
         ASSERT_EQ(p.forms.VisibleScreen(), kM) << after;
         EXPECT_EQ(Items(p, "List1"), 195u) << after << ": the lists are not filled again";
         EXPECT_EQ(Items(p, "List2"), 195u) << after;
@@ -349,13 +349,13 @@ TEST_F(MatchupsTest, StateIsKeptAfterStepByStepAndStartOver) {
     ASSERT_EQ(p.forms.VisibleScreen(), "StepForm");
     p.Ticks(20);        // the timers run on while the screen is hidden
     p.Key(Key::Enter);  // Return to Matchups
-    expectKept("Step-by-Step");
+    expect_kept("Step-by-Step");
 
     p.Menu("mhs");
     ASSERT_EQ(p.forms.VisibleScreen(), "Instruct");
     p.Key(Key::Enter);
     p.Menu("mp");
-    expectKept("Start Over");
+    expect_kept("Start Over");
     ExpectNoError(p);
 }
 
@@ -395,8 +395,8 @@ TEST_F(MatchupsTest, FailedSelectionReadLeavesTheFieldsAndShowsNoError) {
     struct Case {
         std::string_view what;
         bool home;
-        int openErrno;
-        int readErrno;
+        int open_errno;
+        int read_errno;
     };
     const std::vector<Case> cases = {
         {"home, read fails", true, 0, EIO},
@@ -417,8 +417,8 @@ TEST_F(MatchupsTest, FailedSelectionReadLeavesTheFieldsAndShowsNoError) {
         const std::string bet = Field(p, "Bet");
 
         FaultyFileSystem fs;
-        fs.RefuseOpens(c.openErrno);
-        fs.readErrno = c.readErrno;
+        fs.RefuseOpens(c.open_errno);
+        fs.read_errno = c.read_errno;
         {
             InstalledFileSystem installed(&fs);
             pick(2);  // C: 20, 10

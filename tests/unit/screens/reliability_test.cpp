@@ -104,7 +104,7 @@ TEST(Limits, AFileOfTheMostRecordsLoadsEveryScreenAndTeamsReachesItsLastRecordAt
     p.Alt('l');
     // One read, at the last record's offset: reached directly, not stepped to.
     ASSERT_EQ(counting.reads, 1);
-    EXPECT_EQ(counting.readOffsets[0], off_t{kMostRecords - 1} * off_t{kTeamRecordLength});
+    EXPECT_EQ(counting.read_offsets[0], off_t{kMostRecords - 1} * off_t{kTeamRecordLength});
     EXPECT_EQ(p.Text(kTeams, "txtTeam"), Padded("Team 32767"));
     EXPECT_EQ(p.Text(kTeams, "txtOffense"), IntToText(32767 % 100));
     const int beeps = p.forms.BeepCount();
@@ -188,7 +188,7 @@ TEST(QuitRequests, EndAsEndProgramDoesInEveryState) {
          [](Program& p) {
              p.Alt('f');
              FaultyFileSystem failing;
-             failing.readErrno = EIO;
+             failing.read_errno = EIO;
              {
                  InstalledFileSystem installed(&failing);
                  p.Alt('t');
@@ -220,18 +220,18 @@ TEST(QuitRequests, EndAsEndProgramDoesInEveryState) {
 
 // ---- 65,536 ticks --------------------------------------------------------------------------
 
-int winFired = 0;
-int betFired = 0;
-HandlerFn winTimer = nullptr;
-HandlerFn betTimer = nullptr;
+int win_fired = 0;
+int bet_fired = 0;
+HandlerFn win_timer = nullptr;
+HandlerFn bet_timer = nullptr;
 
 void CountWin(Forms& f, int index) {
-    ++winFired;
-    winTimer(f, index);
+    ++win_fired;
+    win_timer(f, index);
 }
 void CountBet(Forms& f, int index) {
-    ++betFired;
-    betTimer(f, index);
+    ++bet_fired;
+    bet_timer(f, index);
 }
 
 // The program's screens, with the Matchups timers counted as they fire.
@@ -241,10 +241,10 @@ std::vector<const ScreenDef*> CountedCatalogue() {
         for (HandlerDef& h : def.handlers) {
             if (h.event != On::Timer) continue;
             if (h.control == "WinTimer") {
-                winTimer = h.fn;
+                win_timer = h.fn;
                 h.fn = CountWin;
             } else if (h.control == "BetTimer") {
-                betTimer = h.fn;
+                bet_timer = h.fn;
                 h.fn = CountBet;
             }
         }
@@ -266,10 +266,10 @@ TEST(Limits, SixtyFiveThousandTicksOnMatchupsKeepMemoryFlatAndCountEveryTick) {
     Forms forms(CountedCatalogue(), backend, printer);
     WireProgram(forms);
     forms.Start(kMatchups);
-    ASSERT_NE(winTimer, nullptr);
-    ASSERT_NE(betTimer, nullptr);
-    winFired = 0;
-    betFired = 0;
+    ASSERT_NE(win_timer, nullptr);
+    ASSERT_NE(bet_timer, nullptr);
+    win_fired = 0;
+    bet_fired = 0;
     forms.Dispatch(MouseEvent{MouseButton::Left, 10, 10});  // home: Auburn
     forms.Dispatch(MouseEvent{MouseButton::Left, 11, 50});  // visitor: Baylor
     ASSERT_EQ(forms.ReadText(kMatchups, "homeOff"), " 30");
@@ -278,17 +278,17 @@ TEST(Limits, SixtyFiveThousandTicksOnMatchupsKeepMemoryFlatAndCountEveryTick) {
     constexpr int kWarmUp = 1024;
     constexpr int kTicks = 65536;
     for (int i = 0; i < kWarmUp; ++i) forms.Tick();
-    const std::size_t heapBefore = HeapInUse();
-    const std::uint64_t framesBefore = backend.presents;
+    const std::size_t heap_before = HeapInUse();
+    const std::uint64_t frames_before = backend.presents;
     for (int i = kWarmUp; i < kTicks; ++i) forms.Tick();
-    const std::size_t heapAfter = HeapInUse();
+    const std::size_t heap_after = HeapInUse();
 
     // WinTimer ticks every clock tick; BetTimer every round(500 * 18.2 / 1000) = 9th.
-    EXPECT_EQ(winFired, kTicks);
-    EXPECT_EQ(betFired, kTicks / 9);
-    EXPECT_GT(backend.presents - framesBefore, static_cast<std::uint64_t>(kTicks - kWarmUp));
-    const long grown = static_cast<long>(heapAfter) - static_cast<long>(heapBefore);
-    EXPECT_LT(grown, 16 * 1024) << "heap in use grew from " << heapBefore << " to " << heapAfter;
+    EXPECT_EQ(win_fired, kTicks);
+    EXPECT_EQ(bet_fired, kTicks / 9);
+    EXPECT_GT(backend.presents - frames_before, static_cast<std::uint64_t>(kTicks - kWarmUp));
+    const long grown = static_cast<long>(heap_after) - static_cast<long>(heap_before);
+    EXPECT_LT(grown, 16 * 1024) << "heap in use grew from " << heap_before << " to " << heap_after;
     EXPECT_EQ(forms.ReadText(kMatchups, "Winner"), Padded("Auburn Tigers"));
     EXPECT_FALSE(forms.Error().has_value());
     EXPECT_EQ(forms.VisibleScreen(), kMatchups);

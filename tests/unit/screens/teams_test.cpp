@@ -40,10 +40,10 @@ std::string TeamsFile(int n) {
     return MakeTeamFile(rows);
 }
 
-using Shown = std::array<std::string, 7>;
+using FieldTexts = std::array<std::string, 7>;
 
 // The seven fields of a screen showing record i of TeamsFile.
-Shown Expected(int i) {
+FieldTexts Expected(int i) {
     const TeamRow r = Row(i);
     std::string name = r.name;
     name.resize(kTeamNameLength, ' ');
@@ -56,10 +56,10 @@ Shown Expected(int i) {
             IntToText(r.rf)};
 }
 
-const Shown kEmpty{};
+const FieldTexts kEmpty{};
 
-Shown Fields(Program& p) {
-    Shown s;
+FieldTexts Fields(Program& p) {
+    FieldTexts s;
     for (std::size_t i = 0; i < kRecordFields.size(); ++i) s[i] = p.Text(kTeams, kRecordFields[i]);
     return s;
 }
@@ -82,7 +82,7 @@ void Fill(Program& p, std::string_view field, std::string_view text) {
     p.Type(text);
 }
 
-void FillRecord(Program& p, const Shown& texts) {
+void FillRecord(Program& p, const FieldTexts& texts) {
     for (std::size_t i = 0; i < kRecordFields.size(); ++i) Fill(p, kRecordFields[i], texts[i]);
 }
 
@@ -219,7 +219,8 @@ TEST_F(Teams, SavingTheNewRecordAppendsIt) {
     Next(p);
     EXPECT_EQ(p.forms.BeepCount(), 1);
     Back(p);
-    EXPECT_EQ(Fields(p), (Shown{"Mossgate State          ", " 31", "-4", " 1", " 0", " 0", " 1"}));
+    EXPECT_EQ(Fields(p),
+              (FieldTexts{"Mossgate State          ", " 31", "-4", " 1", " 0", " 0", " 1"}));
     Next(p);
     EXPECT_EQ(p.forms.BeepCount(), 2);
     Back(p);
@@ -319,7 +320,7 @@ TEST_F(Teams, DeleteChangesNothing) {
     First(p);
     Next(p);
     Fill(p, "txtOffense", "55");  // an unsaved edit stays too
-    Shown before = Fields(p);
+    FieldTexts before = Fields(p);
     Delete(p);
     EXPECT_EQ(Fields(p), before);
     EXPECT_EQ(ReadFileBytes(kFile), bytes);
@@ -355,7 +356,7 @@ TEST_F(Teams, AnEmptyFile) {
     EXPECT_FALSE(p.forms.Error().has_value());
 
     First(p);  // record 1 lies beyond the end: a name of NULs and zeros; still the new record
-    EXPECT_EQ(Fields(p), (Shown{std::string(24, '\0'), " 0", " 0", " 0", " 0", " 0", " 0"}));
+    EXPECT_EQ(Fields(p), (FieldTexts{std::string(24, '\0'), " 0", " 0", " 0", " 0", " 0", " 0"}));
     Next(p);
     EXPECT_EQ(p.forms.BeepCount(), 4);
     EXPECT_EQ(fs::file_size(kFile), 0u);
@@ -365,7 +366,8 @@ TEST_F(Teams, AnEmptyFile) {
     Save(p);  // appends record 1
     EXPECT_EQ(ReadFileBytes(kFile), MakeTeamFile({{"Alpha", 0, 0, 0, 0, 0, 1}}));
     Last(p);
-    EXPECT_EQ(Fields(p), (Shown{"Alpha                   ", " 0", " 0", " 0", " 0", " 0", " 1"}));
+    EXPECT_EQ(Fields(p),
+              (FieldTexts{"Alpha                   ", " 0", " 0", " 0", " 0", " 0", " 1"}));
     Back(p);
     EXPECT_EQ(p.forms.BeepCount(), 5);
 }
@@ -403,7 +405,7 @@ TEST_F(Teams, RefusedRatingsWriteNothingAndNameTheField) {
             if (existing) First(p);
             FillRecord(p, {"Bravo", "1", "2", "3", "4", "5", "6"});
             Fill(p, c.field, c.text);
-            const Shown typed = Fields(p);
+            const FieldTexts typed = Fields(p);
             Save(p);
             ASSERT_TRUE(p.forms.MessageBoxOpen()) << c.text;
             const std::string screen = p.Screen();
@@ -435,19 +437,19 @@ TEST_F(Teams, RefusedRatingsWriteNothingAndNameTheField) {
 TEST_F(Teams, AFileThatCannotBeWrittenEndsTheSaveInTheErrorReport) {
     // Opens for writing refused, as for a file without write permission: the layer falls back
     // to reading only, and a real write on that handle then fails.
-    FaultyFileSystem readOnly;
-    readOnly.refuseReadWrite = readOnly.refuseWriteOnly = EACCES;
-    FaultyFileSystem badHandle;
-    badHandle.writeErrno = EBADF;
+    FaultyFileSystem read_only;
+    read_only.refuse_read_write = read_only.refuse_write_only = EACCES;
+    FaultyFileSystem bad_handle;
+    bad_handle.write_errno = EBADF;
     FaultyFileSystem refused;
-    refused.writeErrno = EACCES;
+    refused.write_errno = EACCES;
     struct Case {
         FileSystem* fs;
         std::string_view report;
     };
     const std::vector<Case> cases = {
-        {&readOnly, "Path/File access error in module TEAMS at address cmdArray_Click"},
-        {&badHandle, "Path/File access error in module TEAMS at address cmdArray_Click"},
+        {&read_only, "Path/File access error in module TEAMS at address cmdArray_Click"},
+        {&bad_handle, "Path/File access error in module TEAMS at address cmdArray_Click"},
         {&refused, "Permission denied in module TEAMS at address cmdArray_Click"},
     };
     for (const Case& c : cases) {

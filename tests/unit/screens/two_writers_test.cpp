@@ -205,7 +205,7 @@ TEST(TwoWriters, WithoutLocksOrWithAReadOnlyHandleNothingChanges) {
         TempDir dir;
         WriteFileBytes(kFile, File(3));
         FaultyFileSystem faulty;
-        faulty.lockErrno = ENOLCK;
+        faulty.lock_errno = ENOLCK;
         InstalledFileSystem installed(faulty);
         Program p(kTeams);
         EXPECT_FALSE(p.forms.MessageBoxOpen());
@@ -218,7 +218,7 @@ TEST(TwoWriters, WithoutLocksOrWithAReadOnlyHandleNothingChanges) {
         TempDir dir;
         WriteFileBytes(kFile, File(3));
         FaultyFileSystem faulty;
-        faulty.refuseReadWrite = faulty.refuseWriteOnly = EACCES;
+        faulty.refuse_read_write = faulty.refuse_write_only = EACCES;
         InstalledFileSystem installed(faulty);
         Program p(kTeams);
         EXPECT_FALSE(p.forms.MessageBoxOpen());

@@ -140,7 +140,7 @@ TEST_F(Updates, TheFlashPresentsRedUpdatedInBothFieldsThenEmptyBlackFields) {
     WriteFileBytes("GTPSCF93.DAT", MakeTeamFile(Teams(5)));
     Program p(kUpdates);
     TypeInto(p, "actScore1", "17");
-    p.backend.recordHistory = true;
+    p.backend.record_history = true;
     const std::uint64_t before = p.backend.presents;
     ClickUpdate(p);
 
@@ -149,23 +149,23 @@ TEST_F(Updates, TheFlashPresentsRedUpdatedInBothFieldsThenEmptyBlackFields) {
     EXPECT_GE(p.backend.presents - before, 25u);
     const std::vector<Grid>& frames = p.backend.history;
     ASSERT_FALSE(frames.empty());
-    std::size_t bothRed = frames.size();
+    std::size_t both_red = frames.size();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FieldView one = View(frames[i], "actScore1");
         const FieldView two = View(frames[i], "actScore2");
         if (one.text == "UPDATED!" && one.red && two.text == "UPDATED!" && two.red) {
-            bothRed = i;
+            both_red = i;
             break;
         }
     }
-    ASSERT_LT(bothRed, frames.size()) << "no frame showed UPDATED! in red in both fields";
+    ASSERT_LT(both_red, frames.size()) << "no frame showed UPDATED! in red in both fields";
     // The first write comes first: a frame before shows it in the first field only.
-    bool firstAlone = false;
-    for (std::size_t i = 0; i < bothRed; ++i) {
-        firstAlone = firstAlone || (View(frames[i], "actScore1").text == "UPDATED!" &&
-                                    View(frames[i], "actScore2").text != "UPDATED!");
+    bool first_alone = false;
+    for (std::size_t i = 0; i < both_red; ++i) {
+        first_alone = first_alone || (View(frames[i], "actScore1").text == "UPDATED!" &&
+                                      View(frames[i], "actScore2").text != "UPDATED!");
     }
-    EXPECT_TRUE(firstAlone);
+    EXPECT_TRUE(first_alone);
     // What stays on show: both fields empty, in black, the focus in List1.
     const Grid& last = p.backend.last;
     for (std::string_view field : {"actScore1", "actScore2"}) {

@@ -1,11 +1,12 @@
 // The terminal layer's parts that need no terminal: the small-terminal notice, terminfo
 // sequences without their padding, and how a cell's colours are shown, each from a table.
+#include "terminal/cell_look.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "terminal/cell_look.hpp"
 #include "terminal/terminal_text.hpp"
 #include "toolkit/grid.hpp"
 
@@ -69,7 +70,7 @@ TEST(CellLook, ColoursAsTheTerminalCanShowThem) {
         int fore;
         int back;
         int colours;
-        CellLook look;  // colour, fore, back, bold, reverse, reverseWithoutPair
+        CellLook look;  // colour, fore, back, bold, reverse, reverse_without_pair
     };
     const std::vector<Case> cases = {
         {"16 colours: bright ones as themselves",
@@ -121,7 +122,7 @@ TEST(CellLook, ColoursAsTheTerminalCanShowThem) {
         EXPECT_EQ(got.back, c.look.back) << c.what;
         EXPECT_EQ(got.bold, c.look.bold) << c.what;
         EXPECT_EQ(got.reverse, c.look.reverse) << c.what;
-        EXPECT_EQ(got.reverseWithoutPair, c.look.reverseWithoutPair) << c.what;
+        EXPECT_EQ(got.reverse_without_pair, c.look.reverse_without_pair) << c.what;
     }
 }
 

@@ -63,21 +63,21 @@ const ScreenDef& EdgesScreen() {
                 {.name = "Items",
                  .kind = ControlKind::ListBox,
                  .rect = {2, 4, kRows + 2, 30},
-                 .tabStop = true,
-                 .tabIndex = 0},
+                 .tab_stop = true,
+                 .tab_index = 0},
                 {.name = "Notes",
                  .kind = ControlKind::TextField,
                  .rect = {11, 4, kRows + 2, 24},
                  .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 1,
+                 .tab_stop = true,
+                 .tab_index = 1,
                  .text = notes,
-                 .multiLine = true},
+                 .multi_line = true},
                 {.name = "Go",
                  .kind = ControlKind::Button,
                  .rect = {19, 40, 3, 10},
-                 .tabStop = true,
-                 .tabIndex = 2,
+                 .tab_stop = true,
+                 .tab_index = 2,
                  .text = "&Go"},
                 {.name = "Status", .kind = ControlKind::Label, .rect = {19, 52, 1, 10}},
                 // Across the list's top border and out past its right edge, on a fill of its own.
@@ -147,7 +147,7 @@ TEST(ControlEdges, ListKeysFromBothEnds) {
         std::vector<Key> before;  // from a fresh list, nothing selected, the first item on top
         Key key;
         int selected;
-        int firstShown;
+        int first_shown;
     };
     const std::vector<Case> cases = {
         {{}, K::Down, 0, 0},
@@ -175,7 +175,7 @@ TEST(ControlEdges, ListKeysFromBothEnds) {
         rig.Keys({c.key});
         const Grid& shown = rig.backend.last;
         const std::string first =
-            "Item " + std::string(c.firstShown < 10 ? "0" : "") + std::to_string(c.firstShown);
+            "Item " + std::string(c.first_shown < 10 ? "0" : "") + std::to_string(c.first_shown);
         EXPECT_EQ(rig.forms.ListSelection(kEdges, "Items"), c.selected) << "case " << i;
         EXPECT_EQ(Cells(shown, inner.row, inner.col, 7), first) << "case " << i;
     }
@@ -220,7 +220,7 @@ TEST(ControlEdges, MultiLineFieldKeysFromBothEnds) {
         Key key;
         int line;  // where the cursor then stands
         int col;
-        int firstShown;
+        int first_shown;
     };
     const std::vector<Case> cases = {
         {{}, K::PageDown, 4, 0, 0},
@@ -256,7 +256,7 @@ TEST(ControlEdges, MultiLineFieldKeysFromBothEnds) {
         };
         EXPECT_EQ(Cells(shown, shown.cursor.row, inner.col, 7), name(c.line)) << "case " << i;
         EXPECT_EQ(shown.cursor.col - inner.col, c.col) << "case " << i;
-        EXPECT_EQ(Cells(shown, inner.row, inner.col, 7), name(c.firstShown)) << "case " << i;
+        EXPECT_EQ(Cells(shown, inner.row, inner.col, 7), name(c.first_shown)) << "case " << i;
     }
 }
 

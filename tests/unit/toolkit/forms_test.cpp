@@ -38,35 +38,35 @@ const ScreenDef& TestScreen() {
         .window = {0, 0, 25, 80},
         .controls =
             {
-                {.name = "Slow", .kind = ControlKind::Timer, .intervalMs = 500},
-                {.name = "Fast", .kind = ControlKind::Timer, .intervalMs = 1},
+                {.name = "Slow", .kind = ControlKind::Timer, .interval_ms = 500},
+                {.name = "Fast", .kind = ControlKind::Timer, .interval_ms = 1},
                 {.name = "Boom",
                  .kind = ControlKind::Button,
                  .rect = {0, 0, 3, 10},
-                 .tabStop = true,
-                 .tabIndex = 2,
+                 .tab_stop = true,
+                 .tab_index = 2,
                  .text = "&Boom"},
                 {.name = "Field",
                  .kind = ControlKind::TextField,
                  .rect = {3, 0, 3, 10},
                  .border = Border::Single,
-                 .tabStop = true,
-                 .tabIndex = 1},
+                 .tab_stop = true,
+                 .tab_index = 1},
                 {.name = "Hidden",
                  .kind = ControlKind::TextField,
                  .rect = {6, 0, 3, 10},
-                 .tabStop = true,
-                 .tabIndex = 0,
+                 .tab_stop = true,
+                 .tab_index = 0,
                  .visible = false},
                 {.name = "Bad",
                  .kind = ControlKind::Button,
                  .rect = {9, 0, 3, 10},
-                 .tabIndex = 3,
+                 .tab_index = 3,
                  .text = "B&ad"},
                 {.name = "Write",
                  .kind = ControlKind::Button,
                  .rect = {12, 0, 3, 10},
-                 .tabIndex = 4,
+                 .tab_index = 4,
                  .text = "&Write"},
             },
         .handlers =
@@ -185,9 +185,9 @@ TEST(Focus, TabSkipsHiddenControlsAndWrapsBothWays) {
 
 TEST(Painting, EveryWriteToTheVisibleScreenIsAFrameAndUnchangedStatesSendNothing) {
     Rig r;
-    r.backend.recordHistory = true;
+    r.backend.record_history = true;
     r.forms.WriteText("Test", "Field", "first");
-    const auto changed = r.backend.changedFrames;
+    const auto changed = r.backend.changed_frames;
     r.forms.Dispatch(AltKey('w'));  // blanks the field, then writes it again
     ASSERT_GE(r.backend.history.size(), 2u);
     const std::string blank = r.backend.history[r.backend.history.size() - 2].ToText();
@@ -195,11 +195,11 @@ TEST(Painting, EveryWriteToTheVisibleScreenIsAFrameAndUnchangedStatesSendNothing
     EXPECT_EQ(blank.find("first"), std::string::npos);
     EXPECT_EQ(blank.find("again"), std::string::npos);
     EXPECT_NE(full.find("again"), std::string::npos);
-    EXPECT_EQ(r.backend.changedFrames, changed + 2);
+    EXPECT_EQ(r.backend.changed_frames, changed + 2);
     // Writing the same text again presents a frame equal to the last: nothing changes.
-    const auto before = r.backend.changedFrames;
+    const auto before = r.backend.changed_frames;
     r.forms.WriteText("Test", "Field", "again");
-    EXPECT_EQ(r.backend.changedFrames, before);
+    EXPECT_EQ(r.backend.changed_frames, before);
 }
 
 TEST(Painting, TheGridNeverHoldsAControlCharacter) {
@@ -242,7 +242,7 @@ TEST(Layout, WrapBreaksAfterTheLastBlankThatFits) {
 
 TEST(Layout, CaptionsShowTheirAccessKey) {
     EXPECT_EQ(ParseCaption("E&xit").text, "Exit");
-    EXPECT_EQ(ParseCaption("E&xit").accessPos, 1);
+    EXPECT_EQ(ParseCaption("E&xit").access_pos, 1);
     EXPECT_EQ(AccessKey("Nex&t ->"), 't');
     EXPECT_EQ(AccessKey("OK"), 0);
     EXPECT_EQ(ParseCaption("Fish && Chips").text, "Fish & Chips");

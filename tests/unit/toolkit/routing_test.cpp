@@ -28,18 +28,18 @@ const ScreenDef& RoutedScreen() {
                  .kind = ControlKind::TextField,
                  .rect = {0, 0, 3, 12},
                  .border = Border::Single,
-                 .tabStop = true,
+                 .tab_stop = true,
                  .text = "abc"},
                 {.name = "List",
                  .kind = ControlKind::ListBox,
                  .rect = {3, 0, 5, 20},
-                 .tabStop = true,
-                 .tabIndex = 1},
+                 .tab_stop = true,
+                 .tab_index = 1},
                 {.name = "Go",
                  .kind = ControlKind::Button,
                  .rect = {8, 0, 3, 10},
-                 .tabStop = true,
-                 .tabIndex = 2,
+                 .tab_stop = true,
+                 .tab_index = 2,
                  .text = "&Go"},
             },
         .handlers = {{On::Load, "", "Form_Load",
@@ -96,17 +96,17 @@ std::string Describe(const Route& route) {
 
 TEST(Routing, WhatEachKeyAndClickAsksFor) {
     using Setup = std::function<void(Forms&)>;
-    const Setup asLoaded = [](Forms&) {};
-    const Setup onList = [](Forms& f) { f.FocusControl("Routed", "List"); };
-    const Setup onFirst = [](Forms& f) {
+    const Setup as_loaded = [](Forms&) {};
+    const Setup on_list = [](Forms& f) { f.FocusControl("Routed", "List"); };
+    const Setup on_first = [](Forms& f) {
         f.FocusControl("Routed", "List");
         f.Dispatch(KeyOf(Key::Down));
     };
-    const Setup onGo = [](Forms& f) { f.FocusControl("Routed", "Go"); };
-    const Setup boxOpen = [](Forms& f) { f.MessageBox("Hello", "HI"); };
-    const Setup menuOpen = [](Forms& f) { f.Dispatch(AltKey('f')); };
+    const Setup on_go = [](Forms& f) { f.FocusControl("Routed", "Go"); };
+    const Setup box_open = [](Forms& f) { f.MessageBox("Hello", "HI"); };
+    const Setup menu_open = [](Forms& f) { f.Dispatch(AltKey('f')); };
     // The client area starts at row 2 (below the menu bar), column 1.
-    const int listRow = 6, listCol = 3;
+    const int list_row = 6, list_col = 3;
     struct Case {
         const char* what;
         Setup setup;
@@ -114,40 +114,40 @@ TEST(Routing, WhatEachKeyAndClickAsksFor) {
         std::string route;
     };
     const std::vector<Case> cases = {
-        {"Ctrl+C goes ahead of the box", boxOpen, KeyOf(Key::CtrlC), "End"},
-        {"Esc closes the box", boxOpen, KeyOf(Key::Escape), "CloseBox"},
-        {"a letter under the box does nothing", boxOpen, CharKey('x'), ""},
-        {"a click on the box's OK closes it", boxOpen, MouseEvent{MouseButton::Left, 14, 38},
+        {"Ctrl+C goes ahead of the box", box_open, KeyOf(Key::CtrlC), "End"},
+        {"Esc closes the box", box_open, KeyOf(Key::Escape), "CloseBox"},
+        {"a letter under the box does nothing", box_open, CharKey('x'), ""},
+        {"a click on the box's OK closes it", box_open, MouseEvent{MouseButton::Left, 14, 38},
          "CloseBox"},
-        {"F10 lights the bar", asLoaded, KeyOf(Key::F10), "Menu(0)"},
-        {"Alt+F drops the title down", asLoaded, AltKey('f'), "Menu(0,0 dropped)"},
-        {"Enter in the dropped menu carries out its item", menuOpen, KeyOf(Key::Enter),
+        {"F10 lights the bar", as_loaded, KeyOf(Key::F10), "Menu(0)"},
+        {"Alt+F drops the title down", as_loaded, AltKey('f'), "Menu(0,0 dropped)"},
+        {"Enter in the dropped menu carries out its item", menu_open, KeyOf(Key::Enter),
          "CarryOut(FileQuit)"},
-        {"F10 in the menu closes it", menuOpen, KeyOf(Key::F10), "CloseMenu"},
-        {"Alt+G focuses the button and clicks it", asLoaded, AltKey('g'), "Focus(2) Click(2)"},
-        {"Tab moves to the list", asLoaded, KeyOf(Key::Tab), "Focus(1)"},
-        {"Shift+Tab wraps to the button", asLoaded, KeyOf(Key::BackTab), "Focus(2)"},
-        {"a letter types into the field", asLoaded, CharKey('x'), "Edit(0,xabc at 1)"},
-        {"a character CP437 lacks beeps and leaves the text", asLoaded, CharKey(U'\u4E00'),
+        {"F10 in the menu closes it", menu_open, KeyOf(Key::F10), "CloseMenu"},
+        {"Alt+G focuses the button and clicks it", as_loaded, AltKey('g'), "Focus(2) Click(2)"},
+        {"Tab moves to the list", as_loaded, KeyOf(Key::Tab), "Focus(1)"},
+        {"Shift+Tab wraps to the button", as_loaded, KeyOf(Key::BackTab), "Focus(2)"},
+        {"a letter types into the field", as_loaded, CharKey('x'), "Edit(0,xabc at 1)"},
+        {"a character CP437 lacks beeps and leaves the text", as_loaded, CharKey(U'\u4E00'),
          "Beep Edit(0,abc at 0)"},
-        {"Down selects the first item", onList, KeyOf(Key::Down), "Select(1,0 top 0)"},
-        {"End selects the last item and scrolls to it", onList, KeyOf(Key::End),
+        {"Down selects the first item", on_list, KeyOf(Key::Down), "Select(1,0 top 0)"},
+        {"End selects the last item and scrolls to it", on_list, KeyOf(Key::End),
          "Select(1,4 top 2)"},
-        {"a letter selects the next item it begins", onList, CharKey('b'), "Select(1,1 top 0)"},
-        {"Home with nothing selected selects the first item", onList, KeyOf(Key::Home),
+        {"a letter selects the next item it begins", on_list, CharKey('b'), "Select(1,1 top 0)"},
+        {"Home with nothing selected selects the first item", on_list, KeyOf(Key::Home),
          "Select(1,0 top 0)"},
-        {"Up on the first item asks for nothing", onFirst, KeyOf(Key::Up), ""},
-        {"Enter on the button clicks it", onGo, KeyOf(Key::Enter), "Click(2)"},
-        {"a letter on the button is an access key", onGo, CharKey('g'), "Focus(2) Click(2)"},
-        {"a click on a list row focuses the list and selects it", asLoaded,
-         MouseEvent{MouseButton::Left, listRow + 1, listCol}, "Focus(1) Select(1,1 top 0)"},
-        {"a click in the field puts the caret there", asLoaded, MouseEvent{MouseButton::Left, 3, 4},
-         "Focus(0) Caret(0,2)"},
-        {"the wheel scrolls the list as far as it goes", asLoaded,
-         MouseEvent{MouseButton::WheelDown, listRow, listCol}, "Scroll(1,2)"},
-        {"a click on the title opens it", asLoaded, MouseEvent{MouseButton::Left, 1, 3},
+        {"Up on the first item asks for nothing", on_first, KeyOf(Key::Up), ""},
+        {"Enter on the button clicks it", on_go, KeyOf(Key::Enter), "Click(2)"},
+        {"a letter on the button is an access key", on_go, CharKey('g'), "Focus(2) Click(2)"},
+        {"a click on a list row focuses the list and selects it", as_loaded,
+         MouseEvent{MouseButton::Left, list_row + 1, list_col}, "Focus(1) Select(1,1 top 0)"},
+        {"a click in the field puts the caret there", as_loaded,
+         MouseEvent{MouseButton::Left, 3, 4}, "Focus(0) Caret(0,2)"},
+        {"the wheel scrolls the list as far as it goes", as_loaded,
+         MouseEvent{MouseButton::WheelDown, list_row, list_col}, "Scroll(1,2)"},
+        {"a click on the title opens it", as_loaded, MouseEvent{MouseButton::Left, 1, 3},
          "Menu(0,0 dropped)"},
-        {"a click on nothing asks for nothing", asLoaded, MouseEvent{MouseButton::Left, 20, 60},
+        {"a click on nothing asks for nothing", as_loaded, MouseEvent{MouseButton::Left, 20, 60},
          ""},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,7 @@ namespace {
 TEST(TimerSchedule, TicksOwedAfterAWait) {
     struct Case {
         const char* what;
-        std::uint64_t done, now, onTime;
+        std::uint64_t done, now, on_time;
         std::uint64_t run;
     };
     const std::vector<Case> cases = {
@@ -36,9 +36,9 @@ TEST(TimerSchedule, TicksOwedAfterAWait) {
         SCOPED_TRACE(c.what);
         TimerSchedule schedule;
         schedule.StartAt(c.done);
-        EXPECT_EQ(schedule.CatchUp(c.now, c.onTime), c.run);
+        EXPECT_EQ(schedule.CatchUp(c.now, c.on_time), c.run);
         // Nothing before now is owed afterwards.
-        EXPECT_EQ(schedule.CatchUp(c.now, c.onTime), 0u);
+        EXPECT_EQ(schedule.CatchUp(c.now, c.on_time), 0u);
     }
 }
 
@@ -48,7 +48,7 @@ struct Timers {
         for (int i = 0; i < 4; ++i) {
             Control c;
             c.def = &defs[i];
-            c.intervalTicks = TimerSchedule::IntervalTicks(defs[i].intervalMs);
+            c.interval_ticks = TimerSchedule::IntervalTicks(defs[i].interval_ms);
             if (defs[i].kind == ControlKind::Timer)
                 screen->timers.push_back(screen->controls.size());
             screen->controls.push_back(c);
@@ -73,9 +73,15 @@ struct Timers {
     }
 
     const ControlDef defs[4] = {
-        {.name = "Every", .kind = ControlKind::Timer, .intervalMs = 1, .readsOnlyControls = true},
-        {.name = "Ninth", .kind = ControlKind::Timer, .intervalMs = 500, .readsOnlyControls = true},
-        {.name = "Second", .kind = ControlKind::Timer, .intervalMs = 1000},
+        {.name = "Every",
+         .kind = ControlKind::Timer,
+         .interval_ms = 1,
+         .reads_only_controls = true},
+        {.name = "Ninth",
+         .kind = ControlKind::Timer,
+         .interval_ms = 500,
+         .reads_only_controls = true},
+        {.name = "Second", .kind = ControlKind::Timer, .interval_ms = 1000},
         {.name = "Field", .kind = ControlKind::TextField},
     };
     std::unique_ptr<LoadedScreen> screen = std::make_unique<LoadedScreen>();
@@ -155,7 +161,7 @@ TEST(TimerSchedule, AQuietTickIsNotWatchedAgainButOneThatDoesSomethingEndsTheQui
     Timers t;
     t.TickOf(0);
     const auto again = t.schedule.BeginTick(t.Id(0), t.defs[0], t.done);
-    EXPECT_TRUE(again.wasQuiet);
+    EXPECT_TRUE(again.was_quiet);
     EXPECT_FALSE(again.watched);
     t.schedule.EndTick(again, t.done, t.screens);
     EXPECT_TRUE(t.schedule.IsQuiet(t.Id(0)));
@@ -175,12 +181,12 @@ TEST(TimerSchedule, AQuietTickIsNotWatchedAgainButOneThatDoesSomethingEndsTheQui
 // ---- On the manual clock ----------------------------------------------------------------------
 
 // Copy shows what Source holds at every tick; Other flashes every ninth tick; Edit appends to
-// Source at the tick given in g_editAt; Reload unloads the screen Guest and shows it anew at the
-// tick given in g_reloadAt. Edit and Reload tick every eighteenth tick and count their calls to
+// Source at the tick given in g_edit_at; Reload unloads the screen Guest and shows it anew at the
+// tick given in g_reload_at. Edit and Reload tick every eighteenth tick and count their calls to
 // know which tick it is. Every handler call is logged.
 std::vector<std::string> g_calls;
-std::uint64_t g_editAt = 0, g_editCalls = 0;
-std::uint64_t g_reloadAt = 0, g_reloadCalls = 0;
+std::uint64_t g_edit_at = 0, g_edit_calls = 0;
+std::uint64_t g_reload_at = 0, g_reload_calls = 0;
 int g_loads = 0;
 
 void Copy_Timer(Forms& f, int) {
@@ -198,13 +204,13 @@ void Guest_Load(Forms& f, int) {
 }
 void Edit_Timer(Forms& f, int) {
     g_calls.push_back("Edit");
-    if (++g_editCalls * 18 == g_editAt) {
+    if (++g_edit_calls * 18 == g_edit_at) {
         f.WriteText("Guest", "Source", f.ReadText("Guest", "Source") + "+");
     }
 }
 void Reload_Timer(Forms& f, int) {
     g_calls.push_back("Reload");
-    if (++g_reloadCalls * 18 == g_reloadAt) {
+    if (++g_reload_calls * 18 == g_reload_at) {
         f.UnloadScreen("Guest");
         f.ShowScreen("Guest");
     }
@@ -223,12 +229,12 @@ ScreenDef GuestScreen(bool promise) {
                 {.name = "Other", .rect = {2, 0, 1, 20}, .text = "flash"},
                 {.name = "CopyTimer",
                  .kind = ControlKind::Timer,
-                 .intervalMs = 1,
-                 .readsOnlyControls = promise},
+                 .interval_ms = 1,
+                 .reads_only_controls = promise},
                 {.name = "FlashTimer",
                  .kind = ControlKind::Timer,
-                 .intervalMs = 500,
-                 .readsOnlyControls = promise},
+                 .interval_ms = 500,
+                 .reads_only_controls = promise},
             },
         .handlers =
             {
@@ -248,8 +254,8 @@ const ScreenDef& HostScreen() {
         .window = {0, 0, 25, 80},
         .controls =
             {
-                {.name = "Edit", .kind = ControlKind::Timer, .intervalMs = 1000},
-                {.name = "Reload", .kind = ControlKind::Timer, .intervalMs = 1000},
+                {.name = "Edit", .kind = ControlKind::Timer, .interval_ms = 1000},
+                {.name = "Reload", .kind = ControlKind::Timer, .interval_ms = 1000},
             },
         .handlers =
             {
@@ -285,16 +291,16 @@ struct Trace {
 };
 
 // Guest shown, Host loaded behind it, then the loop for five seconds on the manual clock.
-Trace RunFor(bool promise, std::uint64_t editAt, std::uint64_t reloadAt) {
+Trace RunFor(bool promise, std::uint64_t edit_at, std::uint64_t reload_at) {
     const ScreenDef guest = GuestScreen(promise);
     ManualClock clock;
     TimedBackend backend(clock);
     MemoryPrinter printer;
     Forms forms({&guest, &HostScreen()}, backend, printer);
     g_calls.clear();
-    g_editAt = editAt;
-    g_reloadAt = reloadAt;
-    g_editCalls = g_reloadCalls = 0;
+    g_edit_at = edit_at;
+    g_reload_at = reload_at;
+    g_edit_calls = g_reload_calls = 0;
     g_loads = 0;
     forms.Start("Host");
     forms.ShowScreen("Guest");
@@ -320,7 +326,7 @@ std::int64_t FirstShowing(const Trace& run, int row, std::string_view text) {
 TEST(TimerSchedule, QuietTicksRunLateWithEveryCallAndFrameAsIfOnTime) {
     struct Case {
         const char* what;
-        std::uint64_t editAt, reloadAt;
+        std::uint64_t edit_at, reload_at;
     };
     const std::vector<Case> cases = {
         {"nothing but the flash", 0, 0},
@@ -329,14 +335,14 @@ TEST(TimerSchedule, QuietTicksRunLateWithEveryCallAndFrameAsIfOnTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Trace onTime = RunFor(false, c.editAt, c.reloadAt);
-        const Trace late = RunFor(true, c.editAt, c.reloadAt);
-        EXPECT_EQ(late.calls, onTime.calls);
-        EXPECT_EQ(late.frames, onTime.frames);
+        const Trace on_time = RunFor(false, c.edit_at, c.reload_at);
+        const Trace late = RunFor(true, c.edit_at, c.reload_at);
+        EXPECT_EQ(late.calls, on_time.calls);
+        EXPECT_EQ(late.frames, on_time.frames);
         // On time the loop wakes at every tick; late, Copy stays quiet through the flashes of a
         // control it does not use and wakes it only for those and the host's second timers.
         const std::uint64_t ticks = Clock::TicksAt(5LL * 1000 * 1000 * 1000);
-        EXPECT_GE(static_cast<std::uint64_t>(onTime.waits), ticks);
+        EXPECT_GE(static_cast<std::uint64_t>(on_time.waits), ticks);
         EXPECT_LE(static_cast<std::uint64_t>(late.waits), ticks / 9 * 2 + ticks / 18 + 6);
     }
 }
@@ -348,6 +354,30 @@ TEST(TimerSchedule, AChangeToWhatAQuietTimerReadsBringsItsNextTickBackOnTime) {
     // Tick 54: Guest is loaded anew with Source "again"; Copy shows it at tick 55, on time.
     const Trace reloaded = RunFor(true, 0, 54);
     EXPECT_EQ(FirstShowing(reloaded, 2, "again"), Clock::StartOfTick(55));
+}
+
+TEST(TimerIntervals, RoundToTheNearestClockTickAndAtLeastOne) {
+    // n ms is n x 18.2 / 1000 ticks; 2500 ms is 45.5 exactly, which rounds up.
+    const std::vector<std::pair<int, int>> cases = {
+        {1, 1},     {27, 1},    {82, 1},
+        {83, 2},    {500, 9},   {1000, 18},
+        {2000, 36}, {2500, 46}, {2147483647, 39084202},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) names.push_back("T" + std::to_string(c.first));
+    ScreenDef def{.name = "Timers", .module = "TIMERS", .title = "Timers", .window = {0, 0, 5, 20}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        def.controls.push_back(ControlDef{
+            .name = names[i], .kind = ControlKind::Timer, .interval_ms = cases[i].first});
+    }
+    HeadlessBackend backend;
+    MemoryPrinter printer;
+    Forms forms({&def}, backend, printer);
+    forms.Start("Timers");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(forms.FindControl("Timers", names[i])->interval_ticks, cases[i].second)
+            << cases[i].first << " ms";
+    }
 }
 
 }  // namespace

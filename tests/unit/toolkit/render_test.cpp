@@ -1,12 +1,14 @@
 // A change confined to one control redraws only that control's cells. That is a shortcut: every
 // frame presented must still be exactly the whole render of the state it shows, menus, message
-// boxes and overlaps included, and the backend's frame on show exactly the frame presented.
+// boxes and overlaps included, and the backend's frame on show exactly the frame presented. And
+// a scroll bar's thumb drawn where its list is scrolled.
 #include <memory>
 #include <optional>
 #include <random>
 
 #include "tests/support/random_input.hpp"
 #include "tests/unit/screens/harness.hpp"
+#include "tests/unit/toolkit/parts_screen.hpp"
 
 namespace gt::test {
 namespace {
@@ -26,13 +28,13 @@ class CheckingBackend : public HeadlessBackend {
                               << whole.ToText() << whole.ColoursToText();
             }
         }
-        const std::uint64_t changedBefore = changedFrames;
+        const std::uint64_t changed_before = changed_frames;
         HeadlessBackend::Present(grid);
         if (!(last == drawn) && failures++ < 3) ADD_FAILURE() << "frame on show differs";
         const bool changed = !(previous == drawn);
-        if ((changedFrames != changedBefore) != changed && failures++ < 3) {
+        if ((changed_frames != changed_before) != changed && failures++ < 3) {
             ADD_FAILURE() << "frame " << count
-                          << " counted as changed: " << (changedFrames != changedBefore)
+                          << " counted as changed: " << (changed_frames != changed_before)
                           << ", changed: " << changed;
         }
         previous = drawn;
@@ -163,6 +165,33 @@ TEST(PartialRedraw, HiddenControlsPresentNoFrame) {
     EXPECT_EQ(p.forms.ReadText("Matchups", "homeOff"), " 30");
     EXPECT_EQ(p.forms.ReadText("Matchups", "homeHF"), " 1");
     EXPECT_EQ(p.backend.failures, 0);
+}
+
+TEST(ScrollBar, TheThumbShowsWhereTheListIsScrolled) {
+    PartsRig r;
+    auto thumb_row = [&](std::string_view list) {
+        const Grid& g = r.forms.Render();
+        const Rect bar = ScrollBarRect(r.Inner(list));
+        for (int row = bar.row + 1; row < bar.row + bar.height - 1; ++row) {
+            const char32_t glyph = g.at(row, bar.col).glyph;
+            if (glyph != U'░') return std::make_pair(row - bar.row - 1, glyph);
+        }
+        return std::make_pair(-1, U' ');
+    };
+    // A track of one cell: a half block at either end, a whole one between.
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'▀'));
+    r.forms.FocusControl("Parts", "Short");
+    r.forms.Dispatch(KeyOf(Key::PageDown));
+    r.forms.Dispatch(KeyOf(Key::PageDown));
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'█'));
+    r.forms.Dispatch(KeyOf(Key::End));
+    EXPECT_EQ(thumb_row("Short"), std::make_pair(0, U'▄'));
+    // A longer track: the thumb moves along it, from the first cell to the last.
+    EXPECT_EQ(thumb_row("Tall"), std::make_pair(0, U'█'));
+    r.forms.FocusControl("Parts", "Tall");
+    r.forms.Dispatch(KeyOf(Key::End));
+    const int track = r.Inner("Tall").height - 2;
+    EXPECT_EQ(thumb_row("Tall"), std::make_pair(track - 1, U'█'));
 }
 
 }  // namespace

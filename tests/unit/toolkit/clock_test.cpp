@@ -28,12 +28,12 @@ TEST(SteadyClockTest, DistantTicksAreAtTheRateOfTheSystemClock) {
     // 988.7 ms, a million ticks 54925416.9 ms. Allow for the time this test itself takes.
     struct Case {
         std::uint64_t tick;
-        int dueMs;
+        int due_ms;
     };
     for (Case c : {Case{1, 55}, Case{18, 989}, Case{1000, 54926}, Case{1000000, 54925417}}) {
         int ms = MillisecondsUntil(clock, c.tick);
-        EXPECT_LE(ms, c.dueMs) << c.tick;
-        EXPECT_GE(ms, c.dueMs - 200) << c.tick;
+        EXPECT_LE(ms, c.due_ms) << c.tick;
+        EXPECT_GE(ms, c.due_ms - 200) << c.tick;
     }
 }
 

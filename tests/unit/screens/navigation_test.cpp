@@ -238,17 +238,17 @@ TEST(EventLoop, RunsTimersBetweenEventsAndEndsOnQuit) {
     backend.Push(AltKey('m'));
     backend.Push(CharKey('p'));
     ManualClock clock;
-    std::string betAtQuit;
-    clock.onTick = [&](std::uint64_t tick) {
+    std::string bet_at_quit;
+    clock.on_tick = [&](std::uint64_t tick) {
         if (tick == 20) {
-            betAtQuit = forms.ReadText("Matchups", "Bet");
+            bet_at_quit = forms.ReadText("Matchups", "Bet");
             backend.Push(QuitEvent{});
         }
     };
     EXPECT_EQ(forms.Run(clock), 0);
     EXPECT_TRUE(forms.Ended());
     // The timers ran inside the loop: BetTimer had written its text by then.
-    EXPECT_EQ(betAtQuit, "         NO BET!");
+    EXPECT_EQ(bet_at_quit, "         NO BET!");
     EXPECT_FALSE(TeamFileIsOpen());
 }
 
