@@ -1,6 +1,8 @@
 // Fitting ratings from results: the season reader, the least squares on seasons small enough to
 // solve by hand, the flags, the team selection, and the bundled ratings file given back from the
 // bundled season.
+#include "engine/fit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,9 +12,8 @@
 #include <vector>
 
 #include "base/message_text.hpp"
-#include "ratings/ratings_csv.hpp"
-#include "engine/fit.hpp"
 #include "engine/season_file.hpp"
+#include "ratings/ratings_csv.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace gt {
