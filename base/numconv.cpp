@@ -113,38 +113,49 @@ double RadixForm(std::string_view window) {
     return shape.value;
 }
 
-double DecimalForm(std::string_view window) {
+// A position in the window of a decimal form, past the blanks that may stand between its
+// characters.
+struct DecimalCursor {
+    std::string_view window;
     std::size_t pos = 0;
-    auto skip_blanks = [&] {
+    void SkipBlanks() {
         while (pos < window.size() && IsInnerBlank(window[pos])) ++pos;
-    };
-
-    bool negative = false;
-    skip_blanks();
-    if (pos < window.size() && (window[pos] == '+' || window[pos] == '-')) {
-        negative = window[pos] == '-';
-        ++pos;
     }
+    bool AtEnd() const { return pos >= window.size(); }
+    char Here() const { return window[pos]; }
+    // A sign, if one is here: true for a minus.
+    bool TakeSign() {
+        if (AtEnd() || (Here() != '+' && Here() != '-')) return false;
+        const bool negative = Here() == '-';
+        ++pos;
+        return negative;
+    }
+};
 
-    Shape shape;
+// The digits and the point: the first kSignificantDigits significant digits as an integer, and
+// the power of ten that scales it to the number written.
+struct DecimalDigits {
     std::uint64_t mantissa = 0;
+    int scale = 0;
+};
+DecimalDigits ReadDecimalDigits(DecimalCursor& at, Shape& shape) {
+    DecimalDigits d;
     int significant = 0;
-    int scale = 0;  // power of ten applied to the mantissa
     for (;;) {
-        skip_blanks();
-        if (pos >= window.size()) break;
-        const char c = window[pos];
+        at.SkipBlanks();
+        if (at.AtEnd()) break;
+        const char c = at.Here();
         if (IsDigit(c)) {
             if (significant > 0 || c != '0') {
                 if (significant < kSignificantDigits) {
-                    mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-                    if (shape.has_point) --scale;
+                    d.mantissa = d.mantissa * 10 + static_cast<unsigned>(c - '0');
+                    if (shape.has_point) --d.scale;
                 } else if (!shape.has_point) {
-                    ++scale;  // a digit past the 19th still counts as a zero
+                    ++d.scale;  // a digit past the 19th still counts as a zero
                 }
                 ++significant;
             } else if (shape.has_point) {
-                --scale;  // leading zero after the point
+                --d.scale;  // leading zero after the point
             }
             if (shape.has_point) ++shape.decimals;
         } else if (c == '.' && !shape.has_point) {
@@ -152,39 +163,46 @@ double DecimalForm(std::string_view window) {
         } else {
             break;
         }
-        ++pos;
+        ++at.pos;
     }
+    return d;
+}
 
+// The exponent after E or D, capped at kExponentCap either way; 0 when there is none.
+int ReadDecimalExponent(DecimalCursor& at, Shape& shape) {
+    if (at.AtEnd() || (Upper(at.Here()) != 'E' && Upper(at.Here()) != 'D')) return 0;
+    shape.has_exponent = true;
+    ++at.pos;
+    at.SkipBlanks();
+    const bool negative = at.TakeSign();
     int exponent = 0;
-    if (pos < window.size() && (Upper(window[pos]) == 'E' || Upper(window[pos]) == 'D')) {
-        shape.has_exponent = true;
-        ++pos;
-        skip_blanks();
-        bool exponent_negative = false;
-        if (pos < window.size() && (window[pos] == '+' || window[pos] == '-')) {
-            exponent_negative = window[pos] == '-';
-            ++pos;
-        }
-        for (;;) {
-            skip_blanks();
-            if (pos >= window.size() || !IsDigit(window[pos])) break;
-            exponent = std::min(exponent * 10 + (window[pos] - '0'), kExponentCap);
-            ++pos;
-        }
-        if (exponent_negative) exponent = -exponent;
+    for (;;) {
+        at.SkipBlanks();
+        if (at.AtEnd() || !IsDigit(at.Here())) break;
+        exponent = std::min(exponent * 10 + (at.Here() - '0'), kExponentCap);
+        ++at.pos;
     }
+    return negative ? -exponent : exponent;
+}
 
-    if (mantissa != 0) {
+double DecimalForm(std::string_view window) {
+    DecimalCursor at{window};
+    at.SkipBlanks();
+    const bool negative = at.TakeSign();
+    Shape shape;
+    const DecimalDigits digits = ReadDecimalDigits(at, shape);
+    const int exponent = ReadDecimalExponent(at, shape);
+    if (digits.mantissa != 0) {
         // The integer mantissa and a power of ten, handed to strtod: it rounds correctly, and a
         // text without a radix character reads the same in every locale.
         char canonical[64];
         std::snprintf(canonical, sizeof canonical, "%lluE%d",
-                      static_cast<unsigned long long>(mantissa), scale + exponent);
+                      static_cast<unsigned long long>(digits.mantissa), digits.scale + exponent);
         const double magnitude = std::strtod(canonical, nullptr);
         if (std::isinf(magnitude)) Raise(ErrorCode::Overflow);
         shape.value = negative ? -magnitude : magnitude;
     }
-    CheckSuffix(window, pos, shape);
+    CheckSuffix(window, at.pos, shape);
     return shape.value;
 }
 

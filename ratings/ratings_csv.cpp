@@ -278,6 +278,64 @@ CsvImport TeamsFromCsv(std::string_view text) {
 
 // ---- Check ----
 
+namespace {
+
+// What in record i (from 0) would surprise a user; first_with_name holds the names met so far.
+void CheckRecord(const TeamRecord& r, std::size_t i,
+                 std::map<std::string, std::size_t>& first_with_name,
+                 std::vector<std::string>& problems) {
+    const std::string raw = TeamName(r);
+    const std::string name = TrimmedName(r);
+    const std::string label =
+        "record " + std::to_string(i + 1) +
+        (name.empty() ? std::string() : " " + QuoteForMessage(Cp437ToUtf8(name)));
+    const auto add = [&](const std::string& what) { problems.push_back(label + ": " + what); };
+
+    if (raw == std::string(kTeamNameLength, '\0')) {
+        const bool zeros =
+            r.Offense == 0 && r.Defense == 0 && r.HF == 0 && r.HD == 0 && r.RD == 0 && r.RF == 0;
+        add(zeros ? "never written (36 zero bytes)" : "the name is 24 NUL characters");
+    } else if (name.empty()) {
+        add("empty name");
+    } else if (raw.find('\0') != std::string::npos) {
+        add("the name holds NUL characters");
+    }
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x01 && byte < 0x20) || byte == 0x7F) {
+            std::string glyph;
+            AppendUtf8(glyph, Cp437ToUnicode(byte));
+            add("the name holds the control character 0x" + Hex2(byte) + " (shown as " + glyph +
+                ")");
+            break;
+        }
+    }
+    if (!name.empty() && name.front() == ' ') add("the name begins with a blank");
+    if (!name.empty()) {
+        const auto [it, fresh] = first_with_name.emplace(AsciiLower(name), i + 1);
+        if (!fresh) add("the same name as record " + std::to_string(it->second));
+    }
+
+    const std::array<std::pair<const char*, std::int16_t>, 4> flags = {
+        {{"HF", r.HF}, {"HD", r.HD}, {"RD", r.RD}, {"RF", r.RF}}};
+    for (const auto& [field, value] : flags) {
+        if (value != 0 && value != 1) {
+            add(std::string(field) + " is " + std::to_string(value) +
+                "; the prediction only tells 1 from anything else");
+        }
+    }
+    const std::array<std::pair<const char*, std::int16_t>, 2> strengths = {
+        {{"Offense", r.Offense}, {"Defense", r.Defense}}};
+    for (const auto& [field, value] : strengths) {
+        if (value < kPlausibleRatingMin || value > kPlausibleRatingMax) {
+            add(std::string(field) + " is " + std::to_string(value) +
+                ", outside the plausible 0..99");
+        }
+    }
+}
+
+}  // namespace
+
 CheckReport CheckTeamFile(std::string_view bytes) {
     CheckReport report;
     report.bytes = bytes.size();
@@ -307,55 +365,7 @@ CheckReport CheckTeamFile(std::string_view bytes) {
 
     std::map<std::string, std::size_t> first_with_name;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const TeamRecord& r = records[i];
-        const std::string raw = TeamName(r);
-        const std::string name = TrimmedName(r);
-        const std::string label =
-            "record " + std::to_string(i + 1) +
-            (name.empty() ? std::string() : " " + QuoteForMessage(Cp437ToUtf8(name)));
-        const auto add = [&](const std::string& what) { problems.push_back(label + ": " + what); };
-
-        if (raw == std::string(kTeamNameLength, '\0')) {
-            const bool zeros = r.Offense == 0 && r.Defense == 0 && r.HF == 0 && r.HD == 0 &&
-                               r.RD == 0 && r.RF == 0;
-            add(zeros ? "never written (36 zero bytes)" : "the name is 24 NUL characters");
-        } else if (name.empty()) {
-            add("empty name");
-        } else if (raw.find('\0') != std::string::npos) {
-            add("the name holds NUL characters");
-        }
-        for (const char c : raw) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte >= 0x01 && byte < 0x20) || byte == 0x7F) {
-                std::string glyph;
-                AppendUtf8(glyph, Cp437ToUnicode(byte));
-                add("the name holds the control character 0x" + Hex2(byte) + " (shown as " + glyph +
-                    ")");
-                break;
-            }
-        }
-        if (!name.empty() && name.front() == ' ') add("the name begins with a blank");
-        if (!name.empty()) {
-            const auto [it, fresh] = first_with_name.emplace(AsciiLower(name), i + 1);
-            if (!fresh) add("the same name as record " + std::to_string(it->second));
-        }
-
-        const std::array<std::pair<const char*, std::int16_t>, 4> flags = {
-            {{"HF", r.HF}, {"HD", r.HD}, {"RD", r.RD}, {"RF", r.RF}}};
-        for (const auto& [field, value] : flags) {
-            if (value != 0 && value != 1) {
-                add(std::string(field) + " is " + std::to_string(value) +
-                    "; the prediction only tells 1 from anything else");
-            }
-        }
-        const std::array<std::pair<const char*, std::int16_t>, 2> strengths = {
-            {{"Offense", r.Offense}, {"Defense", r.Defense}}};
-        for (const auto& [field, value] : strengths) {
-            if (value < kPlausibleRatingMin || value > kPlausibleRatingMax) {
-                add(std::string(field) + " is " + std::to_string(value) +
-                    ", outside the plausible 0..99");
-            }
-        }
+        CheckRecord(records[i], i, first_with_name, problems);
     }
     return report;
 }

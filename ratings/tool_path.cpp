@@ -38,6 +38,17 @@ bool IsUpdated(const CommandFiles& files, const std::optional<FileId>& id) {
     return false;
 }
 
+// Where a path leads, from the current directory, its links followed as far as they lead
+// somewhere; nothing when it cannot be told.
+std::optional<std::filesystem::path> WhereLeads(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    if (ec) return std::nullopt;
+    std::filesystem::path where = std::filesystem::weakly_canonical(whole, ec);
+    if (ec) return std::nullopt;
+    return where;
+}
+
 // What an output will write: the file it names now, or for a name with no file yet the path it
 // will be created at (its directories' links followed), so that two names of one new file match.
 using OutputTarget = std::variant<FileId, std::string>;
@@ -46,29 +57,26 @@ std::optional<OutputTarget> TargetOf(const ToolPath& path) {
     if (path.IsStandardStream()) return std::nullopt;
     struct stat st;
     if (::lstat(path.name().c_str(), &st) == 0) return std::nullopt;  // not a regular file
-    std::error_code ec;
-    const std::filesystem::path where = std::filesystem::weakly_canonical(path.name(), ec);
-    if (ec) return std::nullopt;
-    return where.string();
+    const auto where = WhereLeads(path.name());
+    if (!where) return std::nullopt;
+    return where->string();
 }
 
 // The path a name leads to, its links followed where they lead somewhere; nothing for a stream.
 std::optional<std::string> PathOf(const ToolPath& path) {
     if (path.IsStandardStream()) return std::nullopt;
-    std::error_code ec;
-    const std::filesystem::path where = std::filesystem::weakly_canonical(path.name(), ec);
-    if (ec) return std::nullopt;
-    return where.string();
+    const auto where = WhereLeads(path.name());
+    if (!where) return std::nullopt;
+    return where->string();
 }
 
 // The path of a backup's own name: its directory's links followed, not a link at the name.
 std::optional<std::string> OwnPathOf(const ToolPath& path) {
     const std::filesystem::path name(path.name());
     const std::filesystem::path dir = name.has_parent_path() ? name.parent_path() : ".";
-    std::error_code ec;
-    const std::filesystem::path where = std::filesystem::weakly_canonical(dir, ec);
-    if (ec) return std::nullopt;
-    return (where / name.filename()).string();
+    const auto where = WhereLeads(dir);
+    if (!where) return std::nullopt;
+    return (*where / name.filename()).string();
 }
 
 // Whether a stream is on the file at a backup's name (not through a link there).

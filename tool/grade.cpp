@@ -15,7 +15,7 @@ namespace gt {
 ToolCommand GradeCommand(GradeCommandOptions options) {
     CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
     files.inputs.push_back(options.picks);
-    return {"grade", std::move(files), [options](ToolContext& context) {
+    return {"grade", std::move(files), [options = std::move(options)](ToolContext& context) {
                 const auto seasons = ReadSeasons(options.seasons, context.in, context.err);
                 if (!seasons) return 1;
                 const std::string text = ReadToolInput(

@@ -202,9 +202,9 @@ std::string ParseProblem(const CLI::App& tool, const std::vector<CommandLine>& c
         if (line && !line->extra_operand_hint.empty()) problem += "; " + line->extra_operand_hint;
         return problem;
     }
-    const std::string what = error.what();
+    std::string what = error.what();
     if (dynamic_cast<const CLI::RequiredError*>(&error)) {
-        const std::string missing = Missing(*command);
+        std::string missing = Missing(*command);
         if (!missing.empty()) return missing;
     }
     if (dynamic_cast<const CLI::ValidationError*>(&error)) return what;  // our own words

@@ -157,6 +157,7 @@ std::optional<int> Whole(const std::optional<double>& value) {
 
 std::vector<ToolPath> SeasonPaths(const std::vector<std::string>& names) {
     std::vector<ToolPath> paths;
+    paths.reserve(names.size());
     for (const std::string& name : names) paths.push_back(ToolPath::CsvInput(name));
     return paths;
 }

@@ -42,8 +42,9 @@ int Tune(const TuneCommandOptions& options, ToolContext& context) {
 
 ToolCommand TuneCommand(TuneCommandOptions options) {
     CommandFiles files{options.seasons, {ToolPath::StandardOutput()}, {}};
-    return {"tune", std::move(files),
-            [options](ToolContext& context) { return Tune(options, context); }};
+    return {"tune", std::move(files), [options = std::move(options)](ToolContext& context) {
+                return Tune(options, context);
+            }};
 }
 
 }  // namespace gt

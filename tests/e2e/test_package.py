@@ -21,6 +21,10 @@ import tmuxlib
 from tmuxlib import Session
 
 BUILD_DIR = os.environ.get("GRIDTIP_BUILD_DIR", "")
+# Under the sanitizers the binaries are several times larger and every example runs some ten
+# times slower; a limit that guards against a hang there is longer.
+SANITIZED = os.environ.get("GRIDTIP_SANITIZED") == "1"
+SLOW = 5 if SANITIZED else 1
 TOOLS = {"dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "man": "man-db", "lintian": "lintian",
          "tmux": "tmux"}
 
@@ -78,7 +82,7 @@ INTERACTIVE = re.compile(r"(^|&&|;)\s*gridtip(?=\s|$)(?!.*(--help|--version|\s-h
 
 
 def run(*args, **kw):
-    kw.setdefault("timeout", 120)
+    kw.setdefault("timeout", 120 * SLOW)
     return subprocess.run(list(args), capture_output=True, text=True, **kw)
 
 
@@ -224,7 +228,7 @@ class Package(unittest.TestCase):
                         self.assertEqual(output, [])
                         self.run_in_terminal(line, shell_env)
                         continue
-                    done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300)
+                    done = run("bash", "-c", line, cwd=home, env=shell_env, timeout=300 * SLOW)
                     said = done.stdout + done.stderr
                     self.assertEqual(done.returncode, 0, said[-4000:])
                     # What the page shows it print, it prints.

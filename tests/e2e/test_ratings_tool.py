@@ -308,6 +308,29 @@ class RatingsTool(ToolTest):
                                     capture_output=True, cwd=self.dir, timeout=60)
         self.assertEqual(result.returncode, 2, result.stderr)
         self.assertIn(b"hard.csv is the same file as the input (standard input)", result.stderr)
+        # No two outputs are one file, nor the standard output one the command updates or writes.
+        self.write("y.DAT", self.read("x.DAT"))
+        before = files()
+        for args, appended_to, refusal in (
+                (["backtest", "s.csv", "--bets", "same.csv", "--svg", "same.csv"], None,
+                 b"same.csv is the same file as the output same.csv"),
+                (["backtest", "s.csv", "--bets", "same.csv", "--svg", "./same.csv"], None,
+                 b"./same.csv is the same file as the output same.csv"),
+                (["fit", "s.csv", "--order", "x.DAT", "-o", "y.DAT"], "x.DAT",
+                 b"(standard output) is the same file as the input x.DAT"),
+                (["fit", "s.csv", "-o", "y.DAT"], "y.DAT",
+                 b"y.DAT is the same file as the output (standard output)")):
+            with self.subTest(args=args, appended_to=appended_to):
+                if appended_to:
+                    with open(self.path(appended_to), "ab") as f:
+                        result = subprocess.run([TOOL, *args], stdout=f, stderr=subprocess.PIPE,
+                                                cwd=self.dir, timeout=120)
+                else:
+                    result = run(*args, cwd=self.dir)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(b"gridtip-ratings: " + refusal + b"; nothing was written",
+                              result.stderr)
+                self.assertEqual(files(), before)
 
     def test_a_dash_is_the_standard_input_or_output_of_a_csv(self):
         csv = HEADER + b"Army,1,2,0,0,0,0\n"
