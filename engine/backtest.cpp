@@ -382,31 +382,6 @@ Tally GradeOnFit(const SeasonFile& file, const SeasonTeams& index, const Indexed
     return GradeGames(file.games, games, decide, graded);
 }
 
-// The ridge's targets of a season's teams: the carried rating, else the division's mean of the
-// carried ratings, else (a division new to the data) none, the team's division mean free.
-RidgeTargets TargetsOf(const SeasonTeams& index, const Carried& carried) {
-    RidgeTargets t;
-    const std::size_t n = index.teams.names.size();
-    t.off.assign(n, 0);
-    t.def.assign(n, 0);
-    t.fixed.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (const int from = index.carried_from[i]; from >= 0) {
-            t.off[i] = carried.teams[from].off;
-            t.def[i] = carried.teams[from].def;
-            t.fixed[i] = 1;
-        } else if (const auto& mean =
-                       carried.division_mean[index.teams.division[i] == Division::Fbs ? 0 : 1]) {
-            t.off[i] = mean->first;
-            t.def[i] = mean->second;
-            t.fixed[i] = 1;
-        }
-    }
-    t.h = carried.h;
-    t.mu = carried.mu;
-    return t;
-}
-
 // The walk through one season: its fits by index on the games before each week.
 class SeasonWalk {
   public:
@@ -418,7 +393,8 @@ class SeasonWalk {
           options_(options),
           b_(buffers),
           system_(file.games, index.of_game, index.teams.division,
-                  carried ? TargetsOf(index, *carried) : RidgeTargets{}, options.params.cap) {
+                  carried ? TargetsOf(index.teams, *carried, index.carried_from) : RidgeTargets{},
+                  options.params.cap) {
         const std::size_t n = index.teams.names.size();
         b_.week.covers.assign(n, {});
         b_.week.played.assign(n, 0);

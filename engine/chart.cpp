@@ -185,15 +185,8 @@ std::array<BetRecord, kBuckets> EdgeRecords(const BacktestResult& r) {
 // One bucket of panel 3: its range under the axis, and its share with its interval.
 void EdgeBucket(std::size_t b, const BetRecord& record, double lo, double hi) {
     const double c = static_cast<double>(b);
-    char label[64];
-    if (b + 1 < kBuckets) {
-        std::snprintf(label, sizeof label, "%g-%g", b == 0 ? 0.0 : kEdgeBuckets[b - 1],
-                      kEdgeBuckets[b]);
-    } else {
-        std::snprintf(label, sizeof label, "%g+", kEdgeBuckets[b - 1]);
-    }
     plcol0(kBlack);
-    plmtex("b", 1.2, (c + 0.5) / kBuckets, 0.5, label);
+    plmtex("b", 1.2, (c + 0.5) / kBuckets, 0.5, EdgeBucketLabel(b).c_str());
     const auto share = record.AtsShare();
     const auto interval = record.Wilson95();
     if (!share || !interval) return;
@@ -204,6 +197,7 @@ void EdgeBucket(std::size_t b, const BetRecord& record, double lo, double hi) {
     plerry(1, xs, bottom, top);
     plwidth(1);
     plpoin(1, xs, ys, 17);
+    char label[64];
     std::snprintf(label, sizeof label, "%.1f%% of %d", 100 * *share, record.wins + record.losses);
     plcol0(kBlack);
     // The last bucket's label runs to the left of its bar, so that it stays inside the frame.
@@ -269,6 +263,17 @@ void CalibrationPanel(const HeldOutProbabilities& h) {
 }
 
 }  // namespace
+
+std::string EdgeBucketLabel(std::size_t b) {
+    char label[64];
+    if (b + 1 < std::size(kEdgeBuckets)) {
+        std::snprintf(label, sizeof label, "%g-%g", b == 0 ? 0.0 : kEdgeBuckets[b - 1],
+                      kEdgeBuckets[b]);
+    } else {
+        std::snprintf(label, sizeof label, "%g+", kEdgeBuckets[b - 1]);
+    }
+    return label;
+}
 
 std::string BacktestSvg(const BacktestResult& r, const HeldOutProbabilities* probabilities) {
     const std::lock_guard<std::mutex> lock(plplot_lock);

@@ -19,5 +19,7 @@ std::string BacktestSvg(const BacktestResult& result,
 // The edge buckets of the third panel: a walk-forward edge bet (k = 0) falls in the first
 // bucket whose upper bound its edge does not reach.
 inline constexpr double kEdgeBuckets[] = {2, 4, 6, 9, 1e9};
+// A bucket's range as its panel writes it under the axis: "0-2", ..., "9+".
+std::string EdgeBucketLabel(std::size_t bucket);
 
 }  // namespace gt

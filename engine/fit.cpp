@@ -107,26 +107,17 @@ std::vector<TeamCovers> CoversOf(std::span<const Game> games, const TeamIndex& t
     return covers;
 }
 
-int Flag(const CoverRecord& record) {
-    return record.covers >= 3 && record.covers > record.fails ? 1 : 0;
-}
-
-// ---- A whole fit ----
-
-namespace {
-
-// Each team's target: its carried rating, else its division's mean of the carried ratings,
-// else (a division new to the data) the free mean of its division.
-RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried) {
+RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried,
+                       const std::vector<int>& carried_from) {
     RidgeTargets t;
     const std::size_t n = teams.names.size();
     t.off.assign(n, 0);
     t.def.assign(n, 0);
     t.fixed.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (const auto it = carried.index.find(teams.names[i]); it != carried.index.end()) {
-            t.off[i] = carried.teams[it->second].off;
-            t.def[i] = carried.teams[it->second].def;
+        if (const int from = carried_from[i]; from >= 0) {
+            t.off[i] = carried.teams[from].off;
+            t.def[i] = carried.teams[from].def;
             t.fixed[i] = 1;
         } else if (const auto& mean =
                        carried.division_mean[teams.division[i] == Division::Fbs ? 0 : 1]) {
@@ -138,6 +129,25 @@ RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried) {
     t.h = carried.h;
     t.mu = carried.mu;
     return t;
+}
+
+int Flag(const CoverRecord& record) {
+    return record.covers >= 3 && record.covers > record.fails ? 1 : 0;
+}
+
+// ---- A whole fit ----
+
+namespace {
+
+// Each team's place among the carried ratings, or -1 for a team new to them.
+std::vector<int> CarriedFrom(const TeamIndex& teams, const Carried& carried) {
+    std::vector<int> from(teams.names.size(), -1);
+    for (std::size_t i = 0; i < teams.names.size(); ++i) {
+        if (const auto it = carried.index.find(teams.names[i]); it != carried.index.end()) {
+            from[i] = static_cast<int>(it->second);
+        }
+    }
+    return from;
 }
 
 }  // namespace
@@ -176,7 +186,7 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
             fit.teams.division.push_back(t.division);
             fit.teams.games.push_back(0);
         }
-        targets = TargetsOf(fit.teams, *carried);
+        targets = TargetsOf(fit.teams, *carried, CarriedFrom(fit.teams, *carried));
     }
     const RatingsSystem system(games, fit.teams, targets, options.cap);
     if (options.ridge || games.empty()) {

@@ -199,6 +199,12 @@ Carried CarryOver(const SeasonFit& fit, double carry);
 // ratings are in the order of the teams.
 Carried CarryOverRatings(std::span<const Division> divisions, const Solution& solution,
                          double carry);
+// The ridge's targets of a season's teams: the carried rating (carried_from gives each team's
+// place among the carried ones, or -1), else its division's mean of the carried ratings, else (a
+// division new to the data) none, the division's mean left free.
+struct RidgeTargets;
+RidgeTargets TargetsOf(const TeamIndex& teams, const Carried& carried,
+                       const std::vector<int>& carried_from);
 
 struct SeasonFit {
     std::vector<Game> games;  // what was fitted on, unless the options said not to keep them

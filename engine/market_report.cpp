@@ -307,15 +307,8 @@ void ClvPanel(const BacktestResult& r) {
     plline(2, zx, zy);
     for (std::size_t b = 0; b < kBuckets; ++b) {
         const double c = static_cast<double>(b);
-        char label[64];
-        if (b + 1 < kBuckets) {
-            std::snprintf(label, sizeof label, "%g-%g", b == 0 ? 0.0 : kEdgeBuckets[b - 1],
-                          kEdgeBuckets[b]);
-        } else {
-            std::snprintf(label, sizeof label, "%g+", kEdgeBuckets[b - 1]);
-        }
         plcol0(kBlack);
-        plmtex("b", 1.2, (c + 0.5) / n, 0.5, label);
+        plmtex("b", 1.2, (c + 0.5) / n, 0.5, EdgeBucketLabel(b).c_str());
         const auto mean = buckets[b].Mean();
         const auto se = buckets[b].StandardError();
         if (!mean || !se) continue;
@@ -326,6 +319,7 @@ void ClvPanel(const BacktestResult& r) {
         plerry(1, xs, bottom, top);
         plwidth(1);
         plpoin(1, xs, ys, 17);
+        char label[64];
         std::snprintf(label, sizeof label, "%+.2f of %d", *mean, buckets[b].Bets());
         plcol0(kBlack);
         const bool last = b + 1 == kBuckets;
