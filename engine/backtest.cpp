@@ -127,6 +127,27 @@ std::optional<double> ModelTotal(const SeasonFit& fit, const Game& game) {
            s.def[home];
 }
 
+namespace {
+
+// Each name's place in the order of SelectTeams: ignoring case, then exactly.
+std::vector<int> NameRanks(const std::vector<std::string>& names) {
+    const std::size_t n = names.size();
+    std::vector<std::string> lower(n);
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lower[i] = AsciiLower(names[i]);
+        order[i] = static_cast<int>(i);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return lower[a] != lower[b] ? lower[a] < lower[b] : names[a] < names[b];
+    });
+    std::vector<int> rank(n, 0);
+    for (std::size_t r = 0; r < n; ++r) rank[order[r]] = static_cast<int>(r);
+    return rank;
+}
+
+}  // namespace
+
 bool GamesInDateOrder(const std::vector<SeasonFile>& seasons) {
     return std::all_of(seasons.begin(), seasons.end(), [](const SeasonFile& s) {
         return std::is_sorted(s.games.begin(), s.games.end(),
@@ -180,18 +201,7 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
             }
             t.spread_read.push_back(it->second);
         }
-        const std::size_t n = t.teams.names.size();
-        std::vector<std::string> lower(n);
-        std::vector<int> order(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            lower[i] = AsciiLower(t.teams.names[i]);
-            order[i] = static_cast<int>(i);
-        }
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            return lower[a] != lower[b] ? lower[a] < lower[b] : t.teams.names[a] < t.teams.names[b];
-        });
-        t.name_rank.assign(n, 0);
-        for (std::size_t r = 0; r < n; ++r) t.name_rank[order[r]] = static_cast<int>(r);
+        t.name_rank = NameRanks(t.teams.names);
         t.weeks = BacktestWeeks(games);
         // The season's whole fit exists, and is carried on, once any season has had a game.
         if (!games.empty() || before) before = &t;

@@ -106,6 +106,8 @@ MatchupChances ChancesOf(const Calibration& c, double screen_margin, bool neutra
         m.no_vig_win = NoVigHome(money->home, money->away);
         m.home_money_value = ExpectedValue(money->home, m.model_win);
         m.away_money_value = ExpectedValue(money->away, 1 - m.model_win);
+        m.home_money_market_value = ExpectedValue(money->home, *m.no_vig_win);
+        m.away_money_market_value = ExpectedValue(money->away, 1 - *m.no_vig_win);
     }
     return m;
 }

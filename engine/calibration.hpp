@@ -96,6 +96,7 @@ struct MatchupChances {
     double home_value = 0, visitor_value = 0;
     std::optional<MoneyLines> money;
     double home_money_value = 0, away_money_value = 0;  // at the model's chance of winning
+    double home_money_market_value = 0, away_money_market_value = 0;  // at the no-vig chance
 };
 // spread: from the home team's side; none without a line, which is then taken as a pick 'em.
 MatchupChances ChancesOf(const Calibration& c, double screen_margin, bool neutral,

@@ -294,6 +294,8 @@ std::string ChancesText(const MatchupChances& m, const Calibration& c,
         out +=
             row("on the money line at " + OddsText(m.money->home) + " / " + OddsText(m.money->away),
                 StakeShare(m.home_money_value), StakeShare(m.away_money_value));
+        out += row("  at the money lines' own chance", StakeShare(m.home_money_market_value),
+                   StakeShare(m.away_money_market_value));
         out += row("  which breaks even at", pct(BreakEven(m.money->home)),
                    pct(BreakEven(m.money->away)));
     }
@@ -313,8 +315,9 @@ std::string ChancesText(const MatchupChances& m, const Calibration& c,
     }
     if (m.money) {
         words +=
-            " The money-line values take the model's chance of winning, which has not been "
-            "shown to beat the money lines' own.";
+            " The money-line values take the model's chance of winning at its word, which has "
+            "not been shown to beat the money lines' own; at theirs, either bet costs the "
+            "bookmaker's margin.";
     }
     return out + Wrap(words);
 }

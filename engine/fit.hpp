@@ -78,10 +78,11 @@ struct FitGame {
 // week's, so few iterations are needed.
 struct GradientWork {
     std::vector<double> x, b, r, z, p, q, diag, inverse;
-    std::vector<char> active;
-    double at_home = 0;          // home games among those solved on
-    bool warm = false;           // x holds a solution to start from
-    std::size_t iterations = 0;  // of the last solve, for measuring
+    std::vector<char> active;      // by team: solved for
+    std::vector<char> empty_mean;  // by free mean: no team solved for pulls it
+    double at_home = 0;            // home games among those solved on
+    bool warm = false;             // x holds a solution to start from
+    std::size_t iterations = 0;    // of the last solve, for measuring
 };
 
 // The least-squares system of one set of games: solved for a ridge lambda on the games whose
@@ -127,6 +128,7 @@ class RatingsSystem {
                             const std::vector<double>& diag,
                             const std::vector<double>& off_rhs) const;
     void Prepare(double lambda, std::size_t games, GradientWork& work) const;
+    void StartFrom(GradientWork& work) const;
     void Apply(double lambda, std::size_t games, const GradientWork& work,
                const std::vector<double>& in, std::vector<double>& out) const;
     bool Iterate(double lambda, std::size_t games, GradientWork& work) const;

@@ -402,16 +402,24 @@ void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) c
             w.diag[2 * n + 2 + means_ + mean_[i]] += lambda;
         }
     }
+    w.empty_mean.assign(size - (2 * n + 2), 0);
     for (std::size_t m = 2 * n + 2; m < size; ++m) {
         if (w.diag[m] == 0) {
             w.diag[m] = 1;  // a mean of no team solved for: no unknown, it stays 0
-            w.x[m] = 0;
+            w.empty_mean[m - (2 * n + 2)] = 1;
         }
     }
     w.inverse.resize(size);
     for (std::size_t i = 0; i < size; ++i) w.inverse[i] = 1 / w.diag[i];
+    StartFrom(w);
+}
+
+// The first guess: the last solution when there is one, else every team at its target and mu
+// and h the carried ones; a team without a game and an empty mean are no unknowns and stay 0.
+void RatingsSystem::StartFrom(GradientWork& w) const {
+    const std::size_t n = mean_.size();
+    const std::size_t kMu = 2 * n, kH = 2 * n + 1;
     if (!w.warm) {
-        // Cold: every team from its target, mu and h from the carried ones.
         for (std::size_t i = 0; i < n; ++i) {
             w.x[i] = targets_.off[i];
             w.x[n + i] = targets_.def[i];
@@ -423,6 +431,9 @@ void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) c
         if (!w.active[i]) w.x[i] = w.x[n + i] = 0;
     }
     if (!targets_.h && w.at_home == 0) w.x[kH] = 0;
+    for (std::size_t m = kH + 1; m < w.x.size(); ++m) {
+        if (w.empty_mean[m - kH - 1]) w.x[m] = 0;
+    }
 }
 
 // out = A in, A the normal matrix on the first `games` games.

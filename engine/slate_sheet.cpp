@@ -30,7 +30,7 @@ std::string RuleKey() {
     return out;
 }
 
-bool Shown(const SlateGame& g, bool bets_only) {
+bool IsListed(const SlateGame& g, bool bets_only) {
     return !bets_only || g.decision.bet != BetPick::None;
 }
 
@@ -99,8 +99,10 @@ std::string ChanceLines(const SlateGame& g, const SlatePricing& p) {
     std::string out = "    win " + Pair(m.model_win, 1 - m.model_win);
     if (m.line_win) {
         out += "  line " + Pair(*m.line_win, 1 - *m.line_win) + "  cover " +
-               Pair(m.home_cover, m.visitor_cover) + "  push " + Fixed(100 * m.push) + "  value " +
-               ValuePair(m.home_value, m.visitor_value);
+               Pair(m.home_cover, m.visitor_cover) + "  push " + Fixed(100 * m.push);
+        // At a long price the values grow to hundreds of percent: then on a line of their own.
+        const std::string value = "  value " + ValuePair(m.home_value, m.visitor_value);
+        out += out.size() + value.size() > 80 ? "\n  " + value : value;
     }
     out += "\n";
     if (m.money) {
@@ -188,7 +190,7 @@ std::string SlateSheet(const Slate& slate, const std::string& title, bool bets_o
     out += "\n";
     out += "Game                        Spread  Margin  Winner  Bet     Rule    Edge\n";
     for (const SlateGame& g : slate.games) {
-        if (!Shown(g, bets_only)) continue;
+        if (!IsListed(g, bets_only)) continue;
         out += SheetLines(g);
         if (pricing.calibration) out += ChanceLines(g, pricing);
     }
@@ -207,7 +209,7 @@ std::string SlateCsv(const Slate& slate, bool bets_only, const SlatePricing& pri
                  "open_side_value,close_side_value\n"
                : "\n";
     for (const SlateGame& g : slate.games) {
-        if (!Shown(g, bets_only)) continue;
+        if (!IsListed(g, bets_only)) continue;
         const auto result = g.BetResult();
         std::vector<std::string> f = {
             std::to_string(g.line),

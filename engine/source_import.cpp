@@ -317,10 +317,13 @@ class GameRowConverter {
             const std::string& text = Field(c);
             if (text.empty()) {
                 ++empty;
-            } else if (const auto score = ParseScore(text)) {
-                *points = score;
-            } else {
+            } else if (const auto score = ParseScore(text); !score) {
                 Fail(c, QuoteForMessage(text) + " is not a score (a whole number of points)");
+            } else if (*score > kMaxPoints) {
+                Fail(c, QuoteForMessage(text) + " is above " + std::to_string(kMaxPoints) +
+                            "; no game's score is");
+            } else {
+                *points = score;
             }
         }
         if (empty == 0) return Scores::Both;
@@ -593,6 +596,7 @@ std::string MedianOver(const std::vector<BookLine>& books, const Pick& pick, con
 std::string MedianMoneylineText(const std::vector<int>& american) {
     if (american.empty()) return {};
     std::vector<double> decimal;
+    decimal.reserve(american.size());
     for (const int a : american) {
         decimal.push_back(a > 0 ? 1 + a / 100.0 : 1 + 100.0 / -a);
     }

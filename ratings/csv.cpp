@@ -301,13 +301,6 @@ std::vector<std::size_t> ColumnPlaces(const std::vector<std::string>& header, st
 
 }  // namespace
 
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name) {
-    const std::vector<std::size_t> places = ColumnPlaces(header, name, {});
-    if (places.empty()) return std::nullopt;
-    return places.front();
-}
-
 std::optional<HeaderColumns> ReadColumns(const std::vector<std::string>& header,
                                          std::span<const ColumnWanted> wanted,
                                          std::vector<CsvError>& errors) {

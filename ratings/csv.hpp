@@ -138,18 +138,14 @@ inline constexpr std::string_view kStoppedReading =
 // fault, and so is an empty line, unless only empty lines follow it.
 CsvTable ReadCsvTable(std::string_view text);
 
-// The column of a header named name (ignoring case), if any. Where no column has the name, one
-// called visitor stands for away and the other way round, so also visitor_points for
-// away_points.
-std::optional<std::size_t> FindColumn(const std::vector<std::string>& header,
-                                      std::string_view name);
-
 // ---- The columns a reader wants from a header ----
 //
 // A reader says once which columns it reads, in a table of ColumnWanted, and ReadColumns finds
-// each in the header as FindColumn does (any letter case, away and visitor for each other), and
-// also under its alias. A column the reader needs and the header lacks is a fault that says why
-// it is needed; so is a column the reader wants named twice, with both places:
+// each in the header ignoring letter case; where no column has the name, one called visitor
+// stands for away and the other way round (so also visitor_points for away_points); and where
+// neither is there, under its alias. A column the reader needs and the header lacks is a
+// fault that says why it is needed; so is a column the reader wants named twice, with both
+// places:
 //
 //     const ColumnWanted wanted[] = {{"home"}, {"away", "or \"visitor\""},
 //                                    {"side", {}, "bet"}, {"date", {}, {}, ColumnNeed::Optional}};

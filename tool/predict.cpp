@@ -179,7 +179,8 @@ model's and the line's, and the money lines' without the bookmaker's margin
 with --moneyline HOME/AWAY (American odds, -150/+130); the chance of a push at
 the spread; the chance that each side covers, as far as the record supports
 it; and at --price ODDS (default -110) the break-even and the value of a
-1-unit bet on each side, and on each money line at the model's chance.)";
+1-unit bet on each side, and on each money line at the model's chance and at
+the money lines' own.)";
 
 // --home-fav and --vis-fav: the points typed on the screen's side of a favourite, never negative.
 CLI::Option* AddFavoured(CLI::App* command, const std::string& name, std::string& text,

@@ -14,6 +14,8 @@
 #include "engine/backtest_report.hpp"
 #include "engine/season_file.hpp"
 #include "engine/season_set.hpp"
+#include "engine/tune.hpp"
+#include "engine/tune_report.hpp"
 
 namespace gt {
 namespace {
@@ -286,6 +288,26 @@ TEST(Backtest, AWeekIsTheFitOfTheGamesBeforeIt) {
         EXPECT_EQ(graded, week.games.size());
         EXPECT_GT(graded, 20u);
     }
+}
+
+// Season files put their games in date order; seasons built another way are walked as if they
+// had been, by backtest and by tune alike.
+TEST(Backtest, GamesOutOfDateOrderAreWalkedInDateOrder) {
+    const std::vector<SeasonFile> seasons = ShippedSeasons(2024, 2025);
+    std::vector<SeasonFile> rotated = seasons;
+    std::vector<Game>& games = rotated[1].games;
+    // The later half first, cut where a day begins, so that each day keeps its file order.
+    auto cut = games.begin() + static_cast<std::ptrdiff_t>(games.size() / 2);
+    while (cut != games.end() && cut->day == (cut - 1)->day) ++cut;
+    std::rotate(games.begin(), cut, games.end());
+    ASSERT_FALSE(GamesInDateOrder(rotated));
+    BacktestOptions options;
+    options.params = DefaultParams(2);
+    EXPECT_EQ(Reports(RunBacktest(rotated, options), seasons),
+              Reports(RunBacktest(seasons, options), seasons));
+    const TuneGrid grid{{3}, {0.75}, {55, std::nullopt}};
+    EXPECT_EQ(TuneCsv(Tune(rotated, 2025, 2025, grid, kDefaultFromWeek, 2)),
+              TuneCsv(Tune(seasons, 2025, 2025, grid, kDefaultFromWeek, 2)));
 }
 
 TEST(Backtest, TheReportFitsEightyColumnsAndSaysTheInSampleFigureLooksAhead) {

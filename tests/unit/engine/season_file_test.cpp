@@ -28,11 +28,22 @@ TEST(Season, TakesPickEmsVisitorColumnsAndTrailingEmptyLines) {
     EXPECT_EQ(read.games[1].spread_text, "pk");
     // Exact names come first: a file with both away and visitor columns uses away.
     const std::vector<std::string> both = {"home", "visitor", "away", "away_points"};
-    EXPECT_EQ(FindColumn(both, "away"), 2u);
-    EXPECT_EQ(FindColumn(both, "visitor"), 1u);
-    EXPECT_EQ(FindColumn(both, "visitor_points"), 3u);
-    EXPECT_EQ(FindColumn(both, "away_division"), std::nullopt);
-    EXPECT_EQ(FindColumn({"home", "visitors"}, "away"), std::nullopt);
+    const auto optional = [](std::string_view name) {
+        return ColumnWanted{name, {}, {}, ColumnNeed::Optional};
+    };
+    const ColumnWanted wanted[] = {optional("away"), optional("visitor"),
+                                   optional("visitor_points"), optional("away_division")};
+    std::vector<CsvError> errors;
+    const auto found = ReadColumns(both, wanted, errors);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Find(0), 2u);
+    EXPECT_EQ(found->Find(1), 1u);
+    EXPECT_EQ(found->Find(2), 3u);
+    EXPECT_EQ(found->Find(3), std::nullopt);
+    const auto visitors = ReadColumns({"home", "visitors"}, wanted, errors);
+    ASSERT_TRUE(visitors);
+    EXPECT_EQ(visitors->Find(0), std::nullopt);
+    EXPECT_TRUE(errors.empty());
     for (const std::string spread : {"PK", "Pk", "0", "-0"}) {
         std::string problem;
         EXPECT_EQ(ParseSpread(spread, problem), 0.0) << spread;

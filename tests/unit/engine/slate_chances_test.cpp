@@ -92,6 +92,11 @@ TEST(SlateChances, UnderEachGameWithinEightyColumnsAgainstAHandComputation) {
               std::string::npos)
         << csv[1];
     EXPECT_NE(csv[1].find(",-9.0,Home,0.0938,0.3215"), std::string::npos) << csv[1];
+    // At a long price the values take a line of their own rather than run past 80 columns.
+    const std::string long_price = SlateSheet(slate, "games.csv", false, {&c, 2000});
+    for (const std::string& line : Lines(long_price)) EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_NE(long_price.find("push 10.0\n    value +1253.7/+456.3\n"), std::string::npos)
+        << long_price;
     // Without a calibration the sheet and the CSV are as they were.
     EXPECT_EQ(SlateCsv(slate, false).find("home_win_pct"), std::string::npos);
     EXPECT_EQ(SlateSheet(slate, "games.csv", false).find("    win "), std::string::npos);

@@ -363,6 +363,8 @@ TEST(SourceImport, BadInputIsReportedWithItsFileLineAndField) {
          "\"-7\" is not a score"},
         {'g', 2, "2,2025,1,regular,2025-08-30,False,True,Gamma,Big Sky,ten,Delta,Big Sky,7,", 3, 10,
          "\"ten\" is not a score"},
+        {'g', 2, "2,2025,1,regular,2025-08-30,False,True,Gamma,Big Sky,301.0,Delta,Big Sky,7,", 3,
+         10, "\"301.0\" is above 300; no game's score is"},
         {'g', 1, "1,2025,0,regular,2025-08-30,False,True,Alpha,SEC,21,Beta,SEC,14,", 2, 3,
          "\"0\" is not a week"},
         {'g', 1, "1,2025,1,spring,2025-08-30,False,True,Alpha,SEC,21,Beta,SEC,14,", 2, 4,

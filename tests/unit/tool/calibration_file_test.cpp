@@ -112,6 +112,10 @@ TEST(PredictChances, WinnersOfTheModelTheLineAndTheMoneyLinesByHand) {
                  "  on the money line at -150 / +130                  +40.2%      -63.5%\n"),
              std::string(
                  "    which breaks even at                             60.0%       43.5%\n"),
+             // At the money lines' own chance: 0.5798 / 1.5 - 0.4202 = -3.4%, and
+             // 0.4202 * 1.3 - 0.5798 = -3.4%, the bookmaker's margin either way.
+             std::string(
+                 "    at the money lines' own chance                   -3.4%       -3.4%\n"),
          }) {
         EXPECT_TRUE(Has(ran.out, line)) << line << ran.out;
     }
