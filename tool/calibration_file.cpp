@@ -12,7 +12,7 @@ namespace gt {
 namespace {
 
 // A calibration is a few hundred bytes; anything much longer is another file.
-constexpr std::size_t kMaxCalibrationBytes = 64 * 1024;
+constexpr std::size_t kMaxCalibrationBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
