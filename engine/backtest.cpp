@@ -34,6 +34,7 @@ std::vector<BacktestWeek> BacktestWeeks(const std::vector<Game>& season) {
         w.games.push_back(k);
     }
     std::vector<BacktestWeek> ordered;
+    ordered.reserve(weeks.size());
     for (auto& [key, w] : weeks) ordered.push_back(std::move(w));
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const BacktestWeek& a, const BacktestWeek& b) {

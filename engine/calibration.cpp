@@ -313,6 +313,52 @@ std::string CalibrationCsv(const Calibration& calibration) {
     return out;
 }
 
+// A row's value, standard error and count of games into its figure, each where the figure has
+// one; a field it has no use for must be empty.
+template <typename Fault>
+void ReadFigure(const Row& figure, const CsvTableRow& row, const HeaderColumns& columns,
+                const Fault& fault) {
+    std::string problem;
+    const std::string& value_text = row.fields[columns[1]];
+    const auto value = figure.value ? ParseDecimal(value_text, problem) : std::nullopt;
+    if (!figure.value) {
+        if (!value_text.empty()) {
+            fault(row.line, columns[1], figure.name + " is a count alone: leave value empty");
+        }
+    } else if (!value) {
+        fault(row.line, columns[1], problem);
+    } else if (*value < figure.lowest || *value > figure.highest ||
+               (figure.whole && *value != std::floor(*value))) {
+        fault(row.line, columns[1],
+              figure.name + " must be " + (figure.whole ? "a whole number " : "") + "from " +
+                  Shortest(figure.lowest) + " to " + Shortest(figure.highest));
+    } else {
+        *figure.value = *value;
+    }
+    const std::string& se_text = row.fields[columns[2]];
+    if (figure.se) {
+        const auto se = ParseDecimal(se_text, problem);
+        if (!se || *se < 0) {
+            fault(row.line, columns[2], se ? "a standard error cannot be negative" : problem);
+        } else {
+            *figure.se = *se;
+        }
+    } else if (!se_text.empty()) {
+        fault(row.line, columns[2], figure.name + " has no standard error: leave it empty");
+    }
+    const std::string& games_text = row.fields[columns[3]];
+    if (figure.games) {
+        const auto games = ParseCount(games_text, 0, problem);
+        if (!games) {
+            fault(row.line, columns[3], problem);
+        } else {
+            *figure.games = *games;
+        }
+    } else if (!games_text.empty()) {
+        fault(row.line, columns[3], figure.name + " has no count of games: leave it empty");
+    }
+}
+
 CalibrationRead CalibrationFromCsv(std::string_view text) {
     CalibrationRead read;
     CsvTable table = ReadCsvTable(text);
@@ -341,46 +387,7 @@ CalibrationRead CalibrationFromCsv(std::string_view text) {
                   it->name + " is given twice (first on line " + std::to_string(at->second) + ")");
             continue;
         }
-        std::string problem;
-        const std::string& value_text = row.fields[(*columns)[1]];
-        const auto value = it->value ? ParseDecimal(value_text, problem) : std::nullopt;
-        if (!it->value) {
-            if (!value_text.empty()) {
-                fault(row.line, (*columns)[1], it->name + " is a count alone: leave value empty");
-            }
-        } else if (!value) {
-            fault(row.line, (*columns)[1], problem);
-        } else if (*value < it->lowest || *value > it->highest ||
-                   (it->whole && *value != std::floor(*value))) {
-            fault(row.line, (*columns)[1],
-                  it->name + " must be " + (it->whole ? "a whole number " : "") + "from " +
-                      Shortest(it->lowest) + " to " + Shortest(it->highest));
-        } else {
-            *it->value = *value;
-        }
-        const std::string& se_text = row.fields[(*columns)[2]];
-        if (it->se) {
-            const auto se = ParseDecimal(se_text, problem);
-            if (!se || *se < 0) {
-                fault(row.line, (*columns)[2],
-                      se ? "a standard error cannot be negative" : problem);
-            } else {
-                *it->se = *se;
-            }
-        } else if (!se_text.empty()) {
-            fault(row.line, (*columns)[2], it->name + " has no standard error: leave it empty");
-        }
-        const std::string& games_text = row.fields[(*columns)[3]];
-        if (it->games) {
-            const auto games = ParseCount(games_text, 0, problem);
-            if (!games) {
-                fault(row.line, (*columns)[3], problem);
-            } else {
-                *it->games = *games;
-            }
-        } else if (!games_text.empty()) {
-            fault(row.line, (*columns)[3], it->name + " has no count of games: leave it empty");
-        }
+        ReadFigure(*it, row, *columns, fault);
     }
     const std::size_t end = table.rows.empty() ? 2 : table.rows.back().line + 1;
     for (const Row& row : rows) {

@@ -46,6 +46,7 @@ std::vector<WeekRecord> ByWeek(const PicksGraded& graded) {
         it->second.Add(p);
     }
     std::vector<WeekRecord> out;
+    out.reserve(weeks.size());
     for (auto& [key, w] : weeks) out.push_back(std::move(w));
     return out;
 }

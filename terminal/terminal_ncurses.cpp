@@ -40,7 +40,10 @@ namespace {
 // absent or cancelled (tigetstr's null), or not known as a string (its -1).
 const char* Capability(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+    // (char*)-1 is how tigetstr says "not a string capability"; there is no other way to ask.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    const char* const not_a_string = reinterpret_cast<char*>(-1);
+    return value == not_a_string ? nullptr : value;
 }
 
 // What a fatal-signal handler writes, which can compute nothing: the terminal's own sequences,

@@ -11,7 +11,7 @@ void FrameScheduler::Pace(Clock& clock, const Grid& on_show) {
 
 void FrameScheduler::Show(Grid& grid, int holds, std::int64_t at) {
     backend_.Present(grid);
-    on_show_ = std::move(grid);
+    on_show_ = grid;  // a Grid is an array of cells: a move would copy it all the same
     have_shown_ = true;
     held_until_ = at + holds * kFrameNs;
 }

@@ -49,7 +49,7 @@ void Grid::Fill(int row, int col, int height, int width, char32_t glyph, std::ui
     // As whole 8-byte words: member by member the compiler stores each field of each cell.
     const auto word = std::bit_cast<std::uint64_t>(Cell{glyph, fore, back});
     for (int r = area.top; r < area.bottom; ++r) {
-        Cell* line = &cells_[r * kScreenCols];
+        Cell* line = &cells_[static_cast<std::size_t>(r) * kScreenCols];
         for (int c = area.left; c < area.right; ++c) {
             std::memcpy(static_cast<void*>(&line[c]), &word, sizeof word);
         }
@@ -60,7 +60,8 @@ void Grid::Fill(int row, int col, int height, int width, char32_t glyph, std::ui
 bool Grid::SameCells(const Grid& other, const CellArea& area) const {
     const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(Cell);
     for (int r = area.top; r < area.bottom; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r * kScreenCols + area.left);
+        const std::size_t at =
+            static_cast<std::size_t>(r) * kScreenCols + static_cast<std::size_t>(area.left);
         if (std::memcmp(&cells_[at], &other.cells_[at], bytes) != 0) return false;
     }
     return true;
@@ -77,7 +78,7 @@ void Grid::CopyCells(const Grid& from, const CellArea& area) {
 
 std::string Grid::ToText() const {
     std::string out;
-    out.reserve(kScreenRows * (kScreenCols + 1) * 2);
+    out.reserve(static_cast<std::size_t>(kScreenRows) * (kScreenCols + 1) * 2);
     for (int r = 0; r < kScreenRows; ++r) {
         for (int c = 0; c < kScreenCols; ++c) AppendUtf8(out, at(r, c).glyph);
         out += '\n';

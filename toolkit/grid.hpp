@@ -145,7 +145,7 @@ class Grid {
         wrote_ = false;
     }
 
-    std::array<Cell, kScreenRows * kScreenCols> cells_{};
+    std::array<Cell, static_cast<std::size_t>(kScreenRows) * kScreenCols> cells_{};
     CellArea clip_;
     CellArea touched_;    // written before the clip last changed
     bool wrote_ = false;  // written under the clip in force

@@ -99,7 +99,7 @@ Route OnListKey(const Control& c, int ci, const KeyEvent& key) {
     if (count == 0) return {};
     const int rows = std::max(1, InnerHeight(c));
     const int sel = c.selected;
-    int next = sel;
+    int next = 0;  // each key that moves sets it
     switch (key.key) {
         case Key::Up:
             next = sel < 0 ? 0 : sel - 1;
