@@ -8,7 +8,6 @@ Run as: python3 test_ratings_lock.py path/to/gridtip
 """
 
 import os
-import struct
 import subprocess
 import tempfile
 import time
@@ -25,8 +24,7 @@ SEASON = (b"date,week,season_type,neutral,home,home_division,away,away_division,
           b"2025-09-13,2,regular,0,Team 2,fbs,Team 3,fbs,10,17,2.5\n")
 
 
-def record(name, *ratings):
-    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
+record = tmuxlib.team_record
 
 
 class RatingsLockTest(unittest.TestCase):

@@ -7,7 +7,6 @@ canonical input, cursor visible, main screen) and the ratings file is as it was.
 
 import os
 import signal
-import struct
 import tempfile
 import unittest
 
@@ -17,8 +16,7 @@ from tmuxlib import Session
 TEAMS = [("Auburn Tigers", 30, 10, 1, 0, 0, 0), ("Baylor Bears", 15, -20, 0, 0, 1, 0)]
 
 
-def record(name, *ratings):
-    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
+record = tmuxlib.team_record
 
 
 def pane_modes(session):

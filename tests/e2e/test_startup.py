@@ -3,7 +3,6 @@ terminal, an output that goes away (SIGPIPE), and a printer that is the ratings 
 with a one-line message and its status, and the terminal is left in the modes it had."""
 
 import os
-import struct
 import tempfile
 import unittest
 
@@ -18,8 +17,7 @@ def env():
     return e
 
 
-def record(name, *ratings):
-    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
+record = tmuxlib.team_record
 
 
 def run_shell(script, cwd, shell="/bin/sh", timeout=5.0, stderr_pipe=False, then=None):

@@ -3,7 +3,6 @@ the mouse, a record overwritten and a new one appended, and the ratings file and
 read back byte by byte."""
 
 import os
-import struct
 import tempfile
 import unittest
 
@@ -24,8 +23,7 @@ TEAMS = [
 ]
 
 
-def record(name, *ratings):
-    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
+record = tmuxlib.team_record
 
 
 def printed(count):

@@ -7,7 +7,6 @@ Run as: python3 test_two_writers.py path/to/gridtip
 """
 
 import os
-import struct
 import tempfile
 import time
 import unittest
@@ -18,8 +17,7 @@ from tmuxlib import Session
 RECORD = 36
 
 
-def record(name, *ratings):
-    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
+record = tmuxlib.team_record
 
 
 class TwoWritersTest(unittest.TestCase):

@@ -9,6 +9,7 @@ test fails and says why.
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -20,6 +21,12 @@ SCREEN_ROWS = 25
 SCREEN_COLS = 80
 
 _binary = None
+
+
+def team_record(name, *ratings):
+    """One 36-byte record of a ratings file: the name in code page 437, padded to 24, then the
+    six ratings as little-endian 16-bit integers."""
+    return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
 
 
 class HarnessError(AssertionError):
