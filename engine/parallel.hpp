@@ -13,6 +13,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
 #endif
 
 namespace gt {
@@ -30,13 +31,32 @@ inline unsigned UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Each thread takes address space whether it uses it or not: its stack, and the arena the
+// allocator reserves for it (64 MiB on a 64-bit system).
+inline constexpr std::size_t kThreadAddressSpace = std::size_t{72} << 20;
+
+// The threads that fit in half of the address space the process may have, when it is limited
+// (ulimit -v); the other half is left for the work. Without the bound, the last threads' arenas
+// would take what the others' work needs, and an allocation fail with most of it unused.
+inline unsigned ThreadsWithinAddressSpace(unsigned threads) {
+#if defined(__linux__)
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::size_t fit = static_cast<std::size_t>(limit.rlim_cur) / 2 / kThreadAddressSpace;
+        return static_cast<unsigned>(std::clamp<std::size_t>(fit, 1, threads));
+    }
+#endif
+    return threads;
+}
+
 // Calls work(i) for every i below count, on up to threads threads (0: one per usable core), and
 // returns when all are done; the first exception thrown is thrown again here. The work is the
 // same whatever the number of threads, so the results are too.
 template <typename Work>
 void ParallelFor(std::size_t count, unsigned threads, Work&& work) {
     if (threads == 0) threads = UsableCores();
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
+    threads =
+        ThreadsWithinAddressSpace(static_cast<unsigned>(std::min<std::size_t>(threads, count)));
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_lock;
