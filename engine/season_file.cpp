@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <ostream>
+#include <span>
+#include <unordered_map>
 
 #include "base/cp437.hpp"
 #include "base/message_text.hpp"
@@ -23,33 +26,34 @@ std::optional<Division> ParseDivision(std::string_view text, std::string& proble
     return std::nullopt;
 }
 
-std::optional<std::string> ParseTeam(std::string_view text, std::string& problem) {
+// Whether text is a team's name as the ratings file can hold it; problem says why not.
+bool IsTeamName(std::string_view text, std::string& problem) {
     if (text.empty()) {
         problem = "empty; a team name is required";
-        return std::nullopt;
+        return false;
     }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             problem = QuoteForMessage(text) + " holds a control character";
-            return std::nullopt;
+            return false;
         }
     }
     const std::optional<std::string> cp437 = Utf8ToCp437(text);
     if (!cp437) {
         problem = QuoteForMessage(text) + " is not UTF-8 text of code page 437 characters";
-        return std::nullopt;
+        return false;
     }
     if (cp437->size() > kTeamNameLength) {
         problem = QuoteForMessage(text) + " has " + std::to_string(cp437->size()) +
                   " characters; at most 24 fit in the ratings file";
-        return std::nullopt;
+        return false;
     }
     if (text.front() == ' ' || text.back() == ' ') {
         problem = QuoteForMessage(text) + " begins or ends with a blank";
-        return std::nullopt;
+        return false;
     }
-    return std::string(text);
+    return true;
 }
 
 }  // namespace
@@ -71,14 +75,12 @@ namespace {
 // to 300, money lines as whole American odds of at least 100 either way.
 // fail_at(column, problem) takes the column's place in the row, from 0.
 template <typename Fail>
-void ReadMarket(const CsvTableRow& row,
+void ReadMarket(std::span<const std::string_view> fields,
                 const std::array<std::optional<std::size_t>, std::size(kMarketColumns)>& market,
                 Game& g, const Fail& fail_at) {
     std::string problem;
     const auto text = [&](std::size_t m) -> std::string_view {
-        return market[m] && *market[m] < row.fields.size()
-                   ? std::string_view(row.fields[*market[m]])
-                   : std::string_view();
+        return market[m] && *market[m] < fields.size() ? fields[*market[m]] : std::string_view();
     };
     const auto fail = [&](std::size_t m, const std::string& why) { fail_at(*market[m], why); };
     if (!text(0).empty()) {
@@ -123,7 +125,12 @@ std::optional<double> ParseDecimal(std::string_view text, std::string& problem) 
             QuoteForMessage(text) + " is not a number (digits, an optional sign and decimal point)";
         return std::nullopt;
     }
-    return std::strtod(std::string(text).c_str(), nullptr);
+    // The text is all digits with an optional sign and fraction, which from_chars reads as
+    // strtod does (both round correctly), but for the plus sign it does not take.
+    const std::string_view unsigned_text = text.front() == '+' ? text.substr(1) : text;
+    double value = 0;
+    std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), value);
+    return value;
 }
 
 std::optional<int> ParseCount(std::string_view text, int lowest, std::string& problem) {
@@ -274,37 +281,44 @@ enum SeasonColumn : std::size_t {
     kSpread
 };
 
+// A team's name as a key, looked up by a view of the text.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 // One row of a season file read into a game, each fault kept with its line and field. Teams
 // must keep their division through the file, so the reader remembers each team's first.
 class SeasonRowReader {
   public:
-    SeasonRowReader(const HeaderColumns& columns, std::vector<CsvError>& errors)
-        : columns_(columns), errors_(errors) {}
+    SeasonRowReader(const HeaderColumns& columns, std::vector<CsvError>& errors) : errors_(errors) {
+        for (std::size_t c = 0; c < at_.size(); ++c) at_[c] = columns[c];
+        for (std::size_t m = 0; m < market_.size(); ++m) market_[m] = columns.Find(kMarketAt + m);
+    }
 
-    std::optional<Game> Read(const CsvTableRow& row) {
+    // Whether the row made a good game of g, which it fills.
+    bool Read(const CsvTableRowView& row, Game& g) {
         row_ = &row;
         good_ = true;
-        Game g;
         g.line = row.line;
         ReadWhen(g);
         ReadTeams(g);
         ReadScore(g);
         ReadSpread(g);
-        std::array<std::optional<std::size_t>, std::size(kMarketColumns)> market{};
-        for (std::size_t m = 0; m < market.size(); ++m) market[m] = columns_.Find(kMarketAt + m);
-        ReadMarket(row, market, g,
+        ReadMarket(row.fields, market_, g,
                    [&](std::size_t column, const std::string& why) { FailAt(column, why); });
-        if (!good_) return std::nullopt;
-        return g;
+        return good_;
     }
 
   private:
-    const std::string& Field(std::size_t c) const { return row_->fields[columns_[c]]; }
+    std::string_view Field(std::size_t c) const { return row_->fields[at_[c]]; }
     void FailAt(std::size_t place, const std::string& problem) {
         errors_.push_back({row_->line, place + 1, problem});
         good_ = false;
     }
-    void Fail(std::size_t c, const std::string& problem) { FailAt(columns_[c], problem); }
+    void Fail(std::size_t c, const std::string& problem) { FailAt(at_[c], problem); }
 
     void ReadWhen(Game& g) {
         std::string problem;
@@ -338,9 +352,12 @@ class SeasonRowReader {
         for (const auto& [name_col, div_col, name, division] :
              {std::tuple{kHome, kHomeDivision, &g.home, &g.home_division},
               std::tuple{kAway, kAwayDivision, &g.away, &g.away_division}}) {
-            const auto team = ParseTeam(Field(name_col), problem);
+            const std::string_view text = Field(name_col);
+            // A name seen before with its division was a good one; only a new one is checked.
+            const auto seen = divisions_.find(text);
+            const bool team = seen != divisions_.end() || IsTeamName(text, problem);
             if (team) {
-                *name = *team;
+                name->assign(text);
             } else {
                 Fail(name_col, problem);
             }
@@ -350,12 +367,12 @@ class SeasonRowReader {
             } else {
                 Fail(div_col, problem);
             }
-            if (team && div) {
-                const auto [it, fresh] = divisions_.emplace(*team, std::pair{*div, row_->line});
-                if (!fresh && it->second.first != *div) {
-                    Fail(div_col, QuoteForMessage(*team) + " is in another division on line " +
-                                      std::to_string(it->second.second));
-                }
+            if (!team || !div) continue;
+            if (seen == divisions_.end()) {
+                divisions_.emplace(std::string(text), std::pair{*div, row_->line});
+            } else if (seen->second.first != *div) {
+                Fail(div_col, QuoteForMessage(text) + " is in another division on line " +
+                                  std::to_string(seen->second.second));
             }
         }
         // Said only of a row whose other fields are good, as it is the least of its faults.
@@ -399,32 +416,59 @@ class SeasonRowReader {
         }
     }
 
-    const HeaderColumns& columns_;
+    std::array<std::size_t, std::size(kSeasonColumns)> at_{};  // each column's place in a row
+    std::array<std::optional<std::size_t>, std::size(kMarketColumns)> market_{};
     std::vector<CsvError>& errors_;
-    const CsvTableRow* row_ = nullptr;
+    const CsvTableRowView* row_ = nullptr;
     bool good_ = true;
-    std::map<std::string, std::pair<Division, std::size_t>> divisions_;  // team: division, line
+    // team: division, line
+    std::unordered_map<std::string, std::pair<Division, std::size_t>, NameHash, std::equal_to<>>
+        divisions_;
 };
+
+// No row of a season file that reads as a game is shorter than this: the shortest date, week,
+// season type, neutral flag, names and divisions, ten commas and a line feed.
+constexpr std::size_t kShortestGameRow = 38;
+
+// How many games a text may hold at most, to make room for them at once.
+std::size_t GamesAtMost(std::string_view text) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return std::min(lines, text.size() / kShortestGameRow + 1);
+}
 
 }  // namespace
 
 SeasonRead SeasonFromCsv(std::string_view text) {
     SeasonRead result;
-    CsvTable table = ReadCsvTable(text);
-    result.errors = std::move(table.errors);
-    result.header = table.header;
-    if (table.header.empty()) return result;
+    CsvTableReader table(text);
+    result.header = table.header();
+    // Without the columns, only the faults of the text as a table are said.
+    const auto faults_of_table = [&] {
+        while (table.Next()) {
+        }
+        result.errors = std::move(table.errors());
+    };
+    if (result.header.empty()) {
+        faults_of_table();
+        return result;
+    }
 
     std::vector<CsvError> missing;
-    const auto columns = ReadColumns(table.header, SeasonColumnsWanted(), missing);
+    const auto columns = ReadColumns(result.header, SeasonColumnsWanted(), missing);
     if (!columns) {
+        faults_of_table();
         result.errors.insert(result.errors.begin(), missing.begin(), missing.end());
         return result;
     }
-    SeasonRowReader reader(*columns, result.errors);
-    for (const CsvTableRow& row : table.rows) {
-        if (auto game = reader.Read(row)) result.games.push_back(std::move(*game));
+    std::vector<CsvError> row_errors;
+    SeasonRowReader reader(*columns, row_errors);
+    result.games.reserve(GamesAtMost(text));
+    while (const std::optional<CsvTableRowView> row = table.Next()) {
+        if (!reader.Read(*row, result.games.emplace_back())) result.games.pop_back();
     }
+    // The faults of the table come before those of the rows, as the table is read first.
+    result.errors = std::move(table.errors());
+    result.errors.insert(result.errors.end(), row_errors.begin(), row_errors.end());
     if (!result.errors.empty()) result.games.clear();
     std::stable_sort(result.errors.begin(), result.errors.end(),
                      [](const CsvError& a, const CsvError& b) { return a.line < b.line; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/message_text.hpp"
@@ -22,7 +23,8 @@ int SeasonYear(const std::vector<Game>& games) {
 
 std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string& name,
                                      std::ostream& err) {
-    std::unordered_set<std::string> teams;
+    // Views of the games' names, which stay where they are until the games are sorted.
+    std::unordered_set<std::string_view> teams;
     std::size_t past_bound = 0;  // the line of the first team over the bound
     for (const Game& g : games) {
         for (const std::string* team : {&g.home, &g.away}) {
@@ -36,8 +38,11 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
             << " teams; a season has at most " << kMaxSeasonTeams << " (a real one about 265)\n";
         return std::nullopt;
     }
-    std::stable_sort(games.begin(), games.end(),
-                     [](const Game& a, const Game& b) { return a.day < b.day; });
+    // A file is most often in date order already, and then sorting it would change nothing.
+    const auto by_day = [](const Game& a, const Game& b) { return a.day < b.day; };
+    if (!std::is_sorted(games.begin(), games.end(), by_day)) {
+        std::stable_sort(games.begin(), games.end(), by_day);
+    }
     if (const auto weeks = BacktestWeeks(games); weeks.size() > kMaxSeasonWeeks) {
         const Game& first_past = games[weeks[kMaxSeasonWeeks].games.front()];
         err << name << ": line " << first_past.line << ": more than " << kMaxSeasonWeeks
@@ -48,7 +53,15 @@ std::optional<SeasonFile> MakeSeason(std::vector<Game> games, const std::string&
     SeasonFile s;
     s.year = SeasonYear(games);
     s.name = name;
-    for (Game& g : games) (g.played ? s.games : s.to_play).push_back(std::move(g));
+    const auto played = static_cast<std::size_t>(
+        std::count_if(games.begin(), games.end(), [](const Game& g) { return g.played; }));
+    if (played == games.size()) {
+        s.games = std::move(games);
+    } else {
+        s.games.reserve(played);
+        s.to_play.reserve(games.size() - played);
+        for (Game& g : games) (g.played ? s.games : s.to_play).push_back(std::move(g));
+    }
     if (s.games.empty() && !s.to_play.empty()) {
         err << name << ": line " << s.to_play.front().line
             << ": no game played yet; a season needs at least one result\n";

@@ -146,27 +146,37 @@ CsvError CsvReader::FaultHere(std::size_t field_no, std::string_view message) {
     return fault;
 }
 
-std::optional<CsvError> CsvReader::ReadQuoted(std::string& field, bool keep, std::size_t field_no) {
+std::optional<CsvError> CsvReader::ReadQuoted(std::string_view& field, bool keep,
+                                              std::size_t field_no) {
     const std::size_t n = text_.size();
     const std::size_t start_line = line_;
-    ++pos_;
-    bool closed = false;
-    while (pos_ < n && !closed) {
-        const char c = text_[pos_];
-        if (c == '"' && pos_ + 1 < n && text_[pos_ + 1] == '"') {
-            if (keep) field.push_back('"');
-            pos_ += 2;
-        } else if (c == '"') {
-            ++pos_;
-            closed = true;
-        } else {
-            if (c == '\n') ++line_;
-            if (keep) field.push_back(c);
-            ++pos_;
+    std::size_t run = ++pos_;         // the start of the field's text not yet copied
+    std::string* unquoted = nullptr;  // the field's own copy, once a doubled quote is found
+    for (;;) {
+        const std::size_t quote = text_.find('"', pos_);
+        const std::size_t stop = quote == std::string_view::npos ? n : quote;
+        line_ += static_cast<std::size_t>(
+            std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                       text_.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
+        pos_ = stop;
+        // The text ends in the field: there is no rest of a line to skip.
+        if (quote == std::string_view::npos) {
+            return CsvError{start_line, field_no, std::string(kUnclosedQuote)};
         }
+        const bool doubled = quote + 1 < n && text_[quote + 1] == '"';
+        if (keep && (doubled || unquoted)) {
+            if (!unquoted) {
+                while (unquoted_.size() <= fields_.size()) unquoted_.emplace_back();
+                unquoted = &unquoted_[fields_.size()];
+                unquoted->clear();
+            }
+            unquoted->append(text_.substr(run, quote + (doubled ? 1 : 0) - run));
+        }
+        if (!doubled) break;
+        pos_ = run = quote + 2;
     }
-    // The text ends in the field: there is no rest of a line to skip.
-    if (!closed) return CsvError{start_line, field_no, std::string(kUnclosedQuote)};
+    if (keep) field = unquoted ? std::string_view(*unquoted) : text_.substr(run, pos_ - run);
+    ++pos_;
     if (LoneCarriageReturn(pos_)) return FaultHere(field_no, kLoneCarriageReturn);
     if (pos_ < n && text_[pos_] != ',' && !AtLineEnd(pos_)) {
         return FaultHere(field_no,
@@ -176,11 +186,15 @@ std::optional<CsvError> CsvReader::ReadQuoted(std::string& field, bool keep, std
     return std::nullopt;
 }
 
-std::optional<CsvError> CsvReader::ReadPlain(std::string& field, bool keep, std::size_t field_no) {
+std::optional<CsvError> CsvReader::ReadPlain(std::string_view& field, bool keep,
+                                             std::size_t field_no) {
     const std::size_t n = text_.size();
     std::size_t end = pos_;
-    while (end < n && text_[end] != ',' && text_[end] != '"' && !AtLineEnd(end) &&
-           !LoneCarriageReturn(end)) {
+    // A plain field runs to a comma, a quote or a carriage return or line feed, whichever is
+    // first; what stopped it is then looked at.
+    while (end < n) {
+        const char c = text_[end];
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') break;
         ++end;
     }
     if (LoneCarriageReturn(end)) return FaultHere(field_no, kLoneCarriageReturn);
@@ -189,25 +203,26 @@ std::optional<CsvError> CsvReader::ReadPlain(std::string& field, bool keep, std:
                          "a quote in a field that does not begin with one (enclose the field in "
                          "quotes and write the quote twice: \"\")");
     }
-    if (keep) field.assign(text_.substr(pos_, end - pos_));
+    if (keep) field = text_.substr(pos_, end - pos_);
     pos_ = end;
     return std::nullopt;
 }
 
-std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
+std::optional<CsvRowView> CsvReader::NextView(std::size_t keep_fields) {
     const std::size_t n = text_.size();
     if (pos_ >= n) return std::nullopt;
-    CsvRow row;
+    CsvRowView row;
     row.line = line_;
     row.empty_line = AtLineEnd(pos_);
+    fields_.clear();
     for (;;) {
         const std::size_t field_no = row.field_count + 1;
-        const bool keep = row.fields.size() < keep_fields;
-        std::string field;
+        const bool keep = fields_.size() < keep_fields;
+        std::string_view field;
         row.fault = pos_ < n && text_[pos_] == '"' ? ReadQuoted(field, keep, field_no)
                                                    : ReadPlain(field, keep, field_no);
-        if (row.fault) return row;
-        if (keep) row.fields.push_back(std::move(field));
+        if (row.fault) break;
+        if (keep) fields_.push_back(field);
         ++row.field_count;
         if (pos_ < n && text_[pos_] == ',') {
             ++pos_;
@@ -217,50 +232,78 @@ std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
             pos_ += text_[pos_] == '\r' ? 2 : 1;
             ++line_;
         }
-        return row;
+        break;
     }
+    row.fields = fields_;
+    return row;
+}
+
+std::optional<CsvRow> CsvReader::Next(std::size_t keep_fields) {
+    std::optional<CsvRowView> view = NextView(keep_fields);
+    if (!view) return std::nullopt;
+    return CsvRow{view->line, view->empty_line,
+                  std::vector<std::string>(view->fields.begin(), view->fields.end()),
+                  view->field_count, std::move(view->fault)};
 }
 
 // ---- Tables ----
 
-CsvTable ReadCsvTable(std::string_view text) {
-    CsvTable table;
-    CsvReader reader(text);
-    // A fault is kept; past the limit, reading stops.
-    const auto fault = [&](CsvError error) {
-        table.errors.push_back(std::move(error));
-        if (table.errors.size() < kMaxTableFaults) return false;
-        table.errors.push_back({reader.line(), 0, std::string(kStoppedReading), true});
-        return true;
-    };
-    bool first = true;
+CsvTableReader::CsvTableReader(std::string_view text) : reader_(text) {
+    // Past kMaxColumns the header is refused whatever its fields hold: they are only counted.
+    std::optional<CsvRowView> row = reader_.NextView(kMaxColumns + 1);
+    if (!row) {
+        errors_.push_back({1, 0, "the file is empty; a header line is required"});
+        done_ = true;
+    } else if (row->fault) {
+        done_ = Fault(std::move(*row->fault));
+    } else if (row->empty_line) {
+        done_ = Fault({row->line, 0, "empty line"});
+    } else if (row->field_count > kMaxColumns) {
+        errors_.push_back({row->line, kMaxColumns + 1,
+                           "the header has more than " + std::to_string(kMaxColumns) + " fields"});
+        done_ = true;
+    } else {
+        header_.assign(row->fields.begin(), row->fields.end());
+    }
+}
+
+bool CsvTableReader::Fault(CsvError error) {
+    errors_.push_back(std::move(error));
+    if (errors_.size() < kMaxTableFaults) return false;
+    errors_.push_back({reader_.line(), 0, std::string(kStoppedReading), true});
+    return true;
+}
+
+std::optional<CsvTableRowView> CsvTableReader::Next() {
     // Past the header's width a row is wrong whatever its fields hold: they are only counted.
-    while (auto row = reader.Next(first ? kMaxColumns + 1 : table.header.size() + 1)) {
-        const bool header = std::exchange(first, false);
+    while (!done_) {
+        std::optional<CsvRowView> row = reader_.NextView(header_.size() + 1);
+        if (!row) break;
         if (row->fault) {
-            if (fault(std::move(*row->fault))) return table;
+            done_ = Fault(std::move(*row->fault));
         } else if (row->empty_line) {
-            if (!header && reader.OnlyLineEndsLeft()) break;
-            if (fault({row->line, 0, "empty line"})) return table;
-        } else if (header) {
-            if (row->field_count > kMaxColumns) {
-                table.errors.push_back(
-                    {row->line, kMaxColumns + 1,
-                     "the header has more than " + std::to_string(kMaxColumns) + " fields"});
-                return table;
-            }
-            table.header = std::move(row->fields);
-        } else if (row->field_count != table.header.size() && !table.header.empty()) {
-            if (fault({row->line, std::min(row->field_count, table.header.size()) + 1,
-                       "the header has " + std::to_string(table.header.size()) +
-                           " fields, this row " + std::to_string(row->field_count)})) {
-                return table;
-            }
+            done_ = reader_.OnlyLineEndsLeft() || Fault({row->line, 0, "empty line"});
+        } else if (row->field_count != header_.size() && !header_.empty()) {
+            done_ = Fault({row->line, std::min(row->field_count, header_.size()) + 1,
+                           "the header has " + std::to_string(header_.size()) +
+                               " fields, this row " + std::to_string(row->field_count)});
         } else {
-            table.rows.push_back({row->line, std::move(row->fields)});
+            return CsvTableRowView{row->line, row->fields};
         }
     }
-    if (first) table.errors.push_back({1, 0, "the file is empty; a header line is required"});
+    done_ = true;
+    return std::nullopt;
+}
+
+CsvTable ReadCsvTable(std::string_view text) {
+    CsvTableReader reader(text);
+    CsvTable table;
+    while (const std::optional<CsvTableRowView> row = reader.Next()) {
+        table.rows.push_back(
+            {row->line, std::vector<std::string>(row->fields.begin(), row->fields.end())});
+    }
+    table.header = reader.header();
+    table.errors = std::move(reader.errors());
     return table;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -76,6 +77,16 @@ struct CsvRow {
     std::optional<CsvError> fault;    // a malformed field; the rest of its line was skipped
 };
 
+// The same row with its fields as views: into the text, or, for a quoted field that holds a
+// doubled quote, into the reader's own copy of it. They stay valid until the reader's next row.
+struct CsvRowView {
+    std::size_t line = 0;
+    bool empty_line = false;
+    std::span<const std::string_view> fields;
+    std::size_t field_count = 0;
+    std::optional<CsvError> fault;
+};
+
 inline constexpr std::string_view kUnclosedQuote =
     "the quote that opens this field is never closed";
 // The fault of a carriage return outside quotes that no line feed follows.
@@ -90,6 +101,8 @@ class CsvReader {
   public:
     explicit CsvReader(std::string_view text);
     std::optional<CsvRow> Next(std::size_t keep_fields);
+    // The same without a copy of the fields: a reader that makes its own values of them.
+    std::optional<CsvRowView> NextView(std::size_t keep_fields);
     std::size_t line() const { return line_; }  // where reading stands
     // Nothing but line ends after where reading stands: the empty lines an editor or a
     // spreadsheet leaves at the end of a file.
@@ -103,11 +116,15 @@ class CsvReader {
     void SkipRestOfLine();
     CsvError FaultHere(std::size_t field_no, std::string_view message);
     // One field from where reading stands, kept in field when keep; a fault ends the row.
-    std::optional<CsvError> ReadQuoted(std::string& field, bool keep, std::size_t field_no);
-    std::optional<CsvError> ReadPlain(std::string& field, bool keep, std::size_t field_no);
+    std::optional<CsvError> ReadQuoted(std::string_view& field, bool keep, std::size_t field_no);
+    std::optional<CsvError> ReadPlain(std::string_view& field, bool keep, std::size_t field_no);
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
+    // The fields of the row being read, and the text of each kept field that held a doubled
+    // quote, by its place among the kept (a deque, so that a view of one outlives the next).
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> unquoted_;
     // The first character after pos_ that is not a line end, once OnlyLineEndsLeft has found
     // it: a run of empty lines is scanned once, however many of them are asked about.
     mutable std::size_t text_after_ = std::string_view::npos;
@@ -137,6 +154,34 @@ inline constexpr std::string_view kStoppedReading =
 // The header and the rows of a text. A row with another number of fields than the header is a
 // fault, and so is an empty line, unless only empty lines follow it.
 CsvTable ReadCsvTable(std::string_view text);
+
+// A row of a table with its fields as views, valid until the next row is asked for.
+struct CsvTableRowView {
+    std::size_t line = 0;
+    std::span<const std::string_view> fields;
+};
+
+// The rows of a text one at a time, with the faults that ReadCsvTable finds: for a reader that
+// makes its own values of each row and needs no copy of the fields.
+class CsvTableReader {
+  public:
+    // Reads the header line.
+    explicit CsvTableReader(std::string_view text);
+    const std::vector<std::string>& header() const { return header_; }
+    // The next row with as many fields as the header; nothing at the end of the text or where
+    // reading stopped.
+    std::optional<CsvTableRowView> Next();
+    // The faults in the order of the text: all of them once Next has returned nothing.
+    std::vector<CsvError>& errors() { return errors_; }
+
+  private:
+    // Keeps a fault; past the limit, says that reading stops, and true.
+    bool Fault(CsvError error);
+    CsvReader reader_;
+    std::vector<std::string> header_;
+    std::vector<CsvError> errors_;
+    bool done_ = false;
+};
 
 // ---- The columns a reader wants from a header ----
 //
