@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 
 namespace gt {
 namespace {
+
+const std::string kHeader =
+    "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+    "away_points,spread\n";
 
 TEST(Season, TakesPickEmsVisitorColumnsAndTrailingEmptyLines) {
     const std::string header =
@@ -214,6 +220,79 @@ TEST(Season, TheMarketColumnsAreReadWhereTheFileHasThem) {
         const SeasonRead read = SeasonFromCsv(header + row + "," + std::string(c.market) + "\n");
         ASSERT_EQ(read.errors.size(), 1u) << c.market;
         EXPECT_EQ(DescribeCsvError(read.errors[0], read.header), c.fault);
+    }
+}
+
+// The reader keeps its own copy of each quoted field that holds a doubled quote, and a name is
+// the same team however its text was quoted.
+TEST(Season, QuotedNamesAreTeamsAsTheyRead) {
+    const std::string header =
+        "date,week,season_type,neutral,home,home_division,away,away_division,home_points,"
+        "away_points,spread\r\n";
+    const std::string first =
+        "2025-09-01,1,regular,0,\"The \"\"A\"\" Team\",fbs,\"B \"\"2\"\"\",fcs,1,2,-3\r\n";
+    const SeasonRead read = SeasonFromCsv(
+        header + first +
+        "2025-09-08,2,regular,0,\"C \"\"3\"\"\",fbs,\"The \"\"A\"\" Team\",fbs,1,2,\"+3.5\"\r\n");
+    ASSERT_TRUE(read.errors.empty()) << DescribeCsvError(read.errors[0], read.header);
+    ASSERT_EQ(read.games.size(), 2u);
+    EXPECT_EQ(read.games[0].home, "The \"A\" Team");
+    EXPECT_EQ(read.games[0].away, "B \"2\"");
+    EXPECT_EQ(read.games[1].home, "C \"3\"");
+    EXPECT_EQ(read.games[1].away, "The \"A\" Team");
+    EXPECT_EQ(read.games[1].spread, 3.5);
+    EXPECT_EQ(read.games[1].spread_text, "+3.5");
+    const SeasonRead moved = SeasonFromCsv(
+        header + first + "2025-09-08,2,regular,0,C,fbs,The \"\"A\"\" Team,fcs,1,2,\r\n" +
+        "2025-09-08,2,regular,0,C,fbs,\"The \"\"A\"\" Team\",fcs,1,2,\r\n");
+    std::vector<std::string> said;
+    for (const CsvError& e : moved.errors) said.push_back(DescribeCsvError(e, moved.header));
+    const std::vector<std::string> expected = {
+        "line 3, field 7 (away): a quote in a field that does not begin with one (enclose the "
+        "field in quotes and write the quote twice: \"\")",
+        "line 4, field 8 (away_division): \"The \"A\" Team\" is in another division on line 2",
+    };
+    EXPECT_EQ(said, expected);
+}
+
+// A name is checked each time until it has been seen with a good division; the faults of the
+// table (the empty line) and of the rows come in the order of their lines.
+TEST(Season, EachFaultOfARowComesInTheOrderOfTheLines) {
+    const SeasonRead read = SeasonFromCsv(kHeader + "2025-09-01,1,regular,0,A,fbx,B,fbs,1,2,\n" +
+                                          "2025-09-01,1,regular,0,A,fcs,C,fbs,1,2,\n\n" +
+                                          "2025-09-08,2,regular,0,A\tB,fbs,C,fbs,1,2,\n" +
+                                          "2025-09-15,3,regular,0,A\tB,fbs,A,fbs,1,2,\n" +
+                                          "2025-09-15,3,regular,0,D,fbs,A,fbs,1,2,x\n");
+    std::vector<std::string> said;
+    for (const CsvError& e : read.errors) said.push_back(DescribeCsvError(e, read.header));
+    const std::vector<std::string> expected = {
+        "line 2, field 6 (home_division): \"fbx\" is not a division; it is fbs or fcs",
+        "line 4: empty line",
+        "line 5, field 5 (home): \"A\\x09B\" holds a control character",
+        "line 6, field 5 (home): \"A\\x09B\" holds a control character",
+        "line 6, field 8 (away_division): \"A\" is in another division on line 3",
+        "line 7, field 8 (away_division): \"A\" is in another division on line 3",
+        "line 7, field 11 (spread): \"x\" is not a spread (points with an optional sign and "
+        "decimal point, or PK)",
+    };
+    EXPECT_EQ(said, expected);
+}
+
+// A number is read exactly as the C library reads its text, sign and all.
+TEST(Season, NumbersReadAsTheCLibraryReadsThem) {
+    for (const std::string text :
+         {"0", "-0", "+0", "7", "-3.5", "+3.5", "007.50", "0.1", "-99.99999999", "123456789012",
+          "0.0000000001", "52.3", "-2.675"}) {
+        std::string problem;
+        const std::optional<double> value = ParseDecimal(text, problem);
+        ASSERT_TRUE(value) << text << ": " << problem;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&*value, &expected, sizeof expected), 0) << text;
+    }
+    std::string problem;
+    for (const std::string text : {"", "-", "+", ".5", "5.", "1e2", "0x10", " 1", "1 ", "+-1",
+                                   "1234567890123", "1.2.3", "nan", "inf"}) {
+        EXPECT_FALSE(ParseDecimal(text, problem)) << text;
     }
 }
 
