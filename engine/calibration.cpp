@@ -1,7 +1,9 @@
 #include "engine/calibration.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -173,15 +175,51 @@ LogisticFit FitLogistic(const std::vector<std::pair<double, bool>>& points) {
     return f;
 }
 
+// The margins of a fit by their distinct values: the screen's margins are whole points (plus
+// the home edge where there is one) and the line's half points, so some thousands of games
+// hold a few hundred values. Each game keeps the place of its value and of who won.
+struct DistinctMargins {
+    std::vector<std::pair<double, bool>> values;
+    std::vector<std::uint32_t> of_game;
+};
+
+DistinctMargins Distinct(const std::vector<std::pair<double, bool>>& margins) {
+    // Told apart by their bits, so that no two values that differ in any way are taken as one.
+    const auto key = [](const std::pair<double, bool>& m) {
+        return std::pair{std::bit_cast<std::uint64_t>(m.first), m.second};
+    };
+    DistinctMargins d;
+    d.values = margins;
+    std::sort(d.values.begin(), d.values.end(),
+              [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    d.values.erase(std::unique(d.values.begin(), d.values.end(),
+                               [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+                   d.values.end());
+    d.of_game.reserve(margins.size());
+    for (const auto& m : margins) {
+        const auto at =
+            std::lower_bound(d.values.begin(), d.values.end(), m,
+                             [&](const auto& a, const auto& b) { return key(a) < key(b); });
+        d.of_game.push_back(static_cast<std::uint32_t>(at - d.values.begin()));
+    }
+    return d;
+}
+
 // The spread at which a normal error best accounts for who won: the maximum of the likelihood
 // of the winners, by golden-section search (the log likelihood is unimodal in the spread).
 double WinnerSigma(const std::vector<std::pair<double, bool>>& margins) {
+    const DistinctMargins distinct = Distinct(margins);
+    std::vector<double> cost(distinct.values.size());
+    // Each game's term is its value's, computed once, and the terms are added in the games'
+    // order: the sum is the one of adding each game's term as it comes, to the last bit.
     const auto loss = [&](double sigma) {
-        double sum = 0;
-        for (const auto& [margin, home_won] : margins) {
+        for (std::size_t v = 0; v < cost.size(); ++v) {
+            const auto& [margin, home_won] = distinct.values[v];
             const double p = WinProbability(margin, sigma);
-            sum -= std::log(std::max(1e-12, home_won ? p : 1 - p));
+            cost[v] = std::log(std::max(1e-12, home_won ? p : 1 - p));
         }
+        double sum = 0;
+        for (const std::uint32_t v : distinct.of_game) sum -= cost[v];
         return sum;
     };
     const double ratio = (std::sqrt(5.0) - 1) / 2;
