@@ -117,6 +117,14 @@ MatchupChances ChancesOf(const Calibration& c, double screen_margin, bool neutra
 std::vector<CalibrationGame> CalibrationGames(const BacktestResult& result,
                                               const std::vector<SeasonFile>& seasons) {
     std::vector<CalibrationGame> out;
+    std::size_t lined = 0;
+    for (std::size_t s = 0; s < result.seasons.size() && s < seasons.size(); ++s) {
+        if (!result.seasons[s].scored) continue;
+        lined += static_cast<std::size_t>(
+            std::count_if(seasons[s].games.begin(), seasons[s].games.end(),
+                          [](const Game& g) { return g.spread.has_value(); }));
+    }
+    out.reserve(lined);
     for (std::size_t s = 0; s < result.seasons.size() && s < seasons.size(); ++s) {
         const SeasonResult& season = result.seasons[s];
         if (!season.scored) continue;

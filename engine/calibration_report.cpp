@@ -65,6 +65,10 @@ std::optional<HeldOutProbabilities> ScoreHeldOut(const std::vector<CalibrationGa
     HeldOutProbabilities h;
     std::vector<std::pair<double, bool>> model, line, model_priced, line_priced, no_vig, cover,
         naive;
+    const auto held = static_cast<std::size_t>(
+        std::count_if(games.begin(), games.end(),
+                      [&](const CalibrationGame& g) { return g.year >= held_from && g.graded; }));
+    for (auto* v : {&model, &line, &cover, &naive}) v->reserve(held);
     for (const CalibrationGame& g : games) {
         if (g.year < held_from) continue;
         if (const auto row = PushRow(g.spread)) {
