@@ -12,20 +12,22 @@
 
 namespace gt {
 
-TeamIndex IndexTeams(std::span<const Game> games) {
+TeamIndex IndexTeams(std::span<const Game> games, std::vector<std::array<int, 2>>* of_game) {
     TeamIndex t;
     const auto add = [&](const std::string& name, Division division) {
-        const auto [it, fresh] = t.index.emplace(name, static_cast<int>(t.names.size()));
+        const auto [it, fresh] = t.index.try_emplace(name, static_cast<int>(t.names.size()));
         if (fresh) {
             t.names.push_back(name);
             t.division.push_back(division);
             t.games.push_back(0);
         }
         ++t.games[it->second];
+        return it->second;
     };
+    if (of_game) of_game->reserve(of_game->size() + games.size());
     for (const Game& g : games) {
-        add(g.home, g.home_division);
-        add(g.away, g.away_division);
+        const int home = add(g.home, g.home_division), away = add(g.away, g.away_division);
+        if (of_game) of_game->push_back({home, away});
     }
     return t;
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,7 +41,9 @@ struct TeamIndex {
     }
 };
 
-TeamIndex IndexTeams(std::span<const Game> games);
+// of_game, when given, gains each game's teams (home, away) by index.
+TeamIndex IndexTeams(std::span<const Game> games,
+                     std::vector<std::array<int, 2>>* of_game = nullptr);
 
 // One solution of the least squares, ratings indexed as the TeamIndex. Without carried targets
 // offense and defense are only determined up to a shift that mu absorbs; then the first
@@ -77,10 +80,18 @@ struct FitGame {
 // few more games each time, and last week's ratings are then within a few points of this
 // week's, so few iterations are needed.
 struct GradientWork {
-    std::vector<double> x, b, r, z, p, q, diag, inverse;
-    std::vector<char> active;      // by team: solved for
+    // Over the unknowns left once the offenses are eliminated: the defenses, mu, h, the means.
+    std::vector<double> x, b, r, z, p, q;
+    std::vector<double> inverse;     // the preconditioner: 1 / the reduced system's diagonal
+    std::vector<double> step_scale;  // 1 / the whole system's diagonal, for the stopping rule
+    // By team: games solved on (0: no unknown), home and away games not at a neutral site, the
+    // offense's right-hand side and 1 / its diagonal, and D^-1 B of the last product.
+    std::vector<int> played;
+    std::vector<double> home, away, b_off, inverse_d, u;
     std::vector<char> empty_mean;  // by free mean: no team solved for pulls it
+    std::size_t games = 0;         // the first games solved on
     double at_home = 0;            // home games among those solved on
+    bool h_free = false;           // h is an unknown: a home game, or a carried home edge
     bool warm = false;             // x holds a solution to start from
     std::size_t iterations = 0;    // of the last solve, for measuring
 };
@@ -127,12 +138,19 @@ class RatingsSystem {
                             const std::vector<double>& r, const Rows& b,
                             const std::vector<double>& diag,
                             const std::vector<double>& off_rhs) const;
+    void ListOpponents();
+    double OverOpponents(std::size_t team, const GradientWork& work, const double* values) const;
+    void SumGames(std::size_t games, GradientWork& work) const;
     void Prepare(double lambda, std::size_t games, GradientWork& work) const;
     void StartFrom(GradientWork& work) const;
-    void Apply(double lambda, std::size_t games, const GradientWork& work,
-               const std::vector<double>& in, std::vector<double>& out) const;
-    bool Iterate(double lambda, std::size_t games, GradientWork& work) const;
+    void OffenseOf(double lambda, const GradientWork& work, const std::vector<double>& in,
+                   std::vector<double>& u) const;
+    void Apply(double lambda, GradientWork& work, const std::vector<double>& in,
+               std::vector<double>& out) const;
+    bool Iterate(double lambda, GradientWork& work) const;
     std::vector<FitGame> games_;
+    std::vector<std::uint32_t> opponents_at_;  // where each team's opponents start in opponents_
+    std::vector<int> opponents_;               // each team's opponents, game by game
     std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
     int means_ = 0;
     RidgeTargets targets_;
