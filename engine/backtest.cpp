@@ -452,7 +452,7 @@ double SeasonWalk::Fit(std::size_t games, IndexedFit& fit) {
     double lambda = options_.params.ridge.value_or(1);
     if (!options_.params.ridge && games > 0) {
         const std::span<const Game> fitted(file_.games.data(), games);
-        lambda = ChooseRidge(system_, fitted, b_.ordinal).lambda;
+        lambda = ChooseRidge(system_, fitted, b_.ordinal, options_.solver).lambda;
     }
     if (options_.solver == FitSolver::Elimination) {
         std::vector<char> use(std::max<std::size_t>(games, 1), 0);

@@ -400,7 +400,8 @@ struct Unknowns {
 // each addition need not wait for the one before it.
 inline double RatingsSystem::OverOpponents(std::size_t team, const GradientWork& w,
                                            const double* values) const {
-    const int* at = opponents_.data() + opponents_at_[team];
+    const int* at = w.masked ? w.opponents.data() + w.opponents_at[team]
+                             : opponents_.data() + opponents_at_[team];
     const int* const end = at + w.played[team];
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (; end - at >= 4; at += 4) {
@@ -413,17 +414,21 @@ inline double RatingsSystem::OverOpponents(std::size_t team, const GradientWork&
     return (s0 + s1) + (s2 + s3);
 }
 
-// The whole system's sums on the first `games` games, by team: games, home and away games, the
+// The whole system's sums on the games solved on, by team: games, home and away games, the
 // points scored and allowed; the right-hand side of the offenses and the defenses' part of r.
-void RatingsSystem::SumGames(std::size_t games, GradientWork& w) const {
+void RatingsSystem::SumGames(std::size_t games, const std::vector<char>& use,
+                             GradientWork& w) const {
     const Unknowns at(mean_.size(), means_);
     w.played.assign(at.n, 0);
     w.home.assign(at.n, 0);
     w.away.assign(at.n, 0);
     w.b_off.assign(at.n, 0);
     w.at_home = 0;
+    w.equations = 0;
     for (std::size_t k = 0; k < games; ++k) {
+        if (!use.empty() && !use[k]) continue;
         const FitGame& g = games_[k];
+        w.equations += 2;
         ++w.played[g.home];
         ++w.played[g.away];
         w.b_off[g.home] += g.home_points;
@@ -440,9 +445,30 @@ void RatingsSystem::SumGames(std::size_t games, GradientWork& w) const {
     }
 }
 
+// The opponents of the games solved on when some of the first are left out: lists of the work's
+// own, as ListOpponents makes them for the system.
+void RatingsSystem::ListUsedOpponents(std::size_t games, const std::vector<char>& use,
+                                      GradientWork& w) const {
+    const std::size_t n = mean_.size();
+    w.opponents_at.assign(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        w.opponents_at[i + 1] = w.opponents_at[i] + static_cast<std::uint32_t>(w.played[i]);
+    }
+    w.opponents.resize(w.opponents_at[n]);
+    std::vector<std::uint32_t> next(w.opponents_at.begin(), w.opponents_at.end() - 1);
+    for (std::size_t k = 0; k < games; ++k) {
+        if (!use[k]) continue;
+        const FitGame& g = games_[k];
+        w.opponents[next[static_cast<std::size_t>(g.home)]++] = g.away;
+        w.opponents[next[static_cast<std::size_t>(g.away)]++] = g.home;
+    }
+}
+
 // The reduced right-hand side b_S = b_r - B' D^-1 b_off, the whole system's diagonal over r (for
-// the stopping rule) and S's (the preconditioner), on the first `games` games.
-void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) const {
+// the stopping rule) and S's (the preconditioner), on the first `games` games (those of them
+// that use admits, when it is not empty).
+void RatingsSystem::Prepare(double lambda, std::size_t games, const std::vector<char>& use,
+                            GradientWork& w) const {
     const Unknowns at(mean_.size(), means_);
     for (auto* v : {&w.b, &w.r, &w.z, &w.p, &w.q, &w.step_scale, &w.inverse}) {
         v->assign(at.size, 0);
@@ -451,7 +477,9 @@ void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) c
         w.x.assign(at.size, 0);
         w.warm = false;
     }
-    SumGames(games, w);
+    SumGames(games, use, w);
+    w.masked = !use.empty();
+    if (w.masked) ListUsedOpponents(games, use, w);
     w.inverse_d.assign(at.n, 0);
     w.u.assign(at.n, 0);
     for (std::size_t i = 0; i < at.n; ++i) {
@@ -489,7 +517,7 @@ void RatingsSystem::Prepare(double lambda, std::size_t games, GradientWork& w) c
     for (std::size_t j = 0; j < at.n; ++j) {
         if (w.played[j] != 0) w.b[j] += OverOpponents(j, w, w.u.data());
     }
-    w.step_scale[at.mu] = 2 * static_cast<double>(games);
+    w.step_scale[at.mu] = w.equations;
     w.inverse[at.mu] = mu_s;
     w.h_free = targets_.h.has_value() || w.at_home > 0;
     w.step_scale[at.h] = w.at_home;
@@ -574,7 +602,7 @@ void RatingsSystem::Apply(double lambda, GradientWork& w, const std::vector<doub
         }
         out[j] = o;
     }
-    out[at.mu] = 2 * static_cast<double>(w.games) * mu + w.at_home * h - to_mu;
+    out[at.mu] = w.equations * mu + w.at_home * h - to_mu;
     out[at.h] = w.h_free ? w.at_home * mu + (w.at_home + (targets_.h ? lambda : 0)) * h - to_h : 0;
     for (std::size_t m = 0; m < 2 * at.means; ++m) {
         if (w.empty_mean[m]) out[at.MeanOff(0) + m] = 0;
@@ -623,17 +651,29 @@ bool RatingsSystem::Iterate(double lambda, GradientWork& w) const {
 
 void RatingsSystem::SolveIterative(double lambda, std::size_t games, GradientWork& w,
                                    Solution& out) const {
+    SolveIterative(lambda, games, {}, w, out);
+}
+
+void RatingsSystem::SolveIterative(double lambda, const std::vector<char>& use, GradientWork& w,
+                                   Solution& out) const {
+    SolveIterative(lambda, use.size(), use, w, out);
+}
+
+void RatingsSystem::SolveIterative(double lambda, std::size_t games, const std::vector<char>& use,
+                                   GradientWork& w, Solution& out) const {
     games = std::min(games, games_.size());
     w.iterations = 0;
-    w.games = games;
-    const bool any = games > 0;
-    if (any) Prepare(lambda, games, w);
+    const bool any =
+        use.empty() ? games > 0
+                    : std::any_of(use.begin(), use.begin() + static_cast<std::ptrdiff_t>(games),
+                                  [](char u) { return u != 0; });
+    if (any) Prepare(lambda, games, use, w);
     if (!any || !Iterate(lambda, w)) {
         // Nothing to iterate on (no game: every team keeps its target), or no convergence,
         // which the positive definite system should not allow: the elimination answers.
-        std::vector<char> use(std::max<std::size_t>(games, 1), 0);
-        std::fill(use.begin(), use.begin() + static_cast<std::ptrdiff_t>(games), 1);
-        out = Solve(lambda, use);
+        std::vector<char> solved(std::max<std::size_t>(games, 1), 0);
+        for (std::size_t k = 0; k < games; ++k) solved[k] = use.empty() || use[k];
+        out = Solve(lambda, solved);
         w.warm = false;
         return;
     }
