@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "ratings/csv.hpp"
@@ -169,7 +170,7 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
     for (std::size_t s = 0; s < seasons.size(); ++s) {
         const std::vector<Game>& games = seasons[s].games;
         SeasonTeams& t = out[s];
-        t.teams = IndexTeams(games);
+        t.teams = IndexTeams(games, &t.of_game);
         t.carried = before != nullptr;
         t.carried_from.assign(t.teams.names.size(), -1);
         if (before) {
@@ -177,7 +178,7 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
             const TeamIndex& old = before->teams;
             for (std::size_t i = 0; i < old.names.size(); ++i) {
                 const auto [it, fresh] =
-                    t.teams.index.emplace(old.names[i], static_cast<int>(t.teams.names.size()));
+                    t.teams.index.try_emplace(old.names[i], static_cast<int>(t.teams.names.size()));
                 if (fresh) {
                     t.teams.names.push_back(old.names[i]);
                     t.teams.division.push_back(old.division[i]);
@@ -188,13 +189,11 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
                 }
             }
         }
-        t.of_game.reserve(games.size());
         t.spread_read.reserve(games.size());
         // The spread as the screen reads its two fields, read once for each text a season has;
         // the ratings are filled in per fit.
-        std::unordered_map<std::string, std::array<double, 2>> spreads;
+        std::unordered_map<std::string_view, std::array<double, 2>> spreads;
         for (const Game& g : games) {
-            t.of_game.push_back({t.teams.Find(g.home), t.teams.Find(g.away)});
             auto [it, fresh] = spreads.try_emplace(g.spread_text);
             if (fresh) {
                 const MatchupInputs in = ScreenInputs({}, {}, SpreadFields(g.spread_text));
@@ -203,6 +202,10 @@ std::vector<SeasonTeams> IndexSeasons(const std::vector<SeasonFile>& seasons) {
             t.spread_read.push_back(it->second);
         }
         t.name_rank = NameRanks(t.teams.names);
+        t.by_name.assign(t.name_rank.size(), 0);
+        for (std::size_t i = 0; i < t.name_rank.size(); ++i) {
+            t.by_name[static_cast<std::size_t>(t.name_rank[i])] = static_cast<int>(i);
+        }
         t.weeks = BacktestWeeks(games);
         // The season's whole fit exists, and is carried on, once any season has had a game.
         if (!games.empty() || before) before = &t;
@@ -226,6 +229,7 @@ struct WalkBuffers {
     GradientWork work;
     IndexedFit week, whole;
     std::vector<int> fbs, fcs, chosen;
+    std::vector<char> marked;
     std::vector<std::size_t> ordinal, same;
     std::vector<char> seeded;
 };
@@ -241,29 +245,35 @@ Centring ListedCentring(const SeasonTeams& index, const IndexedFit& fit, WalkBuf
         if (fit.played[i] == 0) continue;
         (index.teams.division[i] == Division::Fbs ? b.fbs : b.fcs).push_back(static_cast<int>(i));
     }
-    const auto by_name = [&](int a, int c) { return index.name_rank[a] < index.name_rank[c]; };
     const Solution& s = fit.solution;
     const auto better = [&](int a, int c) {
         if (fit.played[a] != fit.played[c]) return fit.played[a] > fit.played[c];
         const double sa = s.off[a] + s.def[a], sc = s.off[c] + s.def[c];
         if (sa != sc) return sa > sc;
-        return by_name(a, c);
+        return index.name_rank[a] < index.name_rank[c];
     };
+    // The chosen set is the first `count` in the order of better, a strict order: nth_element
+    // finds it without sorting the rest.
     b.chosen.clear();
     if (b.fbs.size() >= count) {
-        std::sort(b.fbs.begin(), b.fbs.end(), better);
+        std::nth_element(b.fbs.begin(), b.fbs.begin() + static_cast<std::ptrdiff_t>(count),
+                         b.fbs.end(), better);
         b.chosen.assign(b.fbs.begin(), b.fbs.begin() + static_cast<std::ptrdiff_t>(count));
     } else {
         b.chosen = b.fbs;
-        std::sort(b.fcs.begin(), b.fcs.end(), better);
         const std::size_t more = std::min(count - b.fbs.size(), b.fcs.size());
+        std::nth_element(b.fcs.begin(), b.fcs.begin() + static_cast<std::ptrdiff_t>(more),
+                         b.fcs.end(), better);
         b.chosen.insert(b.chosen.end(), b.fcs.begin(),
                         b.fcs.begin() + static_cast<std::ptrdiff_t>(more));
     }
-    std::sort(b.chosen.begin(), b.chosen.end(), by_name);
     Centring c;
     if (b.chosen.empty()) return c;
-    for (const int i : b.chosen) {
+    // Summed in the order of the names.
+    b.marked.assign(fit.played.size(), 0);
+    for (const int i : b.chosen) b.marked[static_cast<std::size_t>(i)] = 1;
+    for (const int i : index.by_name) {
+        if (!b.marked[static_cast<std::size_t>(i)]) continue;
         c.off += s.off[i];
         c.def += s.def[i];
     }
@@ -442,7 +452,7 @@ double SeasonWalk::Fit(std::size_t games, IndexedFit& fit) {
     double lambda = options_.params.ridge.value_or(1);
     if (!options_.params.ridge && games > 0) {
         const std::span<const Game> fitted(file_.games.data(), games);
-        lambda = ChooseRidge(system_, fitted, b_.ordinal).lambda;
+        lambda = ChooseRidge(system_, fitted, b_.ordinal, options_.solver).lambda;
     }
     if (options_.solver == FitSolver::Elimination) {
         std::vector<char> use(std::max<std::size_t>(games, 1), 0);

@@ -170,6 +170,7 @@ struct SeasonTeams {
     std::vector<int> carried_from;            // each team's index in the season before's
     std::vector<std::array<int, 2>> of_game;  // home, visitor of each game
     std::vector<int> name_rank;               // by name ignoring case, then exactly
+    std::vector<int> by_name;                 // the teams in that order
     // Of each game, homeFav and visFav as the screen reads its spread typed into its fields.
     std::vector<std::array<double, 2>> spread_read;
     std::vector<BacktestWeek> weeks;

@@ -12,20 +12,22 @@
 
 namespace gt {
 
-TeamIndex IndexTeams(std::span<const Game> games) {
+TeamIndex IndexTeams(std::span<const Game> games, std::vector<std::array<int, 2>>* of_game) {
     TeamIndex t;
     const auto add = [&](const std::string& name, Division division) {
-        const auto [it, fresh] = t.index.emplace(name, static_cast<int>(t.names.size()));
+        const auto [it, fresh] = t.index.try_emplace(name, static_cast<int>(t.names.size()));
         if (fresh) {
             t.names.push_back(name);
             t.division.push_back(division);
             t.games.push_back(0);
         }
         ++t.games[it->second];
+        return it->second;
     };
+    if (of_game) of_game->reserve(of_game->size() + games.size());
     for (const Game& g : games) {
-        add(g.home, g.home_division);
-        add(g.away, g.away_division);
+        const int home = add(g.home, g.home_division), away = add(g.away, g.away_division);
+        if (of_game) of_game->push_back({home, away});
     }
     return t;
 }
@@ -36,7 +38,8 @@ namespace {
 // are independent and run on every core, so that a season of many teams stays quick.
 std::vector<std::vector<double>> HeldOutMargins(const RatingsSystem& system, std::size_t games,
                                                 const std::vector<std::size_t>& ordinal,
-                                                const std::vector<double>& ridges) {
+                                                const std::vector<double>& ridges,
+                                                FitSolver solver) {
     std::vector<std::vector<double>> held(ridges.size(), std::vector<double>(games, 0));
     ParallelFor(ridges.size() * kFolds, 0, [&](std::size_t task) {
         const std::size_t c = task / kFolds, fold = task % kFolds;
@@ -47,7 +50,13 @@ std::vector<std::vector<double>> HeldOutMargins(const RatingsSystem& system, std
             any_held = any_held || !use[k];
         }
         if (!any_held) return;
-        const Solution s = system.Solve(ridges[c], use);
+        Solution s;
+        if (solver == FitSolver::Iterative) {
+            GradientWork work;
+            system.SolveIterative(ridges[c], use, work, s);
+        } else {
+            s = system.Solve(ridges[c], use);
+        }
         for (std::size_t k = 0; k < games; ++k) {
             if (!use[k]) held[c][k] = system.PredictedMargin(s, k);
         }
@@ -58,12 +67,12 @@ std::vector<std::vector<double>> HeldOutMargins(const RatingsSystem& system, std
 }  // namespace
 
 CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
-                            const std::vector<std::size_t>& ordinal) {
+                            const std::vector<std::size_t>& ordinal, FitSolver solver) {
     CrossValidation cv;
     cv.mae.assign(kRidgeChoices.size(), 0);
     const std::vector<std::vector<double>> held =
         HeldOutMargins(system, games.size(), ordinal,
-                       std::vector<double>(kRidgeChoices.begin(), kRidgeChoices.end()));
+                       std::vector<double>(kRidgeChoices.begin(), kRidgeChoices.end()), solver);
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t c = 0; c < kRidgeChoices.size(); ++c) {
         double sum = 0;
@@ -195,11 +204,12 @@ std::optional<SeasonFit> FitSeason(const std::vector<Game>& season, const FitOpt
         fit.cv.held_out_margin.assign(games.size(), 0);
         if (options.cross_validate && !games.empty()) {
             // The held-out margins at the given lambda, for the report.
-            fit.cv.held_out_margin =
-                HeldOutMargins(system, games.size(), ordinal, {fit.cv.lambda}).front();
+            fit.cv.held_out_margin = HeldOutMargins(system, games.size(), ordinal, {fit.cv.lambda},
+                                                    options.cross_validation)
+                                         .front();
         }
     } else {
-        fit.cv = ChooseRidge(system, games, ordinal);
+        fit.cv = ChooseRidge(system, games, ordinal, options.cross_validation);
     }
     if (options.solver == FitSolver::Iterative) {
         GradientWork work;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,7 +41,9 @@ struct TeamIndex {
     }
 };
 
-TeamIndex IndexTeams(std::span<const Game> games);
+// of_game, when given, gains each game's teams (home, away) by index.
+TeamIndex IndexTeams(std::span<const Game> games,
+                     std::vector<std::array<int, 2>>* of_game = nullptr);
 
 // One solution of the least squares, ratings indexed as the TeamIndex. Without carried targets
 // offense and defense are only determined up to a shift that mu absorbs; then the first
@@ -77,12 +80,24 @@ struct FitGame {
 // few more games each time, and last week's ratings are then within a few points of this
 // week's, so few iterations are needed.
 struct GradientWork {
-    std::vector<double> x, b, r, z, p, q, diag, inverse;
-    std::vector<char> active;      // by team: solved for
+    // Over the unknowns left once the offenses are eliminated: the defenses, mu, h, the means.
+    std::vector<double> x, b, r, z, p, q;
+    std::vector<double> inverse;     // the preconditioner: 1 / the reduced system's diagonal
+    std::vector<double> step_scale;  // 1 / the whole system's diagonal, for the stopping rule
+    // By team: games solved on (0: no unknown), home and away games not at a neutral site, the
+    // offense's right-hand side and 1 / its diagonal, and D^-1 B of the last product.
+    std::vector<int> played;
+    std::vector<double> home, away, b_off, inverse_d, u;
     std::vector<char> empty_mean;  // by free mean: no team solved for pulls it
-    double at_home = 0;            // home games among those solved on
-    bool warm = false;             // x holds a solution to start from
-    std::size_t iterations = 0;    // of the last solve, for measuring
+    // With some of the games left out, the opponents of those solved on, by team.
+    bool masked = false;
+    std::vector<std::uint32_t> opponents_at;
+    std::vector<int> opponents;
+    double equations = 0;        // two a game solved on
+    double at_home = 0;          // home games among those solved on
+    bool h_free = false;         // h is an unknown: a home game, or a carried home edge
+    bool warm = false;           // x holds a solution to start from
+    std::size_t iterations = 0;  // of the last solve, for measuring
 };
 
 // The least-squares system of one set of games: solved for a ridge lambda on the games whose
@@ -103,6 +118,9 @@ class RatingsSystem {
     // started from the last solution in work (or from the targets); into out. Falls back to
     // Solve where there is nothing to iterate on.
     void SolveIterative(double lambda, std::size_t games, GradientWork& work, Solution& out) const;
+    // The same on the games whose entry of use is non-zero.
+    void SolveIterative(double lambda, const std::vector<char>& use, GradientWork& work,
+                        Solution& out) const;
     // The margin the model predicts, home team's points minus the visitor's.
     double PredictedMargin(const Solution& s, std::size_t game) const;
 
@@ -127,12 +145,24 @@ class RatingsSystem {
                             const std::vector<double>& r, const Rows& b,
                             const std::vector<double>& diag,
                             const std::vector<double>& off_rhs) const;
-    void Prepare(double lambda, std::size_t games, GradientWork& work) const;
+    void ListOpponents();
+    double OverOpponents(std::size_t team, const GradientWork& work, const double* values) const;
+    void SolveIterative(double lambda, std::size_t games, const std::vector<char>& use,
+                        GradientWork& work, Solution& out) const;
+    void SumGames(std::size_t games, const std::vector<char>& use, GradientWork& work) const;
+    void ListUsedOpponents(std::size_t games, const std::vector<char>& use,
+                           GradientWork& work) const;
+    void Prepare(double lambda, std::size_t games, const std::vector<char>& use,
+                 GradientWork& work) const;
     void StartFrom(GradientWork& work) const;
-    void Apply(double lambda, std::size_t games, const GradientWork& work,
-               const std::vector<double>& in, std::vector<double>& out) const;
-    bool Iterate(double lambda, std::size_t games, GradientWork& work) const;
+    void OffenseOf(double lambda, const GradientWork& work, const std::vector<double>& in,
+                   std::vector<double>& u) const;
+    void Apply(double lambda, GradientWork& work, const std::vector<double>& in,
+               std::vector<double>& out) const;
+    bool Iterate(double lambda, GradientWork& work) const;
     std::vector<FitGame> games_;
+    std::vector<std::uint32_t> opponents_at_;  // where each team's opponents start in opponents_
+    std::vector<int> opponents_;               // each team's opponents, game by game
     std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
     int means_ = 0;
     RidgeTargets targets_;
@@ -146,8 +176,15 @@ struct CrossValidation {
     std::vector<double> held_out_margin;  // of each game, at the chosen lambda
 };
 
+// How a fit's least squares is solved: by the elimination, the reference, or by conjugate
+// gradients (RatingsSystem::SolveIterative), whose cost follows the games.
+enum class FitSolver { Iterative, Elimination };
+
+// The folds are solved by `solver`, each from the targets, so that what a fold gives does not
+// depend on which thread solved which fold before it.
 CrossValidation ChooseRidge(const RatingsSystem& system, std::span<const Game> games,
-                            const std::vector<std::size_t>& ordinal);
+                            const std::vector<std::size_t>& ordinal,
+                            FitSolver solver = FitSolver::Elimination);
 
 // ---- Situation records and flags ----
 
@@ -216,17 +253,16 @@ struct SeasonFit {
     std::vector<TeamCovers> covers;
 };
 
-// How a fit's least squares is solved: by the elimination, the reference, or by conjugate
-// gradients (RatingsSystem::SolveIterative), whose cost follows the games.
-enum class FitSolver { Iterative, Elimination };
-
 struct FitOptions {
     std::optional<double> ridge;                // lambda, else chosen by cross-validation
     std::optional<int> through;                 // only games before this day
     std::optional<double> cap;                  // margins clipped to this for fitting
     bool cross_validate = true;                 // false: no held-out margins (lambda must be given)
     bool keep_games = true;                     // false: SeasonFit::games stays empty
-    FitSolver solver = FitSolver::Elimination;  // of the final solve; cross-validation eliminates
+    FitSolver solver = FitSolver::Elimination;  // of the final solve
+    // Of the held-out folds: 35 solves where the final solve is one, so by conjugate gradients
+    // unless the caller asks for the reference.
+    FitSolver cross_validation = FitSolver::Iterative;
 };
 
 // Fits on the games of a season that the options admit; games keep their order. Nothing when no

@@ -355,5 +355,31 @@ TEST(Fit, TheBundledSeasonGivesBackTheBundledRatings) {
     EXPECT_NEAR(q.spread_mae, 11.9, 0.05);
 }
 
+// The folds of the cross-validation solved by conjugate gradients choose the ridge the
+// elimination chooses, from the same errors, on a full season and on a short one.
+TEST(Fit, CrossValidationByGradientsChoosesWhatTheEliminationChooses) {
+    const std::string dir = std::string(GRIDTIP_SOURCE_DIR) + "/data/seasons/";
+    for (const char* year : {"2025", "2020"}) {
+        const SeasonRead season = SeasonFromCsv(Slurp(dir + "season_" + year + ".csv"));
+        ASSERT_TRUE(season.errors.empty());
+        FitOptions options;
+        options.cross_validation = FitSolver::Elimination;
+        const auto reference = FitSeason(season.games, options);
+        options.cross_validation = FitSolver::Iterative;
+        const auto iterative = FitSeason(season.games, options);
+        ASSERT_TRUE(reference && iterative);
+        EXPECT_EQ(iterative->cv.lambda, reference->cv.lambda) << year;
+        ASSERT_EQ(iterative->cv.mae.size(), reference->cv.mae.size());
+        for (std::size_t c = 0; c < reference->cv.mae.size(); ++c) {
+            EXPECT_NEAR(iterative->cv.mae[c], reference->cv.mae[c], 1e-9) << year << " " << c;
+        }
+        ASSERT_EQ(iterative->cv.held_out_margin.size(), season.games.size());
+        for (std::size_t k = 0; k < season.games.size(); ++k) {
+            EXPECT_NEAR(iterative->cv.held_out_margin[k], reference->cv.held_out_margin[k], 1e-7)
+                << year << " " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gt

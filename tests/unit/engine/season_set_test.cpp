@@ -172,18 +172,23 @@ TEST(Fit, TheEliminationSolvesTheSameNormalEquationsAsAPlainCholesky) {
                         << carry << " " << cap.has_value() << " " << use.size() << " " << k;
                 }
                 EXPECT_NEAR(fast.h, plain.h, 1e-8);
-                if (!use.empty()) continue;
-                // Conjugate gradients, cold and then warm from the solution of fewer games.
+                // Conjugate gradients: on all the games cold and then warm from the solution of
+                // fewer games; with some left out, on the lists of the games used.
                 GradientWork work;
                 Solution iterative;
-                for (const std::size_t first : {games.size() - 3, games.size()}) {
-                    system.SolveIterative(0.7, first, work, iterative);
+                if (use.empty()) {
+                    for (const std::size_t first : {games.size() - 3, games.size()}) {
+                        system.SolveIterative(0.7, first, work, iterative);
+                    }
+                } else {
+                    system.SolveIterative(0.7, use, work, iterative);
                 }
                 EXPECT_GT(work.iterations, 0u);
+                EXPECT_TRUE(work.warm) << "converged, not answered by the elimination";
                 for (std::size_t k = 0; k < games.size(); ++k) {
                     EXPECT_NEAR(system.PredictedMargin(iterative, k),
                                 system.PredictedMargin(plain, k), 1e-8)
-                        << carry << " " << cap.has_value() << " " << k;
+                        << carry << " " << cap.has_value() << " " << use.size() << " " << k;
                 }
                 EXPECT_NEAR(iterative.h, plain.h, 1e-8);
             }
