@@ -4,28 +4,33 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace gt {
 namespace {
 
-// The process's soft address-space limit set for the life of the object, then put back.
-class AddressSpaceLimit {
-  public:
-    explicit AddressSpaceLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_AS, &saved_);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_AS, &lower) == 0;
+// The threads ThreadsWithinAddressSpace gives for asked under a soft address-space limit of
+// bytes, found in a child process, so that the limit never touches this one; nothing when the
+// limit cannot be set (a hard limit below it).
+std::optional<unsigned> ThreadsUnderLimit(rlim_t bytes, unsigned asked) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = bytes;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(255);
+        _exit(static_cast<int>(ThreadsWithinAddressSpace(asked)));
     }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    bool set() const { return set_; }
-
-  private:
-    rlimit saved_{};
-    bool set_ = false;
-};
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 255) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(WEXITSTATUS(status));
+}
 
 TEST(Parallel, ThreadsUnderAnAddressSpaceLimitLeaveHalfOfItForTheWork) {
     rlimit now{};
@@ -44,15 +49,8 @@ TEST(Parallel, ThreadsUnderAnAddressSpaceLimitLeaveHalfOfItForTheWork) {
                           {rlim_t{16} << 30, 15, 15}};
     for (const Case& c : cases) {
         if (now.rlim_max != RLIM_INFINITY && now.rlim_max < c.limit) continue;
-        unsigned threads = 0;
-        bool set = false;
-        {
-            const AddressSpaceLimit limit(c.limit);
-            set = limit.set();
-            threads = ThreadsWithinAddressSpace(c.asked);
-        }
-        ASSERT_TRUE(set);
-        EXPECT_EQ(threads, c.expected) << c.limit << " bytes, " << c.asked << " asked";
+        EXPECT_EQ(ThreadsUnderLimit(c.limit, c.asked), c.expected)
+            << c.limit << " bytes, " << c.asked << " asked";
     }
 }
 
