@@ -502,8 +502,12 @@ SeasonResult SeasonWalk::Run() {
         if (!w.graded) continue;
         b_.same.clear();
         for (const GradedGame& g : w.games) b_.same.push_back(g.game);
-        w.in_sample_games.reserve(b_.same.size());
-        w.in_sample = GradeOnFit(file_, index_, b_.whole, b_.seeded, b_.same, &w.in_sample_games);
+        std::vector<GradedGame>* kept = nullptr;
+        if (options_.keep_in_sample_games) {
+            w.in_sample_games.reserve(b_.same.size());
+            kept = &w.in_sample_games;
+        }
+        w.in_sample = GradeOnFit(file_, index_, b_.whole, b_.seeded, b_.same, kept);
         (w.early ? result.early_in_sample : result.in_sample).Add(w.in_sample);
     }
     return result;

@@ -115,8 +115,8 @@ struct WeekResult {
     double lambda = 0;
     Tally tally;
     std::vector<GradedGame> games;
-    Tally in_sample;  // the same games on the whole season's fit
-    std::vector<GradedGame> in_sample_games;
+    Tally in_sample;                          // the same games on the whole season's fit
+    std::vector<GradedGame> in_sample_games;  // kept only when the options ask for them
 };
 
 struct SeasonResult {
@@ -137,6 +137,9 @@ struct BacktestOptions {
     ModelParams params;
     // Seasons from this one on were not seen when the parameters were chosen.
     std::optional<int> held_out_from;
+    // Each in-sample graded game, beside its tally: no report reads them, and they are half
+    // of what a backtest keeps.
+    bool keep_in_sample_games = false;
 };
 
 struct BacktestResult {

@@ -56,6 +56,7 @@ TEST(KnownBacktest, EveryMarginEdgeAndTallyOfTwoSmallSeasonsIsTheHandSolution) {
     options.from_week = 2;
     options.params = {1.0, 0.5, std::nullopt};
     options.held_out_from = 2025;
+    options.keep_in_sample_games = true;
     const BacktestResult r = RunBacktest({Alike(), next}, options);
     ASSERT_EQ(r.seasons.size(), 2u);
     EXPECT_FALSE(r.seasons[0].scored);

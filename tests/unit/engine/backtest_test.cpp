@@ -234,6 +234,7 @@ TEST(Backtest, TheIterativeSolveGivesEveryReportAndBetOfTheElimination) {
         BacktestOptions options;
         options.params = DefaultParams(seasons->size());
         if (seasons->size() > 1) options.held_out_from = kTunedLast + 1;
+        options.keep_in_sample_games = true;
         options.solver = FitSolver::Elimination;
         const BacktestResult reference = RunBacktest(*seasons, options);
         options.solver = FitSolver::Iterative;
@@ -242,6 +243,29 @@ TEST(Backtest, TheIterativeSolveGivesEveryReportAndBetOfTheElimination) {
         EXPECT_EQ(Reports(iterative, *seasons), Reports(reference, *seasons)) << seasons->size();
         EXPECT_LT(LargestMarginGap(iterative, reference), 1e-7) << seasons->size();
     }
+}
+
+// The in-sample fit's graded games are kept only when asked for; its tallies, and so every
+// report, are the same either way.
+TEST(Backtest, TheInSampleGamesAreKeptOnlyWhenAskedFor) {
+    const std::vector<SeasonFile> seasons = ShippedSeasons(2024, 2025);
+    BacktestOptions options;
+    options.params = DefaultParams(2);
+    const BacktestResult lean = RunBacktest(seasons, options);
+    options.keep_in_sample_games = true;
+    const BacktestResult kept = RunBacktest(seasons, options);
+    EXPECT_EQ(Reports(lean, seasons), Reports(kept, seasons));
+    std::size_t lean_games = 0, kept_games = 0;
+    for (std::size_t s = 0; s < kept.seasons.size(); ++s) {
+        for (std::size_t w = 0; w < kept.seasons[s].weeks.size(); ++w) {
+            const WeekResult& week = kept.seasons[s].weeks[w];
+            lean_games += lean.seasons[s].weeks[w].in_sample_games.size();
+            kept_games += week.in_sample_games.size();
+            EXPECT_EQ(week.in_sample_games.size(), static_cast<std::size_t>(week.in_sample.games));
+        }
+    }
+    EXPECT_EQ(lean_games, 0u);
+    EXPECT_GT(kept_games, 1000u);
 }
 
 // A week of the walk-forward is the fit `fit` makes by name of the games before it, carried
