@@ -75,6 +75,12 @@ struct FitGame {
     double home_points = 0, away_points = 0;
 };
 
+// Each team's opponents, game by game: those of team i are of[at[i]] to of[at[i + 1]].
+struct OpponentLists {
+    std::vector<std::uint32_t> at;
+    std::vector<int> of;
+};
+
 // What a solve by conjugate gradients keeps from one call to the next: its buffers, and the
 // last solution, from which the next solve starts. A walk-forward solves week after week on a
 // few more games each time, and last week's ratings are then within a few points of this
@@ -91,8 +97,7 @@ struct GradientWork {
     std::vector<char> empty_mean;  // by free mean: no team solved for pulls it
     // With some of the games left out, the opponents of those solved on, by team.
     bool masked = false;
-    std::vector<std::uint32_t> opponents_at;
-    std::vector<int> opponents;
+    OpponentLists opponents;
     double equations = 0;        // two a game solved on
     double at_home = 0;          // home games among those solved on
     bool h_free = false;         // h is an unknown: a home game, or a carried home edge
@@ -145,13 +150,12 @@ class RatingsSystem {
                             const std::vector<double>& r, const Rows& b,
                             const std::vector<double>& diag,
                             const std::vector<double>& off_rhs) const;
-    void ListOpponents();
+    static void ListOpponents(std::span<const FitGame> all, std::size_t games,
+                              const std::vector<char>& use, std::size_t teams, OpponentLists& out);
     double OverOpponents(std::size_t team, const GradientWork& work, const double* values) const;
     void SolveIterative(double lambda, std::size_t games, const std::vector<char>& use,
                         GradientWork& work, Solution& out) const;
     void SumGames(std::size_t games, const std::vector<char>& use, GradientWork& work) const;
-    void ListUsedOpponents(std::size_t games, const std::vector<char>& use,
-                           GradientWork& work) const;
     void Prepare(double lambda, std::size_t games, const std::vector<char>& use,
                  GradientWork& work) const;
     void StartFrom(GradientWork& work) const;
@@ -161,9 +165,8 @@ class RatingsSystem {
                std::vector<double>& out) const;
     bool Iterate(double lambda, GradientWork& work) const;
     std::vector<FitGame> games_;
-    std::vector<std::uint32_t> opponents_at_;  // where each team's opponents start in opponents_
-    std::vector<int> opponents_;               // each team's opponents, game by game
-    std::vector<int> mean_;  // each team's free division mean among those solved for, or -1
+    OpponentLists opponents_;  // in all the games
+    std::vector<int> mean_;    // each team's free division mean among those solved for, or -1
     int means_ = 0;
     RidgeTargets targets_;
 };
