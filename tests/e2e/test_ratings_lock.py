@@ -9,7 +9,6 @@ Run as: python3 test_ratings_lock.py path/to/gridtip
 
 import os
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -24,21 +23,10 @@ SEASON = (b"date,week,season_type,neutral,home,home_division,away,away_division,
           b"2025-09-13,2,regular,0,Team 2,fbs,Team 3,fbs,10,17,2.5\n")
 
 
-record = tmuxlib.team_record
-
-
 class RatingsLockTest(unittest.TestCase):
     def setUp(self):
-        tmp = tempfile.TemporaryDirectory(prefix="gridtip-lock-e2e-")
-        self.addCleanup(tmp.cleanup)
-        self.tmp = tmp.name
-        self.xdg = os.path.join(self.tmp, "xdg")
-        os.makedirs(os.path.join(self.xdg, "gridtip"))
-        self.data = os.path.join(self.xdg, "gridtip", "GTPSCF93.DAT")
-        self.original = b"".join(record("Team %d" % i, 10 + i, 20, 1, 0, 0, 0)
-                                 for i in range(1, 4))
-        with open(self.data, "wb") as f:
-            f.write(self.original)
+        self.tmp, self.xdg, self.data, self.original = tmuxlib.three_team_home(
+            self, "gridtip-lock-e2e-")
         self.season = os.path.join(self.tmp, "s.csv")
         with open(self.season, "wb") as f:
             f.write(SEASON)

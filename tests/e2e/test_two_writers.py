@@ -22,16 +22,8 @@ record = tmuxlib.team_record
 
 class TwoWritersTest(unittest.TestCase):
     def setUp(self):
-        tmp = tempfile.TemporaryDirectory(prefix="gridtip-writers-e2e-")
-        self.addCleanup(tmp.cleanup)
-        self.tmp = tmp.name
-        self.xdg = os.path.join(self.tmp, "xdg")
-        os.makedirs(os.path.join(self.xdg, "gridtip"))
-        self.data = os.path.join(self.xdg, "gridtip", "GTPSCF93.DAT")
-        self.original = b"".join(record("Team %d" % i, 10 + i, 20, 1, 0, 0, 0)
-                                 for i in range(1, 4))
-        with open(self.data, "wb") as f:
-            f.write(self.original)
+        self.tmp, self.xdg, self.data, self.original = tmuxlib.three_team_home(
+            self, "gridtip-writers-e2e-")
 
     def session(self, args=()):
         # Each program in a working directory of its own (the harness keeps its files there),

@@ -29,6 +29,20 @@ def team_record(name, *ratings):
     return struct.pack("<24s6h", name.ljust(24).encode("cp437"), *ratings)
 
 
+def three_team_home(test, prefix):
+    """A temporary home whose data directory holds a ratings file of Team 1 to Team 3, removed
+    when the test ends: (home, XDG_DATA_HOME, the ratings file, its bytes)."""
+    tmp = tempfile.TemporaryDirectory(prefix=prefix)
+    test.addCleanup(tmp.cleanup)
+    xdg = os.path.join(tmp.name, "xdg")
+    os.makedirs(os.path.join(xdg, "gridtip"))
+    data = os.path.join(xdg, "gridtip", "GTPSCF93.DAT")
+    original = b"".join(team_record("Team %d" % i, 10 + i, 20, 1, 0, 0, 0) for i in range(1, 4))
+    with open(data, "wb") as f:
+        f.write(original)
+    return tmp.name, xdg, data, original
+
+
 class HarnessError(AssertionError):
     """The terminal harness could not do what a test asked."""
 
